@@ -1,0 +1,51 @@
+#include <cfloat>
+#include <stdexcept>
+
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink {
+
+namespace {
+constexpr rectangle kEmptyBounds{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+}
+
+ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_)
+    : configuration(std::move(configuration_)),
+      vertices(std::make_shared<std::vector<ink_vertex>>()),
+      blocks(std::make_shared<std::vector<ink_block>>()),
+      bundles(std::make_shared<std::vector<ink_bundle>>()),
+      bounds(kEmptyBounds) {
+    if (!configuration) {
+        throw std::invalid_argument("ink data needs a configuration");
+    }
+    vertices->resize(configuration->getInitialVertexCount());
+}
+
+ink_data::~ink_data() {
+    // Release in the reverse order of dependence: bundles, blocks, vertices, configuration.
+    bundles.reset();
+    blocks.reset();
+    vertices.reset();
+    configuration.reset();
+}
+
+std::uint32_t ink_data::getBundleCount() const {
+    return static_cast<std::uint32_t>(bundles->size());
+}
+
+std::uint32_t ink_data::getBlockCount(std::uint32_t bundleIndex) const {
+    if (bundleIndex >= bundles->size()) {
+        throw std::out_of_range("bundle index out of range");
+    }
+    return static_cast<std::uint32_t>((*bundles)[bundleIndex].blocks.size());
+}
+
+std::shared_ptr<iink_data> createInkData(
+    std::shared_ptr<iink_renderer_configuration> configuration) {
+    if (!configuration) {
+        throw std::invalid_argument("createInkData needs a configuration");
+    }
+    return std::make_shared<ink_data>(std::move(configuration));
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,1 @@
+#include "ink_renderer/ink_ids_map/ink_ids_map.h"

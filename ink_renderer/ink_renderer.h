@@ -1,0 +1,244 @@
+#pragma once
+
+// The public interface of the ink renderer: records, the interfaces the library implements and
+// those the host implements, and the two factory functions. Every object crosses the boundary as
+// a std::shared_ptr. All calls run on the host's thread; a renderer and every ink data sharing
+// its vectors must be used from one thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "graphics/graphics_fwd.h"
+#include "graphics/records.h"
+#include "zarn/ibase.h"
+
+#if defined(_WIN32)
+#if defined(INK_RENDERER_BUILDING_SHARED)
+#define INK_RENDERER_API __declspec(dllexport)
+#elif defined(INK_RENDERER_STATIC)
+#define INK_RENDERER_API
+#else
+#define INK_RENDERER_API __declspec(dllimport)
+#endif
+#else
+#define INK_RENDERER_API __attribute__((visibility("default")))
+#endif
+
+namespace zarn::ink {
+
+// A 2-D vector of two floats, copied and assigned as one unit.
+struct float2 {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// One input sample of a stroke, 20 bytes; the host returns points by address, so the layout is
+// shared with it. aux1 and aux2 belong to the host: the library copies them unchanged into every
+// point it derives from this one and never interprets them.
+struct ink_point {
+    float x;
+    float y;
+    float pressure;  // the half width is getWidth() times the larger of this and a floor
+    std::uint32_t aux1;
+    std::uint32_t aux2;
+};
+static_assert(sizeof(ink_point) == 20);
+static_assert(offsetof(ink_point, x) == 0 && offsetof(ink_point, y) == 4);
+static_assert(offsetof(ink_point, pressure) == 8);
+static_assert(offsetof(ink_point, aux1) == 12 && offsetof(ink_point, aux2) == 16);
+
+// Bounds: left is the smallest x, top the largest y, right the largest x, bottom the smallest y.
+struct rectangle {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
+class iink_stroke;
+class iink_point_list;
+class iink_ids_map;
+
+// Every tunable value, implemented by the host. The library asks again on every use; each
+// operation must return the same value for as long as any object created with it exists.
+class iink_renderer_configuration : public ibase {
+public:
+    // Initial size, in vertices, of every vertex store.
+    virtual std::uint32_t getInitialVertexCount() = 0;
+    // Growth of a full vertex store: new size = (value + 100) * needed / 100 (computed without
+    // wrapping; never below what is needed).
+    virtual std::uint32_t getVertexGrowthPercent() = 0;
+    // Vertices per bundle and, times 16 bytes, the renderer's GPU vertex buffer (fixed when the
+    // renderer is created). Values below 3 are treated as 3.
+    virtual std::uint32_t getMaxVerticesPerBundle() = 0;
+    // Segments of a full round dot (caps and joins).
+    virtual std::uint32_t getDotSegmentCount() = 0;
+    // Distance between curve samples of the smoothed tessellation; expected to be positive.
+    virtual float getSampleSpacing() = 0;
+    // Read by the curve sampler; both answers give the same geometry.
+    virtual bool getSamplingFlag() = 0;
+    // Asked per point: true tessellates along a smoothed curve, false with straight segments.
+    virtual bool useSmoothing() = 0;
+    // Asked per drawn block: true makes the drawing set engine render state B to 1.
+    virtual bool enableRenderStateB() = 0;
+};
+
+// The points of a stroke, implemented by the host.
+class iink_point_list : public ibase {
+public:
+    virtual std::uint32_t size() = 0;
+    // `index` is less than size(). The library reads the point at once and keeps no reference.
+    virtual const ink_point& at(std::uint32_t index) = 0;
+};
+
+// One stroke, implemented by the host.
+class iink_stroke : public ibase {
+public:
+    // Drawn into the id target as float(id) + 1; ids up to 16777215 come back exactly.
+    virtual std::uint32_t getId() = 0;
+    // Asked on every access; a live stroke may grow between calls.
+    virtual std::shared_ptr<iink_point_list> getPoints() = 0;
+    // true: drawn with the highlighter effect; false: the ballpen.
+    virtual bool isHighlighter() = 0;
+    // Colour code: 1 black, 2 red, 3 yellow, 4 blue to red by pressure, 5 blue, 6 green,
+    // 7 magenta; any other code is black.
+    virtual std::uint32_t getColor() = 0;
+    // The half width at pressure 1.0.
+    virtual float getWidth() = 0;
+};
+
+// Finished geometry: a vertex store, its blocks (one triangle strip per intake call) and its
+// bundles (GPU-sized runs of vertices). Made by createInkData or iink_renderer::getInkData.
+class iink_data : public ibase {
+public:
+    // Copies `other`'s used vertices behind this data's, appends its blocks rebased onto their
+    // new positions and bundles them; bounds are not changed. Appending an ink data to itself,
+    // or to one that shares its vectors, doubles the geometry.
+    // Throws std::invalid_argument when `other` is empty or was not made by this library, and
+    // std::length_error when the result would exceed 2^32 - 1 vertices; nothing changes then.
+    virtual void append(std::shared_ptr<iink_data> other) = 0;
+    // The number of bundles.
+    virtual std::uint32_t getBundleCount() const = 0;
+    // The number of blocks, or pieces of blocks, in bundle `bundleIndex`.
+    // Throws std::out_of_range when bundleIndex >= getBundleCount().
+    virtual std::uint32_t getBlockCount(std::uint32_t bundleIndex) const = 0;
+};
+
+// The implementation behind iink_data, declared here for its records: ink_vertex is also the
+// GPU vertex layout, and tools read exported geometry through these members. Hosts create and
+// use it only through createInkData and iink_data.
+struct ink_data : public iink_data {
+    // One vertex of the triangle strips; stride 16 in the GPU vertex buffer.
+    struct ink_vertex {
+        float x;
+        float y;
+        float pressure;  // the pressure of the point the vertex was made for, bit for bit
+        float edge;      // across the stroke: 1 on the centre line, 0 or 2 on the outline
+    };
+    // One triangle strip: the geometry of one intake call.
+    struct ink_block {
+        std::weak_ptr<iink_stroke> stroke;  // weak: geometry never keeps a stroke alive
+        std::uint32_t start = 0;            // first vertex in the store
+        std::uint32_t bundleOffset = 0;     // first vertex relative to its bundle's start
+        std::uint32_t count = 0;            // number of vertices
+    };
+    // At most getMaxVerticesPerBundle() consecutive vertices, uploaded to the GPU in one piece,
+    // with the blocks or pieces of blocks inside it. Consecutive bundles overlap by two vertices
+    // where a block continues from one into the next.
+    struct ink_bundle {
+        std::vector<ink_block> blocks;
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+    };
+
+    explicit ink_data(std::shared_ptr<iink_renderer_configuration> configuration);
+    ~ink_data() override;
+
+    void append(std::shared_ptr<iink_data> other) override;
+    std::uint32_t getBundleCount() const override;
+    std::uint32_t getBlockCount(std::uint32_t bundleIndex) const override;
+
+    std::shared_ptr<iink_renderer_configuration> configuration;
+    // The vertex store: its size is its capacity; the vertices in use end at the last block.
+    std::shared_ptr<std::vector<ink_vertex>> vertices;
+    std::shared_ptr<std::vector<ink_block>> blocks;
+    std::shared_ptr<std::vector<ink_bundle>> bundles;
+    rectangle bounds;
+};
+static_assert(sizeof(ink_data::ink_vertex) == 16);
+static_assert(offsetof(ink_data::ink_vertex, x) == 0 && offsetof(ink_data::ink_vertex, y) == 4);
+static_assert(offsetof(ink_data::ink_vertex, pressure) == 8);
+static_assert(offsetof(ink_data::ink_vertex, edge) == 12);
+
+// The answer of a hit test: cells read back from the id target.
+class iink_ids_map : public ibase {
+public:
+    // Enters every stroke id found in the cells of columns x1..x2 and rows y1..y2 (both ends
+    // included, clipped to the map) into `ids` with the value true. `ids` is not cleared first.
+    virtual void findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
+                         std::map<unsigned int, bool>& ids) = 0;
+};
+
+// Stroke intake, snapshot and restore, drawing and hit testing.
+class iink_renderer : public ibase {
+public:
+    // The vertex budget signal. The library never raises it; a host that wants a limit throws
+    // it from one of its own operations that intake calls (a configuration operation, getPoints,
+    // getWidth, size or at). Intake absorbs it: it stops, appends no block for the call, and the
+    // renderer stays stopped (adds no geometry) until rollback() or reset().
+    class max_vertex_reached_exception : public std::exception {
+    public:
+        const char* what() const noexcept override { return "maximum vertex count reached"; }
+    };
+
+    // Bounds of every vertex written since the last reset, or four zeros while no point has been
+    // processed since the last reset or rollback. The reference lives as long as the renderer.
+    virtual const rectangle& getBounds() const = 0;
+    // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds.
+    virtual std::shared_ptr<iink_data> getInkData() = 0;
+    // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds.
+    // Throws std::invalid_argument when `inkData` is empty or not made by this library.
+    virtual void setInkData(std::shared_ptr<iink_data> inkData) = 0;
+    // Begins a live stroke: empties the bounds, sets the counters to 0, clears the stopped state
+    // and makes `stroke` current. Blocks and bundles stay until the next updateStroke.
+    virtual void reset(const std::shared_ptr<iink_stroke>& stroke) = 0;
+    // Tessellates the points added to the live stroke since the last call; afterwards the
+    // renderer holds exactly one block from vertex 0 covering the live stroke.
+    virtual void updateStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
+    // Tessellates a whole finished stroke behind the kept geometry, appends one block and
+    // bundles it. The stroke becomes current.
+    virtual void addStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
+    // Draws the bundles from `firstBundle` (and within it from `firstBlock`) through `engine`.
+    // With `ids` set, first replaces and clears the id target (the size of `viewport`, truncated)
+    // and draws every stroke's id + 1 into it instead. `passThrough` is handed to the engine.
+    virtual void drawInk(const std::shared_ptr<graphics::iengine>& engine,
+                         const float2& shaderVector, const graphics::viewport& viewport,
+                         std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
+                         bool ids) = 0;
+    // Reads the first width x height pixels of the id target into a new, independent map.
+    // `reserved` is ignored.
+    virtual std::shared_ptr<iink_ids_map> getIdsMap(std::uint32_t width, std::uint32_t height,
+                                                    std::uint32_t reserved) = 0;
+    // Moves the vertex counters back to the end of the last bundle (0 without bundles), sets the
+    // point index to 0 and clears the stopped state.
+    virtual void rollback() = 0;
+};
+
+// Creates an empty ink data whose store holds configuration->getInitialVertexCount() zero
+// vertices. Throws std::invalid_argument when `configuration` is empty.
+INK_RENDERER_API std::shared_ptr<iink_data> createInkData(
+    std::shared_ptr<iink_renderer_configuration> configuration);
+
+// Creates a renderer and its GPU resources through `engine` (effects and the vertex declaration
+// are created once per engine, the vertex buffer once per renderer). The renderer does not keep
+// the engine. Throws std::invalid_argument when `configuration` or `engine` is empty; exceptions
+// of the engine pass through, and no renderer is returned then.
+INK_RENDERER_API std::shared_ptr<iink_renderer> createInkRenderer(
+    std::shared_ptr<iink_renderer_configuration> configuration,
+    std::shared_ptr<graphics::iengine> engine);
+
+}  // namespace zarn::ink

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/graphics_fwd.h"
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink {
+
+// The implementation behind iink_renderer. Not visible to hosts (only the factories are
+// exported); its state is public so that the library's own tests and tools can inspect it.
+// One concern per source file: renderer_state.cpp (construction, snapshot, reset, rollback),
+// resources.cpp (GPU resources), primitives.cpp and vertex_writer.cpp (stroke primitives),
+// curve_sampling.cpp, smooth_tessellation.cpp, simple_tessellation.cpp, stroke_intake.cpp,
+// drawing.cpp and id_readback.cpp.
+class ink_renderer : public iink_renderer, public std::enable_shared_from_this<ink_renderer> {
+public:
+    using ink_vertex = ink_data::ink_vertex;
+    using ink_block = ink_data::ink_block;
+    using ink_bundle = ink_data::ink_bundle;
+
+    explicit ink_renderer(std::shared_ptr<iink_renderer_configuration> configuration);
+    ~ink_renderer() override;
+
+    // iink_renderer
+    const rectangle& getBounds() const override;
+    std::shared_ptr<iink_data> getInkData() override;
+    void setInkData(std::shared_ptr<iink_data> inkData) override;
+    void reset(const std::shared_ptr<iink_stroke>& stroke) override;
+    void updateStroke(const std::shared_ptr<iink_stroke>& stroke) override;
+    void addStroke(const std::shared_ptr<iink_stroke>& stroke) override;
+    void drawInk(const std::shared_ptr<graphics::iengine>& engine, const float2& shaderVector,
+                 const graphics::viewport& viewport, std::uint32_t firstBundle,
+                 std::uint32_t firstBlock, bool passThrough, bool ids) override;
+    std::shared_ptr<iink_ids_map> getIdsMap(std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t reserved) override;
+    void rollback() override;
+
+    // GPU resources; called once by createInkRenderer right after construction.
+    void initResources(const std::shared_ptr<graphics::iengine>& engine);
+
+    // Stroke primitives. A write position is the address of a vertex inside _vertices; it is
+    // advanced by each vertex and moved when the store grows.
+    float halfWidth(const ink_point& p);
+    float2 pointNormal(std::uint32_t i);
+    static float2 segmentNormal(const float2& a, const float2& b);
+    static float2 joinNormal(const float2& a, const float2& b, const float2& c);
+    void emitVertex(ink_vertex*& pos, float x, float y);
+    std::uint32_t emitSidePair(const ink_point& p, const float2& n, ink_vertex*& pos);
+    std::uint32_t emitDot(const ink_point& p, const float2& n, ink_vertex*& pos);
+    bool overlaps(const ink_point& a, const ink_point& b);
+    static float angleBetween(const float2& a, const float2& b);
+    static float toDegrees(float radians);
+    static float toRadians(float degrees);
+
+    // Curve smoothing and sampling.
+    std::vector<ink_point> buildControlPoints(std::uint32_t i0, std::uint32_t i1);
+    std::vector<ink_point> sampleCurve(std::vector<ink_point> controlPoints);
+
+    // Point tessellations and the intake loop.
+    void tessellateSmooth(std::uint32_t i, ink_vertex*& pos);
+    void tessellateSimple(std::uint32_t i, ink_vertex*& pos);
+    void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, std::uint32_t firstPoint,
+                          std::uint32_t blockStart);
+
+    // State, in declaration order.
+    std::shared_ptr<iink_stroke> _stroke;
+    std::array<float, 9> _dotRotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    bool _stopped = false;
+    rectangle _bounds;
+    const rectangle _emptyBounds{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t _pointIndex = 0;
+    std::uint32_t _vertexEnd = 0;
+    std::uint32_t _vertexCommit = 0;
+    float2 _lastNormal{};
+    float2 _tailNormal{};
+    ink_point _lastSample{};
+    std::uint32_t _bundledBlocks = 0;
+    std::shared_ptr<std::vector<ink_block>> _blocks;
+    std::shared_ptr<std::vector<ink_bundle>> _bundles;
+    std::uint32_t _vertexCapacity = 0;
+    std::shared_ptr<std::vector<ink_vertex>> _vertices;
+    std::shared_ptr<graphics::render_target> _idTarget;
+    std::shared_ptr<graphics::ivertex_declaration> _vertexDeclaration;
+    std::shared_ptr<graphics::ivertex_buffer> _vertexBuffer;
+    std::shared_ptr<iink_renderer_configuration> _configuration;
+    // Vertices the GPU vertex buffer holds, fixed at creation; the upload never copies more,
+    // even if the configuration's bundle capacity changed since.
+    std::uint32_t _vertexBufferCapacity = 0;
+};
+
+}  // namespace zarn::ink

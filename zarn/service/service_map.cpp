@@ -1,0 +1,1 @@
+#include "zarn/service/service_map.h"

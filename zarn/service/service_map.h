@@ -1,0 +1,3 @@
+#pragma once
+
+// Filled in by the issue that builds the service registry.
