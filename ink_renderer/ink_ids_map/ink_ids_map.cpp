@@ -1,1 +1,112 @@
 #include "ink_renderer/ink_ids_map/ink_ids_map.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+#include "zarn/diagnostics.h"
+
+namespace zarn::ink {
+
+namespace {
+
+// The id a cell value v > 0 stands for. Values of 2^32 and above cannot be converted to 32 bits;
+// they are the largest id (the encoding of the top ids rounds up to exactly 2^32).
+inline std::uint32_t cellId(float v) {
+    if (v >= 4294967296.0f) {
+        return std::numeric_limits<std::uint32_t>::max();
+    }
+    return static_cast<std::uint32_t>(v) - 1u;
+}
+
+// Enters the ids of `count` cells from `cell` on, `stride` floats apart. `last` remembers the id
+// entered most recently: neighbouring cells mostly belong to one stroke, and entering it again
+// changes nothing.
+void scanCells(const float* cell, std::size_t count, std::size_t stride,
+               std::map<unsigned int, bool>& ids, bool& haveLast, std::uint32_t& last) {
+    for (std::size_t i = 0; i < count; ++i, cell += stride) {
+        const float v = *cell;
+        if (!(v > 0.0f)) {
+            continue;
+        }
+        const std::uint32_t id = cellId(v);
+        if (haveLast && id == last) {
+            continue;
+        }
+        ids[id] = true;
+        haveLast = true;
+        last = id;
+    }
+}
+
+// a * b, or std::bad_alloc when the product does not fit the address space as floats.
+std::size_t checkedProduct(std::size_t a, std::size_t b) {
+    constexpr std::size_t limit =
+        static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(float);
+    if (b != 0 && a > limit / b) {
+        throw std::bad_alloc();
+    }
+    return a * b;
+}
+
+}  // namespace
+
+ink_ids_map::~ink_ids_map() = default;
+
+void ink_ids_map::populate(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                           std::uint32_t height, std::uint32_t floatsPerCell, float** buffer) {
+    _x1 = x;
+    _y1 = y;
+    _widthInCells = width;
+    _heightInCells = height;
+    _floatsPerCell = floatsPerCell;
+    _rowPitchInCells = width;
+    _idsMap.reset();
+
+    const std::size_t floats = checkedProduct(checkedProduct(width, height), floatsPerCell);
+    _idsMap = std::make_unique<float[]>(floats);
+    if (buffer != nullptr) {
+        *buffer = _idsMap.get();
+    }
+}
+
+void ink_ids_map::findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
+                          std::map<unsigned int, bool>& ids) {
+    TRACE_ASSERT(_idsMap != nullptr, L"Cannot call findIds() without calling populate() first.");
+    if (_idsMap == nullptr) {
+        return;  // a debugger continued past the trap: there is nothing to read
+    }
+    if (_widthInCells == 0 || _heightInCells == 0 || _floatsPerCell == 0) {
+        return;
+    }
+
+    // In 64 bits: the map's origin plus its size may pass 2^32.
+    const std::uint64_t firstColumn = _x1;
+    const std::uint64_t firstRow = _y1;
+    const std::uint64_t lastColumn = firstColumn + _widthInCells - 1;
+    const std::uint64_t lastRow = firstRow + _heightInCells - 1;
+    if (x1 > lastColumn || x2 < firstColumn || y1 > lastRow || y2 < firstRow) {
+        return;
+    }
+    const std::uint64_t left = std::max<std::uint64_t>(x1, firstColumn);
+    const std::uint64_t right = std::min<std::uint64_t>(x2, lastColumn);
+    const std::uint64_t top = std::max<std::uint64_t>(y1, firstRow);
+    const std::uint64_t bottom = std::min<std::uint64_t>(y2, lastRow);
+    if (left > right || top > bottom) {
+        return;
+    }
+
+    const std::size_t stride = _floatsPerCell;
+    const std::size_t columns = static_cast<std::size_t>(right - left + 1);
+    const std::size_t firstCell = static_cast<std::size_t>(left - firstColumn);
+    bool haveLast = false;
+    std::uint32_t last = 0;
+    for (std::uint64_t r = top; r <= bottom; ++r) {
+        const std::size_t rowCell = static_cast<std::size_t>(r - firstRow) * _widthInCells;
+        scanCells(_idsMap.get() + (rowCell + firstCell) * stride, columns, stride, ids, haveLast,
+                  last);
+    }
+}
+
+}  // namespace zarn::ink
