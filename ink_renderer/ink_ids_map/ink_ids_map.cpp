@@ -20,24 +20,44 @@ inline std::uint32_t cellId(float v) {
     return static_cast<std::uint32_t>(v) - 1u;
 }
 
-// Enters the ids of `count` cells from `cell` on, `stride` floats apart. `last` remembers the id
-// entered most recently: neighbouring cells mostly belong to one stroke, and entering it again
-// changes nothing.
+// Enters the ids of `count` cells from `cell` on, `stride` floats apart. `last` is the value of
+// the cell entered most recently: neighbouring cells mostly belong to one stroke, and entering
+// the same value again changes nothing. It starts at 0, which is never entered.
 void scanCells(const float* cell, std::size_t count, std::size_t stride,
-               std::map<unsigned int, bool>& ids, bool& haveLast, std::uint32_t& last) {
+               std::map<unsigned int, bool>& ids, float& last) {
     for (std::size_t i = 0; i < count; ++i, cell += stride) {
         const float v = *cell;
-        if (!(v > 0.0f)) {
-            continue;
+        if (v > 0.0f && v != last) {
+            ids[cellId(v)] = true;
+            last = v;
         }
-        const std::uint32_t id = cellId(v);
-        if (haveLast && id == last) {
-            continue;
-        }
-        ids[id] = true;
-        haveLast = true;
-        last = id;
     }
+}
+
+constexpr std::size_t kRun = 32;
+
+// Whether a run of kRun packed cells holds a stroke other than `last`. Branch-free so that it
+// compiles to vector compares.
+inline bool holdsNews(const float* cell, float last) {
+    int news = 0;
+    for (std::size_t k = 0; k < kRun; ++k) {
+        const float v = cell[k];
+        news |= static_cast<int>(v > 0.0f) & static_cast<int>(v != last);
+    }
+    return news != 0;
+}
+
+// The same for packed cells (one float each), in runs that are skipped at once when they hold
+// nothing new: empty cells and cells of the last stroke are by far the most common.
+void scanPackedCells(const float* cell, std::size_t count, std::map<unsigned int, bool>& ids,
+                     float& last) {
+    std::size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+        if (holdsNews(cell + i, last)) {
+            scanCells(cell + i, kRun, 1, ids, last);
+        }
+    }
+    scanCells(cell + i, count - i, 1, ids, last);
 }
 
 // a * b, or std::bad_alloc when the product does not fit the address space as floats.
@@ -100,12 +120,15 @@ void ink_ids_map::findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, 
     const std::size_t stride = _floatsPerCell;
     const std::size_t columns = static_cast<std::size_t>(right - left + 1);
     const std::size_t firstCell = static_cast<std::size_t>(left - firstColumn);
-    bool haveLast = false;
-    std::uint32_t last = 0;
+    float last = 0.0f;
     for (std::uint64_t r = top; r <= bottom; ++r) {
         const std::size_t rowCell = static_cast<std::size_t>(r - firstRow) * _widthInCells;
-        scanCells(_idsMap.get() + (rowCell + firstCell) * stride, columns, stride, ids, haveLast,
-                  last);
+        const float* cells = _idsMap.get() + (rowCell + firstCell) * stride;
+        if (stride == 1) {
+            scanPackedCells(cells, columns, ids, last);
+        } else {
+            scanCells(cells, columns, stride, ids, last);
+        }
     }
 }
 

@@ -50,6 +50,24 @@ map_shape single(float v) {
 // Two floats per cell: only the first one counts.
 const map_shape kPairs{0, 0, 2, 2, 2, {1.0f, 50.0f, 0.0f, 60.0f, 3.0f, 70.0f, 4.0f, 80.0f}};
 // Columns 4294967294..4294967297 (the last two lie beyond the coordinate range), row 0.
+// Rows longer than the runs findIds skips at once: ids at the start, inside and at the tail of
+// runs, repeated and new ones next to each other, and one after a long run of the same stroke.
+map_shape wide() {
+    map_shape shape{0, 0, 70, 3, 1, std::vector<float>(70 * 3, 0.0f)};
+    auto at = [&](std::uint32_t c, std::uint32_t r) -> float& { return shape.cells[r * 70 + c]; };
+    at(5, 0) = 3.0f;
+    at(40, 0) = 3.0f;
+    at(41, 0) = 2.0f;
+    at(69, 0) = 9.0f;
+    for (std::uint32_t c = 0; c < 64; ++c) {
+        at(c, 1) = 9.0f;
+    }
+    at(64, 1) = 12.0f;
+    at(0, 2) = 0.5f;
+    at(31, 2) = 20.0f;
+    at(32, 2) = 21.0f;
+    return shape;
+}
 const map_shape kAtTheEdge{kMax - 1, 0, 4, 1, 1, {1.0f, 2.0f, 3.0f, 4.0f}};
 
 TEST(IdsMap, FindIds) {
@@ -109,6 +127,22 @@ TEST(IdsMap, FindIds) {
         {"2^32 is the largest id", single(4294967296.0f), 0, 0, 0, 0, {}, {{kMax, true}}},
         {"beyond 2^32 is the largest id", single(1e30f), 0, 0, 0, 0, {}, {{kMax, true}}},
         {"+infinity is the largest id", single(kInf), 0, 0, 0, 0, {}, {{kMax, true}}},
+        {"long rows",
+         wide(),
+         0,
+         0,
+         kMax,
+         kMax,
+         {},
+         {{2, true}, {1, true}, {8, true}, {11, true}, {kMax, true}, {19, true}, {20, true}}},
+        {"long rows clipped inside a run",
+         wide(),
+         41,
+         0,
+         68,
+         1,
+         {},
+         {{1, true}, {8, true}, {11, true}}},
         {"first float of each cell", kPairs, 0, 0, 1, 1, {}, {{0, true}, {2, true}, {3, true}}},
         {"origin plus size beyond 32 bits", kAtTheEdge, 0, 0, kMax, 0, {}, {{0, true}, {1, true}}},
         {"left of a map at the edge", kAtTheEdge, 0, 0, kMax - 2, 0, {}, {}},
