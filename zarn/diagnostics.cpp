@@ -1,9 +1,10 @@
 #include "zarn/diagnostics.h"
 
 #include <csignal>
+#include <locale>
 #include <sstream>
 
-#if defined(_MSC_VER)
+#if defined(_WIN32)
 #include <intrin.h>
 #endif
 
@@ -30,6 +31,13 @@ std::string narrow(const wchar_t* text) {
     return result;
 }
 
+// A host's global locale may group digits; line numbers are written as plain decimal digits.
+std::ostringstream reportStream() {
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    return stream;
+}
+
 void deliver(const std::string& report) {
     if (traceHandler) {
         traceHandler(report.c_str());
@@ -44,7 +52,7 @@ std::string captureStackTrace(int, int, bool) {
 
 void traceAssertion(const char* condition, const wchar_t* message, const char* file,
                     unsigned line) {
-    std::ostringstream report;
+    std::ostringstream report = reportStream();
     report << kRule;
     report << "\n!! ASSERTION FAILED: " << (condition ? condition : "");
     report << "\nmessage: " << narrow(message);
@@ -59,7 +67,7 @@ void traceAssertion(const char* condition, const wchar_t* message, const char* f
 
 void traceException(const std::exception& exception, const char* file, unsigned line,
                     bool withStackTrace, const char* details) {
-    std::ostringstream report;
+    std::ostringstream report = reportStream();
     if (details != nullptr) {
         report << "details: " << details << "\r\n";
     }
@@ -75,7 +83,7 @@ void traceException(const std::exception& exception, const char* file, unsigned 
 }
 
 void breakpointTrap() {
-#if defined(_MSC_VER)
+#if defined(_WIN32)
     __debugbreak();
 #elif defined(SIGTRAP)
     std::raise(SIGTRAP);
