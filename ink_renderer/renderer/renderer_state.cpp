@@ -1,3 +1,94 @@
+#include <cfloat>
+#include <stdexcept>
+
 #include "ink_renderer/renderer/renderer.h"
 
-// Filled in by the issue that builds this concern.
+namespace zarn::ink {
+
+namespace {
+
+constexpr rectangle kEmptyBounds{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+
+std::uint32_t initialVertexCount(
+    const std::shared_ptr<iink_renderer_configuration>& configuration) {
+    if (!configuration) {
+        throw std::invalid_argument("a renderer needs a configuration");
+    }
+    return configuration->getInitialVertexCount();
+}
+
+}  // namespace
+
+// The vectors are created in declaration order (blocks, bundles, vertices); the store stays empty
+// until initResources sizes it, so that a failed initialisation allocates no vertices.
+ink_renderer::ink_renderer(std::shared_ptr<iink_renderer_configuration> configuration)
+    : _bounds(kEmptyBounds),
+      _blocks(std::make_shared<std::vector<ink_block>>()),
+      _bundles(std::make_shared<std::vector<ink_bundle>>()),
+      _vertexCapacity(initialVertexCount(configuration)),
+      _vertices(std::make_shared<std::vector<ink_vertex>>()),
+      _configuration(std::move(configuration)) {}
+
+// GPU resources go before the geometry, and the geometry before the stroke it was made from.
+ink_renderer::~ink_renderer() {
+    _configuration.reset();
+    _vertexBuffer.reset();
+    _vertexDeclaration.reset();
+    _idTarget.reset();
+    _vertices.reset();
+    _bundles.reset();
+    _blocks.reset();
+    _stroke.reset();
+}
+
+const rectangle& ink_renderer::getBounds() const {
+    return _pointIndex != 0 ? _bounds : _emptyBounds;
+}
+
+std::shared_ptr<iink_data> ink_renderer::getInkData() {
+    auto generatedInkData = std::make_shared<ink_data>(_configuration);
+    generatedInkData->vertices = _vertices;
+    generatedInkData->blocks = _blocks;
+    generatedInkData->bundles = _bundles;
+    generatedInkData->bounds = _bounds;
+    return generatedInkData;
+}
+
+void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
+    auto generatedInkData = std::dynamic_pointer_cast<ink_data>(inkData);
+    if (!generatedInkData || !generatedInkData->vertices || !generatedInkData->blocks ||
+        !generatedInkData->bundles) {
+        throw std::invalid_argument("setInkData needs an ink data made by this library");
+    }
+    const auto& blocks = *generatedInkData->blocks;
+    const std::uint32_t end = blocks.empty() ? 0u : blocks.back().start + blocks.back().count;
+
+    _vertices = generatedInkData->vertices;
+    _blocks = generatedInkData->blocks;
+    _bundles = generatedInkData->bundles;
+    _bounds = generatedInkData->bounds;
+    _vertexCapacity = static_cast<std::uint32_t>(_vertices->size());
+    _bundledBlocks = static_cast<std::uint32_t>(_blocks->size());
+    _vertexEnd = end;
+    _vertexCommit = end;
+}
+
+void ink_renderer::reset(const std::shared_ptr<iink_stroke>& stroke) {
+    _bounds = kEmptyBounds;
+    _pointIndex = 0;
+    _vertexEnd = 0;
+    _vertexCommit = 0;
+    _stopped = false;
+    _stroke = stroke;
+}
+
+void ink_renderer::rollback() {
+    const std::uint32_t end =
+        _bundles->empty() ? 0u : _bundles->back().start + _bundles->back().count;
+    _vertexCommit = end;
+    _vertexEnd = end;
+    _pointIndex = 0;
+    _stopped = false;
+}
+
+}  // namespace zarn::ink

@@ -1,3 +1,145 @@
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/renderer/renderer.h"
 
-// Filled in by the issue that builds this concern.
+namespace zarn::ink {
+
+namespace {
+
+// Direct3D 11 enumeration values used by the blend descriptions.
+constexpr std::uint32_t kBlendZero = 1;
+constexpr std::uint32_t kBlendOne = 2;
+constexpr std::uint32_t kBlendSrcAlpha = 5;
+constexpr std::uint32_t kBlendInvSrcAlpha = 6;
+constexpr std::uint32_t kBlendOpAdd = 1;
+constexpr std::uint32_t kBlendOpMin = 4;
+
+struct target_blend {
+    std::uint32_t enable, source, destination, operation;
+    std::uint32_t sourceAlpha, destinationAlpha, alphaOperation;
+    std::uint8_t writeMask;
+};
+
+void putUint32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The memory image of a D3D11_BLEND_DESC (little-endian) with both leading booleans false and
+// only render target 0 set.
+std::vector<std::uint8_t> blendImage(const target_blend& target) {
+    std::vector<std::uint8_t> bytes(264, 0);
+    const std::size_t entry = 8;
+    putUint32(bytes, entry + 0, target.enable);
+    putUint32(bytes, entry + 4, target.source);
+    putUint32(bytes, entry + 8, target.destination);
+    putUint32(bytes, entry + 12, target.operation);
+    putUint32(bytes, entry + 16, target.sourceAlpha);
+    putUint32(bytes, entry + 20, target.destinationAlpha);
+    putUint32(bytes, entry + 24, target.alphaOperation);
+    bytes[entry + 28] = target.writeMask;
+    return bytes;
+}
+
+// Built on first use and kept for the process: every renderer copies the same bytes.
+const std::vector<std::uint8_t>& ballpenBlend() {
+    static const std::vector<std::uint8_t> bytes = blendImage(
+        {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, kBlendOne, kBlendZero, kBlendOpAdd, 7});
+    return bytes;
+}
+
+const std::vector<std::uint8_t>& highlighterBlend() {
+    static const std::vector<std::uint8_t> bytes = blendImage(
+        {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpMin, kBlendOne, kBlendZero, kBlendOpAdd, 7});
+    return bytes;
+}
+
+const std::vector<std::uint8_t>& idsBlend() {
+    static const std::vector<std::uint8_t> bytes =
+        blendImage({0, kBlendOne, kBlendZero, kBlendOpAdd, 0, 0, 0, 15});
+    return bytes;
+}
+
+struct effect_entry {
+    const wchar_t* name;
+    const wchar_t* pixelShaderFile;
+    const std::vector<std::uint8_t>& (*blend)();
+};
+
+constexpr effect_entry kEffects[] = {
+    {L"ink_ballpen_effect", L"ink_pixel_shader_ballpen.cso", &ballpenBlend},
+    {L"ink_highlighter_effect", L"ink_pixel_shader_highlighter.cso", &highlighterBlend},
+    {L"ink_ids_effect", L"ink_pixel_shader_ids.cso", &idsBlend},
+};
+
+constexpr std::uint32_t kVertexStride = 16;
+
+}  // namespace
+
+void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engine) {
+    for (const effect_entry& entry : kEffects) {
+        auto cache = engine->getResourceCache();
+        if (cache->findEffect(entry.name)) {
+            continue;
+        }
+        auto description = std::make_shared<graphics::effect2_description>();
+        description->name = entry.name;
+        description->pixelShaderFile = entry.pixelShaderFile;
+        description->vertexShaderFile = L"ink_vertex_shader.cso";
+        description->constantBuffers.push_back({L"constants", 48, 5});
+        description->states.push_back({L"blend", entry.blend()});
+        cache->createEffect(engine, description);
+    }
+
+    auto effect = engine->getResourceCache()->findEffect(L"ink_ballpen_effect");
+
+    _vertexDeclaration = engine->getResourceCache()->findVertexDeclaration(L"ink_vertex_decl", 1);
+    if (!_vertexDeclaration) {
+        _vertexDeclaration = engine->createVertexDeclaration();
+        _vertexDeclaration->reserve(3);
+        _vertexDeclaration->addElement(0, 0, 1, 0, 0);   // x, y: two floats, position
+        _vertexDeclaration->addElement(0, 8, 0, 5, 0);   // pressure: texture coordinate 0
+        _vertexDeclaration->addElement(0, 12, 0, 5, 1);  // edge: texture coordinate 1
+        const std::uint32_t codeSize = effect->getVertexShaderCodeSize();
+        const void* code = effect->getVertexShaderCode();
+        _vertexDeclaration->create(code, codeSize);
+        engine->getResourceCache()->addVertexDeclaration(L"ink_vertex_decl", _vertexDeclaration);
+    }
+
+    // A byte size that wrapped would give a buffer smaller than the upload believes it is.
+    const std::uint32_t capacity = effectiveBundleCapacity(*_configuration);
+    const std::uint64_t byteSize = std::uint64_t{capacity} * kVertexStride;
+    if (byteSize > UINT32_MAX) {
+        throw std::length_error("the bundle capacity exceeds the vertex buffer's 32-bit size");
+    }
+    _vertexBuffer = engine->createVertexBuffer(static_cast<std::uint32_t>(byteSize), 1, engine);
+    _vertexBufferCapacity = capacity;
+
+    // Single precision in this order, so that every machine computes the same dot rim.
+    const float segments = static_cast<float>(_configuration->getDotSegmentCount());
+    const float theta = (360.0f * 3.1415927f / 180.0f) / segments;
+    const float c = std::cos(theta);
+    const float s = std::sin(theta);
+    _dotRotation = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+
+    _vertices->resize(_vertexCapacity);
+}
+
+std::shared_ptr<iink_renderer> createInkRenderer(
+    std::shared_ptr<iink_renderer_configuration> configuration,
+    std::shared_ptr<graphics::iengine> engine) {
+    if (!configuration || !engine) {
+        throw std::invalid_argument("createInkRenderer needs a configuration and an engine");
+    }
+    auto renderer = std::make_shared<ink_renderer>(std::move(configuration));
+    renderer->initResources(engine);
+    return renderer;
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <stdexcept>
+
+#include "ink_renderer/renderer/renderer.h"
+#include "tests/support/recording_engine.h"
+#include "tests/support/test_host.h"
+
+namespace zarn::ink {
+namespace {
+
+using block = ink_data::ink_block;
+using bundle = ink_data::ink_bundle;
+
+void expectEmptyBounds(const rectangle& r) {
+    EXPECT_EQ(r.left, FLT_MAX);
+    EXPECT_EQ(r.top, -FLT_MAX);
+    EXPECT_EQ(r.right, -FLT_MAX);
+    EXPECT_EQ(r.bottom, FLT_MAX);
+}
+
+void expectBounds(const rectangle& r, const rectangle& expected) {
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+    EXPECT_EQ(r.right, expected.right);
+    EXPECT_EQ(r.bottom, expected.bottom);
+}
+
+struct RendererStateTest : ::testing::Test {
+    std::shared_ptr<test::test_configuration> configuration =
+        std::make_shared<test::test_configuration>();
+    std::shared_ptr<test::recording_engine> engine = std::make_shared<test::recording_engine>();
+    std::shared_ptr<ink_renderer> renderer =
+        std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+
+    // Puts geometry into the renderer the way intake leaves it: `blocks` committed and bundled
+    // into one bundle, the counters behind them.
+    void addGeometry(std::initializer_list<block> blocks, std::uint32_t pointIndex = 3) {
+        bundle b;
+        for (const block& k : blocks) {
+            renderer->_blocks->push_back(k);
+            b.blocks.push_back(k);
+        }
+        b.start = b.blocks.front().start;
+        b.count = b.blocks.back().start + b.blocks.back().count - b.start;
+        renderer->_bundles->push_back(b);
+        renderer->_bundledBlocks = static_cast<std::uint32_t>(renderer->_blocks->size());
+        renderer->_vertexEnd = renderer->_vertexCommit = b.start + b.count;
+        renderer->_pointIndex = pointIndex;
+        renderer->_bounds = {1.0f, 9.0f, 7.0f, -2.0f};
+    }
+};
+
+TEST_F(RendererStateTest, ConstructionGivesTheInitialState) {
+    configuration->initialVertexCount = 64;
+    ink_renderer fresh(configuration);
+    EXPECT_EQ(configuration->initialVertexCountCalls, 2);  // once for the fixture, once here
+    EXPECT_EQ(fresh._stroke, nullptr);
+    EXPECT_EQ(fresh._dotRotation,
+              (std::array<float, 9>{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(fresh._stopped);
+    expectEmptyBounds(fresh._bounds);
+    expectBounds(fresh._emptyBounds, {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(fresh._pointIndex, 0u);
+    EXPECT_EQ(fresh._vertexEnd, 0u);
+    EXPECT_EQ(fresh._vertexCommit, 0u);
+    EXPECT_EQ(fresh._lastNormal.x, 0.0f);
+    EXPECT_EQ(fresh._tailNormal.y, 0.0f);
+    EXPECT_EQ(fresh._lastSample.x, 0.0f);
+    EXPECT_EQ(fresh._lastSample.y, 0.0f);
+    EXPECT_EQ(fresh._bundledBlocks, 0u);
+    ASSERT_NE(fresh._blocks, nullptr);
+    ASSERT_NE(fresh._bundles, nullptr);
+    ASSERT_NE(fresh._vertices, nullptr);
+    EXPECT_TRUE(fresh._blocks->empty());
+    EXPECT_TRUE(fresh._bundles->empty());
+    EXPECT_TRUE(fresh._vertices->empty());  // sized by initResources, not before
+    EXPECT_EQ(fresh._vertexCapacity, 64u);
+    EXPECT_EQ(fresh._idTarget, nullptr);
+    EXPECT_EQ(fresh._vertexDeclaration, nullptr);
+    EXPECT_EQ(fresh._vertexBuffer, nullptr);
+    EXPECT_EQ(fresh._configuration, configuration);
+    EXPECT_EQ(configuration->maxVerticesPerBundleCalls, 1);  // the fixture's initResources only
+}
+
+TEST_F(RendererStateTest, ConstructionWithoutConfigurationIsRefused) {
+    EXPECT_THROW(ink_renderer{nullptr}, std::invalid_argument);
+}
+
+TEST_F(RendererStateTest, BoundsAreZeroUntilAPointIsProcessed) {
+    renderer->_bounds = {1.0f, 2.0f, 3.0f, 4.0f};
+    const rectangle& none = renderer->getBounds();
+    EXPECT_EQ(&none, &renderer->_emptyBounds);
+    expectBounds(none, {0.0f, 0.0f, 0.0f, 0.0f});
+    renderer->_pointIndex = 1;
+    const rectangle& some = renderer->getBounds();
+    EXPECT_EQ(&some, &renderer->_bounds);
+    renderer->_bounds.left = -5.0f;  // the reference follows the member
+    EXPECT_EQ(some.left, -5.0f);
+}
+
+TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
+    addGeometry({block{{}, 0, 0, 10}});
+    const auto endBefore = renderer->_vertexEnd;
+    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->vertices, renderer->_vertices);
+    EXPECT_EQ(data->blocks, renderer->_blocks);
+    EXPECT_EQ(data->bundles, renderer->_bundles);
+    EXPECT_EQ(data->configuration, configuration);
+    expectBounds(data->bounds, {1.0f, 9.0f, 7.0f, -2.0f});
+    EXPECT_EQ(renderer->_vertexEnd, endBefore);
+    EXPECT_EQ(renderer->_pointIndex, 3u);
+}
+
+TEST_F(RendererStateTest, InkDataCopiesAccumulatedBoundsAlsoWithoutPoints) {
+    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    expectEmptyBounds(data->bounds);  // not the zeros getBounds shows
+    EXPECT_EQ(data->getBundleCount(), 0u);
+    EXPECT_EQ(data->vertices->size(), configuration->initialVertexCount);
+}
+
+TEST_F(RendererStateTest, SnapshotSeesLaterGeometryButKeepsItsBounds) {
+    addGeometry({block{{}, 0, 0, 10}});
+    auto snapshot = renderer->getInkData();
+    // More geometry after the snapshot: a second bundle and a wider rectangle.
+    addGeometry({block{{}, 10, 0, 6}}, 5);
+    renderer->_bounds = {-50.0f, 60.0f, 70.0f, -80.0f};
+    EXPECT_EQ(snapshot->getBundleCount(), 2u);
+    EXPECT_EQ(snapshot->getBlockCount(1), 1u);
+    expectBounds(std::dynamic_pointer_cast<ink_data>(snapshot)->bounds, {1.0f, 9.0f, 7.0f, -2.0f});
+}
+
+TEST_F(RendererStateTest, SetInkDataAdoptsVectorsAndCountersFromTheLastBlock) {
+    auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
+    data->vertices->resize(600);
+    data->blocks->push_back(block{{}, 0, 0, 300});
+    data->blocks->push_back(block{{}, 300, 0, 200});
+    data->bounds = {-1.0f, 2.0f, 3.0f, -4.0f};
+    auto stroke = std::make_shared<test::test_stroke>();
+    renderer->_stroke = stroke;
+    renderer->_stopped = true;
+    renderer->_pointIndex = 7;
+    renderer->_lastNormal = {0.5f, 0.25f};
+    auto oldVertices = renderer->_vertices;
+
+    renderer->setInkData(data);
+
+    EXPECT_EQ(renderer->_vertices, data->vertices);
+    EXPECT_EQ(renderer->_blocks, data->blocks);
+    EXPECT_EQ(renderer->_bundles, data->bundles);
+    EXPECT_EQ(oldVertices.use_count(), 1);  // the renderer let go of its own store
+    expectBounds(renderer->_bounds, {-1.0f, 2.0f, 3.0f, -4.0f});
+    EXPECT_EQ(renderer->_vertexCapacity, 600u);
+    EXPECT_EQ(renderer->_bundledBlocks, 2u);
+    EXPECT_EQ(renderer->_vertexEnd, 500u);
+    EXPECT_EQ(renderer->_vertexCommit, 500u);
+    // Untouched.
+    EXPECT_EQ(renderer->_pointIndex, 7u);
+    EXPECT_TRUE(renderer->_stopped);
+    EXPECT_EQ(renderer->_stroke, stroke);
+    EXPECT_EQ(renderer->_lastNormal.x, 0.5f);
+    expectBounds(renderer->getBounds(), {-1.0f, 2.0f, 3.0f, -4.0f});
+}
+
+TEST_F(RendererStateTest, SetInkDataWithoutBlocksStartsAtZero) {
+    addGeometry({block{{}, 0, 0, 10}}, 0);
+    configuration->initialVertexCount = 40;
+    auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
+    renderer->setInkData(data);
+    EXPECT_EQ(renderer->_bundledBlocks, 0u);
+    EXPECT_EQ(renderer->_vertexEnd, 0u);
+    EXPECT_EQ(renderer->_vertexCommit, 0u);
+    EXPECT_EQ(renderer->_vertexCapacity, 40u);
+    expectEmptyBounds(renderer->_bounds);
+    expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});  // no point since the reset
+}
+
+TEST_F(RendererStateTest, SetInkDataRefusesEmptyAndForeignDataAndChangesNothing) {
+    struct foreign_data : iink_data {
+        void append(std::shared_ptr<iink_data>) override {}
+        std::uint32_t getBundleCount() const override { return 0; }
+        std::uint32_t getBlockCount(std::uint32_t) const override { return 0; }
+    };
+    auto hollow = std::make_shared<ink_data>(configuration);
+    hollow->blocks.reset();  // an ink data whose vectors were taken away
+    addGeometry({block{{}, 0, 0, 10}});
+    const auto vertices = renderer->_vertices;
+    const auto blocks = renderer->_blocks;
+    const auto bundles = renderer->_bundles;
+    for (const std::shared_ptr<iink_data>& bad :
+         {std::shared_ptr<iink_data>{},
+          std::shared_ptr<iink_data>{std::make_shared<foreign_data>()},
+          std::shared_ptr<iink_data>{hollow}}) {
+        EXPECT_THROW(renderer->setInkData(bad), std::invalid_argument);
+        EXPECT_EQ(renderer->_vertices, vertices);
+        EXPECT_EQ(renderer->_blocks, blocks);
+        EXPECT_EQ(renderer->_bundles, bundles);
+        EXPECT_EQ(renderer->_vertexEnd, 10u);
+        EXPECT_EQ(renderer->_vertexCommit, 10u);
+        EXPECT_EQ(renderer->_bundledBlocks, 1u);
+        EXPECT_EQ(renderer->_vertexCapacity, configuration->initialVertexCount);
+        expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
+    }
+}
+
+TEST_F(RendererStateTest, ResetStartsALiveStrokeAndKeepsTheGeometry) {
+    addGeometry({block{{}, 0, 0, 10}, block{{}, 10, 0, 8}});
+    renderer->_vertexEnd = 24;  // provisional vertices behind the commit
+    renderer->_stopped = true;
+    auto snapshot = renderer->getInkData();
+    auto stroke = std::make_shared<test::test_stroke>();
+
+    renderer->reset(stroke);
+
+    expectEmptyBounds(renderer->_bounds);
+    expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(renderer->_pointIndex, 0u);
+    EXPECT_EQ(renderer->_vertexEnd, 0u);
+    EXPECT_EQ(renderer->_vertexCommit, 0u);
+    EXPECT_FALSE(renderer->_stopped);
+    EXPECT_EQ(renderer->_stroke, stroke);
+    EXPECT_EQ(renderer->_bundledBlocks, 2u);
+    EXPECT_EQ(renderer->_blocks->size(), 2u);
+    EXPECT_EQ(renderer->_vertexCapacity, configuration->initialVertexCount);
+    EXPECT_EQ(snapshot->getBundleCount(), 1u);
+}
+
+TEST_F(RendererStateTest, RollbackReturnsToTheEndOfTheLastBundle) {
+    addGeometry({block{{}, 0, 0, 10}, block{{}, 10, 0, 20}});
+    // An intake that stopped on the budget left vertices behind the last bundle.
+    renderer->_vertexCommit = 45;
+    renderer->_vertexEnd = 52;
+    renderer->_stopped = true;
+    auto stroke = std::make_shared<test::test_stroke>();
+    renderer->_stroke = stroke;
+
+    renderer->rollback();
+
+    EXPECT_EQ(renderer->_vertexCommit, 30u);
+    EXPECT_EQ(renderer->_vertexEnd, 30u);
+    EXPECT_EQ(renderer->_pointIndex, 0u);
+    EXPECT_FALSE(renderer->_stopped);
+    EXPECT_EQ(renderer->_bundledBlocks, 2u);
+    EXPECT_EQ(renderer->_stroke, stroke);
+    expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
+    EXPECT_EQ(renderer->_blocks->size(), 2u);
+}
+
+TEST_F(RendererStateTest, RollbackWithoutBundlesReturnsToZero) {
+    renderer->_vertexCommit = 12;
+    renderer->_vertexEnd = 15;
+    renderer->_pointIndex = 4;
+    renderer->rollback();
+    EXPECT_EQ(renderer->_vertexCommit, 0u);
+    EXPECT_EQ(renderer->_vertexEnd, 0u);
+    EXPECT_EQ(renderer->_pointIndex, 0u);
+}
+
+TEST_F(RendererStateTest, VectorsOutliveTheRendererInTheirSnapshot) {
+    addGeometry({block{{}, 0, 0, 10}});
+    (*renderer->_vertices)[3] = {1.0f, 2.0f, 0.5f, 1.0f};
+    auto snapshot = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    renderer.reset();
+    EXPECT_EQ(snapshot->getBundleCount(), 1u);
+    EXPECT_EQ((*snapshot->vertices)[3].pressure, 0.5f);
+}
+
+}  // namespace
+}  // namespace zarn::ink
