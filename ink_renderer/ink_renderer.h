@@ -117,9 +117,12 @@ class iink_data : public ibase {
 public:
     // Copies `other`'s used vertices behind this data's, appends its blocks rebased onto their
     // new positions and bundles them; bounds are not changed. Appending an ink data to itself,
-    // or to one that shares its vectors, doubles the geometry.
+    // or to one that shares its vectors, doubles the geometry. Only a store that is too small
+    // grows, by this data's growth percent (asked only then); `other` without used vertices
+    // changes nothing.
     // Throws std::invalid_argument when `other` is empty or was not made by this library, and
-    // std::length_error when the result would exceed 2^32 - 1 vertices; nothing changes then.
+    // std::length_error when the result would exceed 2^32 - 1 vertices; nothing changes then,
+    // nor when growing the store throws std::bad_alloc.
     virtual void append(std::shared_ptr<iink_data> other) = 0;
     // The number of bundles.
     virtual std::uint32_t getBundleCount() const = 0;

@@ -1,11 +1,70 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
+#include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {
 
-void ink_data::append(std::shared_ptr<iink_data>) {
-    throw std::logic_error("append is not available yet");
+namespace {
+
+// The end of the last block: the number of vertices in use.
+std::uint64_t usedVertices(const std::vector<ink_data::ink_block>& blocks) {
+    if (blocks.empty()) {
+        return 0;
+    }
+    return std::uint64_t{blocks.back().start} + blocks.back().count;
+}
+
+}  // namespace
+
+void ink_data::append(std::shared_ptr<iink_data> other) {
+    if (!other) {
+        throw std::invalid_argument("append needs an ink data");
+    }
+    const std::shared_ptr<ink_data> inkData = std::dynamic_pointer_cast<ink_data>(other);
+    if (!inkData) {
+        throw std::invalid_argument("append needs an ink data made by this library");
+    }
+
+    // `inkData` may be this object, or share any of its vectors: everything read from it is
+    // taken before this object changes, and its stores are addressed only after the resize.
+    const std::vector<ink_block>& sourceBlocks = *inkData->blocks;
+    const std::size_t sourceBlockCount = sourceBlocks.size();
+    if (sourceBlockCount == 0) {
+        return;
+    }
+    const std::uint64_t sourceVertexCount = usedVertices(sourceBlocks);
+    if (sourceVertexCount == 0) {
+        return;
+    }
+    const std::uint64_t offset = usedVertices(*blocks);
+    const std::uint64_t needed = sourceVertexCount + offset;
+    if (needed > kMaxVertexCount) {
+        throw std::length_error("append would exceed 2^32 - 1 vertices");
+    }
+    const auto targetBlockCount = static_cast<std::uint32_t>(blocks->size());
+
+    // Reserving first means the blocks can be appended below without a failed allocation
+    // halfway, and a failure here changes nothing.
+    blocks->reserve(blocks->size() + sourceBlockCount);
+    if (vertices->size() < needed) {
+        vertices->resize(grownVertexCount(needed, needed, configuration->getVertexGrowthPercent()));
+    }
+    // The two ranges overlap when both data share a store that is not used up to `offset`;
+    // memmove copies correctly either way.
+    std::memmove(vertices->data() + offset, inkData->vertices->data(),
+                 static_cast<std::size_t>(sourceVertexCount) * sizeof(ink_vertex));
+
+    for (std::size_t i = 0; i < sourceBlockCount; ++i) {
+        ink_block copy = (*inkData->blocks)[i];
+        copy.start += static_cast<std::uint32_t>(offset);
+        blocks->push_back(std::move(copy));
+    }
+    bundleBlocks(configuration, blocks, targetBlockCount, bundles);
 }
 
 }  // namespace zarn::ink
