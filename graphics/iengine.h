@@ -63,8 +63,10 @@ public:
     virtual void setRenderSurfaces(const std::shared_ptr<isurface>& colorSurface,
                                    const std::shared_ptr<isurface>& depthSurface,
                                    bool passThrough) = 0;
-    // Draws `primitiveCount` primitives of `kind` from vertex `firstVertex` of the bound
-    // buffer. Kind 4 = triangle strip: primitiveCount + 2 vertices; a count of 0 draws nothing.
+    // Draws `primitiveCount` primitives of `kind` from vertex `firstVertex` of the buffer bound to
+    // stream 0, read through the bound declaration, with the effect between begin and end.
+    // Kind 4 = triangle strip: primitiveCount + 2 vertices; a count of 0 draws nothing. The
+    // caller keeps every vertex read inside the bound buffer.
     virtual void draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t primitiveCount,
                       bool passThrough) = 0;
 };

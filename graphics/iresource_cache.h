@@ -14,8 +14,10 @@ namespace zarn::graphics {
 class iresource_cache : public ibase {
 public:
     // Builds the effect `description` describes (resolving its shader files), registers it under
-    // description->name (replacing any effect of that name) and returns it. Throws when a shader
-    // file is unknown or a state block cannot be honoured; then nothing is registered.
+    // description->name (replacing any effect of that name) and returns it; findEffect with that
+    // name returns the same object afterwards. The engine copies what it needs or keeps the
+    // description; the caller does not change it afterwards. Throws when a shader file is
+    // unknown or a state block cannot be honoured; then nothing is registered.
     virtual std::shared_ptr<ieffect2> createEffect(
         const std::shared_ptr<iengine>& engine,
         const std::shared_ptr<effect2_description>& description) = 0;

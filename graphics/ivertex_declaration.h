@@ -17,8 +17,8 @@ public:
     virtual void addElement(std::uint32_t stream, std::uint32_t offset, std::uint32_t type,
                             std::uint32_t usage, std::uint32_t usageIndex) = 0;
     // Fits the declaration to the vertex program whose code is (code, size), as returned by
-    // ieffect2::getVertexShaderCode/getVertexShaderCodeSize. Throws if the elements do not match
-    // the program's inputs.
+    // ieffect2::getVertexShaderCode/getVertexShaderCodeSize; called once, after every
+    // addElement. Throws if the elements do not match the program's inputs.
     virtual void create(const void* code, std::uint32_t size) = 0;
 };
 

@@ -42,7 +42,10 @@ struct constant_buffer_description {
 // booleans (alpha-to-coverage, independent blend), then eight render-target entries of 32 bytes,
 // each seven 32-bit fields (blend enable, source blend, destination blend, blend operation,
 // source alpha blend, destination alpha blend, alpha blend operation) and a one-byte write mask
-// followed by three zero bytes. Blend factor and operation codes are Direct3D 11's.
+// followed by three zero bytes. Blend factor and operation codes are Direct3D 11's. An engine
+// interprets at least render-target entry 0: blend enable, the factors (1 zero, 2 one, 5 source
+// alpha, 6 inverse source alpha), the operations 1 add and 4 minimum (minimum ignores the
+// factors, as in Direct3D) and the write mask (bits 1 red, 2 green, 4 blue, 8 alpha).
 struct state_description {
     std::wstring name;
     std::vector<std::uint8_t> data;

@@ -238,8 +238,10 @@ INK_RENDERER_API std::shared_ptr<iink_data> createInkData(
 
 // Creates a renderer and its GPU resources through `engine` (effects and the vertex declaration
 // are created once per engine, the vertex buffer once per renderer). The renderer does not keep
-// the engine. Throws std::invalid_argument when `configuration` or `engine` is empty; exceptions
-// of the engine pass through, and no renderer is returned then.
+// the engine. Throws std::invalid_argument when `configuration` or `engine` is empty (nothing is
+// created), and std::length_error when 16 bytes times the bundle capacity exceed 2^32 - 1 (no
+// vertex buffer is made). Exceptions of the engine pass through. In every failure no renderer
+// is returned; effects already created stay in the engine's cache.
 INK_RENDERER_API std::shared_ptr<iink_renderer> createInkRenderer(
     std::shared_ptr<iink_renderer_configuration> configuration,
     std::shared_ptr<graphics::iengine> engine);
