@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
@@ -265,6 +267,66 @@ TEST_F(RendererStateTest, VectorsOutliveTheRendererInTheirSnapshot) {
     renderer.reset();
     EXPECT_EQ(snapshot->getBundleCount(), 1u);
     EXPECT_EQ((*snapshot->vertices)[3].pressure, 0.5f);
+}
+
+TEST(RendererDestruction, ReleasesResourcesThenGeometryThenTheStroke) {
+    auto order = std::make_shared<std::vector<std::string>>();
+    struct logged_configuration : test::test_configuration {
+        std::shared_ptr<std::vector<std::string>> order;
+        ~logged_configuration() override { order->push_back("configuration"); }
+    };
+    struct logged_buffer : graphics::ivertex_buffer {
+        std::shared_ptr<std::vector<std::string>> order;
+        ~logged_buffer() override { order->push_back("vertexBuffer"); }
+        void lock(void**, bool) override {}
+        void unlock(bool) override {}
+    };
+    struct logged_declaration : graphics::ivertex_declaration {
+        std::shared_ptr<std::vector<std::string>> order;
+        ~logged_declaration() override { order->push_back("vertexDeclaration"); }
+        void reserve(std::uint32_t) override {}
+        void addElement(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                        std::uint32_t) override {}
+        void create(const void*, std::uint32_t) override {}
+    };
+    struct logged_stroke : test::test_stroke {
+        std::shared_ptr<std::vector<std::string>> order;
+        ~logged_stroke() override { order->push_back("stroke"); }
+    };
+    auto logOnDelete = [order](const char* name) {
+        return [order, name](auto* p) {
+            order->push_back(name);
+            delete p;
+        };
+    };
+
+    auto configuration = std::make_shared<logged_configuration>();
+    configuration->order = order;
+    auto renderer = std::make_shared<ink_renderer>(configuration);
+    configuration.reset();
+    auto buffer = std::make_shared<logged_buffer>();
+    buffer->order = order;
+    renderer->_vertexBuffer = std::move(buffer);
+    auto declaration = std::make_shared<logged_declaration>();
+    declaration->order = order;
+    renderer->_vertexDeclaration = std::move(declaration);
+    renderer->_idTarget = std::shared_ptr<graphics::render_target>(new graphics::render_target,
+                                                                   logOnDelete("idTarget"));
+    renderer->_vertices = std::shared_ptr<std::vector<ink_data::ink_vertex>>(
+        new std::vector<ink_data::ink_vertex>, logOnDelete("vertices"));
+    renderer->_bundles = std::shared_ptr<std::vector<ink_data::ink_bundle>>(
+        new std::vector<ink_data::ink_bundle>, logOnDelete("bundles"));
+    renderer->_blocks = std::shared_ptr<std::vector<ink_data::ink_block>>(
+        new std::vector<ink_data::ink_block>, logOnDelete("blocks"));
+    auto stroke = std::make_shared<logged_stroke>();
+    stroke->order = order;
+    renderer->reset(stroke);
+    stroke.reset();
+
+    renderer.reset();
+    EXPECT_EQ(*order,
+              (std::vector<std::string>{"configuration", "vertexBuffer", "vertexDeclaration",
+                                        "idTarget", "vertices", "bundles", "blocks", "stroke"}));
 }
 
 }  // namespace
