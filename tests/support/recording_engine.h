@@ -213,7 +213,8 @@ private:
     recording_engine* engine_;
 };
 
-// Create with std::make_shared.
+// Create with std::make_shared. The objects it makes refer back to it: use them only while the
+// engine lives.
 class recording_engine : public graphics::iengine {
 public:
     recording_engine();
