@@ -65,6 +65,7 @@ TEST_F(ResourcesTest, FreshEngineGetsEffectsDeclarationAndOneBufferInOrder) {
     EXPECT_EQ(engine->buffers[0]->bytes.size(), 1600u);
     EXPECT_EQ(renderer->_vertexBufferCapacity, 100u);
     EXPECT_EQ(renderer->_idTarget, nullptr);
+    EXPECT_EQ(renderer->weak_from_this().lock(), renderer);  // shared ownership from the start
 }
 
 TEST_F(ResourcesTest, EffectDescriptionsNameTheirFilesAndBlocks) {
