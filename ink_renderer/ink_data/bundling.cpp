@@ -19,16 +19,17 @@ constexpr std::uint32_t kOverlap = 2;
 // bundle is new, otherwise to the list's last bundle in place. The piece goes in before the count
 // changes, so a failed allocation leaves the bundle as it was.
 void placePiece(std::vector<ink_bundle>& inkBundles, ink_bundle& pending, bool& newBundle,
-                const ink_block& piece) {
+                ink_block&& piece) {
+    const std::uint32_t count = piece.count;
     if (newBundle) {
-        pending.blocks.push_back(piece);
-        pending.count += piece.count;
+        pending.blocks.push_back(std::move(piece));
+        pending.count += count;
         inkBundles.push_back(std::move(pending));
         newBundle = false;
     } else {
         ink_bundle& last = inkBundles.back();
-        last.blocks.push_back(piece);
-        last.count += piece.count;
+        last.blocks.push_back(std::move(piece));
+        last.count += count;
     }
 }
 
@@ -85,7 +86,7 @@ void addBlockToBundles(const std::shared_ptr<iink_renderer_configuration>& confi
         newInkBlock.bundleOffset = 0;
 
         block.count = room;
-        placePiece(inkBundles, pending, newBundle, block);
+        placePiece(inkBundles, pending, newBundle, std::move(block));
 
         // The bundle is full now; the next one begins with the two repeated vertices.
         pending = ink_bundle{};
@@ -96,7 +97,7 @@ void addBlockToBundles(const std::shared_ptr<iink_renderer_configuration>& confi
 
         block = std::move(newInkBlock);
     }
-    placePiece(inkBundles, pending, newBundle, block);
+    placePiece(inkBundles, pending, newBundle, std::move(block));
 }
 
 }  // namespace zarn::ink
