@@ -1,0 +1,44 @@
+#include "host/ink_stroke.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace zarn::ink::host {
+
+namespace {
+constexpr std::size_t maxPointCount = std::numeric_limits<std::uint32_t>::max();
+}
+
+ink_point_list::ink_point_list(std::vector<ink_point> points) : _points(std::move(points)) {
+    if (_points.size() > maxPointCount) {
+        throw std::length_error("a point list holds at most 2^32 - 1 points");
+    }
+}
+
+const ink_point& ink_point_list::at(std::uint32_t index) {
+    if (index >= _points.size()) {
+        throw std::out_of_range("point index beyond the end of the point list");
+    }
+    return _points[index];
+}
+
+void ink_point_list::append(const ink_point& point) {
+    if (_points.size() >= maxPointCount) {
+        throw std::length_error("a point list holds at most 2^32 - 1 points");
+    }
+    _points.push_back(point);
+}
+
+ink_stroke::ink_stroke(std::uint32_t id, std::shared_ptr<ink_point_list> points)
+    : _id(id), _points(points ? std::move(points) : std::make_shared<ink_point_list>()) {}
+
+void ink_stroke::setWidth(float width) {
+    if (!std::isfinite(width) || width < 0.0f) {
+        throw std::invalid_argument("a stroke's width must be finite and not negative");
+    }
+    _width = width;
+}
+
+}  // namespace zarn::ink::host

@@ -1,0 +1,506 @@
+#include "host/inkml_reader.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "host/inkml_brush.h"
+#include "host/inkml_trace.h"
+
+namespace zarn::ink::host {
+
+namespace {
+
+using inkml::brush;
+using inkml::trace_format;
+
+// Chains of references (a context referring to a context, a brush refining a brush) longer than
+// this are cut off: a cycle would otherwise never end.
+constexpr int maxReferenceDepth = 16;
+// Nesting of trace groups beyond this is refused.
+constexpr std::size_t maxGroupDepth = 256;
+
+// The element's name without a namespace prefix.
+std::string_view localName(const pugi::xml_node& node) {
+    std::string_view name = node.name();
+    auto colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view attribute(const pugi::xml_node& node, const char* name) {
+    return node.attribute(name).value();
+}
+
+struct state {
+    pugi::xml_node format;  // empty: the default format, X Y
+    brush pen;
+};
+
+// A trace read, kept until every force in the file is known.
+struct pending_stroke {
+    std::vector<ink_point> points;
+    float halfWidth = 1.0f;
+    std::uint32_t color = 1;
+    bool highlighter = false;
+    bool normaliseByLargest = false;  // forces without a stated range, raw in the pressure field
+};
+
+class inkml_reader {
+public:
+    inkml_reader(std::string_view text, const std::string& name) : _text(text), _name(name) {}
+
+    ink_document read() {
+        pugi::xml_parse_result parsed = _document.load_buffer(
+            _text.data(), _text.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!parsed) {
+            throw ink_file_error(_name,
+                                 textPosition(_text, static_cast<std::size_t>(parsed.offset)),
+                                 std::string("not valid XML: ") + parsed.description());
+        }
+        pugi::xml_node root = _document.document_element();
+        if (!root || localName(root) != "ink") {
+            throw ink_file_error(_name, root ? line(root) : "",
+                                 "expected an <ink> element at the top");
+        }
+        indexIds(root);
+        walk(root);
+        finishStrokes();
+        _result.canvas = canvasAroundInk(_result.strokes);
+        return std::move(_result);
+    }
+
+private:
+    std::size_t lineOf(const pugi::xml_node& node) const {
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug()));
+        offset = std::min(offset, _text.size());
+        return 1 + static_cast<std::size_t>(std::count(
+                       _text.begin(), _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    }
+
+    std::string line(const pugi::xml_node& node) const { return std::to_string(lineOf(node)); }
+
+    void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+        if (_warned.insert(key).second) {
+            _result.warnings.push_back(_name + ":" + line(node) + ": " + message);
+        }
+    }
+
+    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) const {
+        throw ink_file_error(_name, line(node), message);
+    }
+
+    // Every element with an xml:id, visited without recursion.
+    void indexIds(pugi::xml_node root) {
+        pugi::xml_node node = root;
+        while (node) {
+            if (node.type() == pugi::node_element) {
+                std::string_view id = attribute(node, "xml:id");
+                if (id.empty()) {
+                    id = attribute(node, "id");
+                }
+                if (!id.empty()) {
+                    _ids.emplace(std::string(id), node);
+                }
+            }
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            while (node && node != root && !node.next_sibling()) {
+                node = node.parent();
+            }
+            if (!node || node == root) {
+                break;
+            }
+            node = node.next_sibling();
+        }
+    }
+
+    // The element a reference names, or an empty node (with a warning) when it names none.
+    pugi::xml_node resolve(const pugi::xml_node& from, const char* attributeName,
+                           std::string_view kind) {
+        std::string_view reference = attribute(from, attributeName);
+        if (reference.empty()) {
+            return {};
+        }
+        if (reference.front() != '#') {
+            warn(std::string("ref:") + std::string(reference), from,
+                 std::string(attributeName) + " \"" + std::string(reference) +
+                     "\" is not a reference within this file (#id); ignored");
+            return {};
+        }
+        auto found = _ids.find(std::string(reference.substr(1)));
+        if (found == _ids.end() || localName(found->second) != kind) {
+            warn(std::string("ref:") + std::string(reference), from,
+                 std::string(attributeName) + " \"" + std::string(reference) + "\" names no " +
+                     std::string(kind) + "; ignored");
+            return {};
+        }
+        return found->second;
+    }
+
+    brush readBrush(const pugi::xml_node& node, int depth) {
+        brush result;
+        if (depth > maxReferenceDepth) {
+            warn("brushdepth", node, "brush references nested too deeply; ignored");
+            return result;
+        }
+        if (pugi::xml_node base = resolve(node, "brushRef", "brush")) {
+            result = readBrush(base, depth + 1);
+        }
+        for (pugi::xml_node property : node.children()) {
+            if (property.type() != pugi::node_element) {
+                continue;
+            }
+            if (localName(property) != "brushProperty") {
+                warn(std::string("brushchild:") + std::string(localName(property)), property,
+                     "brush element <" + std::string(localName(property)) + "> ignored");
+                continue;
+            }
+            result = result.refinedBy(readBrushProperty(property));
+        }
+        return result;
+    }
+
+    brush readBrushProperty(const pugi::xml_node& property) {
+        brush result;
+        std::string_view name = attribute(property, "name");
+        std::string_view value = attribute(property, "value");
+        if (name == "width") {
+            double width = 0.0;
+            if (!parseDouble(value, width) || !(width >= 0.0) || width > maxInkValue) {
+                warn("width:" + std::string(value), property,
+                     "brush width \"" + std::string(value) + "\" is no usable number; ignored");
+            } else {
+                result.halfWidth = static_cast<float>(width / 2.0);
+                result.widthUnits = attribute(property, "units");
+            }
+        } else if (name == "color") {
+            if (auto color = inkml::parseColor(value)) {
+                result.color = inkml::nearestColorCode(*color);
+            } else {
+                warn("color:" + std::string(value), property,
+                     "brush color \"" + std::string(value) + "\" not understood; ignored");
+            }
+        } else if (name == "transparency") {
+            double transparency = 0.0;
+            if (!parseDouble(value, transparency)) {
+                warn("transparency:" + std::string(value), property,
+                     "brush transparency \"" + std::string(value) +
+                         "\" is no usable number; ignored");
+            } else {
+                result.highlighter = transparency > 0.0;
+            }
+        } else {
+            warn("property:" + std::string(name), property,
+                 "brush property \"" + std::string(name) + "\" ignored");
+        }
+        return result;
+    }
+
+    static bool parseDouble(std::string_view text, double& value) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        if (!text.empty() && text.front() == '+') {
+            text.remove_prefix(1);
+        }
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+               std::isfinite(value);
+    }
+
+    // A context's brush and format laid over `base`.
+    state applyContext(const pugi::xml_node& context, state base, int depth) {
+        if (depth > maxReferenceDepth) {
+            warn("contextdepth", context, "context references nested too deeply; ignored");
+            return base;
+        }
+        if (pugi::xml_node referred = resolve(context, "contextRef", "context")) {
+            base = applyContext(referred, base, depth + 1);
+        }
+        if (pugi::xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
+            base = applyInkSource(source, base);
+        }
+        if (pugi::xml_node format = resolve(context, "traceFormatRef", "traceFormat")) {
+            base.format = format;
+        }
+        if (pugi::xml_node pen = resolve(context, "brushRef", "brush")) {
+            base.pen = base.pen.refinedBy(readBrush(pen, depth + 1));
+        }
+        for (pugi::xml_node child : context.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            std::string_view kind = localName(child);
+            if (kind == "traceFormat") {
+                base.format = child;
+            } else if (kind == "brush") {
+                base.pen = base.pen.refinedBy(readBrush(child, depth + 1));
+            } else if (kind == "inkSource") {
+                base = applyInkSource(child, base);
+            } else {
+                warn("contextchild:" + std::string(kind), child,
+                     "context element <" + std::string(kind) + "> ignored");
+            }
+        }
+        return base;
+    }
+
+    state applyInkSource(const pugi::xml_node& source, state base) {
+        if (pugi::xml_node format = source.child("traceFormat")) {
+            base.format = format;
+        }
+        return base;
+    }
+
+    // Walks the children of <ink> and of trace groups in document order, without recursion.
+    void walk(const pugi::xml_node& root) {
+        struct level {
+            pugi::xml_node next;
+            state current;
+        };
+        std::vector<level> stack;
+        stack.push_back({root.first_child(), state{}});
+        while (!stack.empty()) {
+            pugi::xml_node node = stack.back().next;
+            if (!node) {
+                stack.pop_back();
+                continue;
+            }
+            stack.back().next = node.next_sibling();
+            if (node.type() != pugi::node_element) {
+                continue;
+            }
+            state& current = stack.back().current;
+            std::string_view kind = localName(node);
+            if (kind == "trace") {
+                readTrace(node, current);
+            } else if (kind == "traceGroup") {
+                if (stack.size() >= maxGroupDepth) {
+                    fail(node, "trace groups nested deeper than " + std::to_string(maxGroupDepth) +
+                                   " levels");
+                }
+                state inner = withReferences(node, current);
+                stack.push_back({node.first_child(), inner});
+            } else if (kind == "context") {
+                current = applyContext(node, current, 0);
+            } else if (kind == "traceFormat" && stack.size() == 1) {
+                current.format = node;
+            } else if (kind == "brush" && stack.size() == 1) {
+                current.pen = readBrush(node, 0);
+            } else if (kind == "definitions" || kind == "annotation" || kind == "annotationXML" ||
+                       kind == "inkSource") {
+                // Definitions are reached through their ids; annotations describe, they draw
+                // nothing.
+            } else {
+                warn("element:" + std::string(kind), node,
+                     "element <" + std::string(kind) + "> ignored");
+            }
+        }
+    }
+
+    // `base` with the element's contextRef and brushRef applied.
+    state withReferences(const pugi::xml_node& node, state base) {
+        if (pugi::xml_node context = resolve(node, "contextRef", "context")) {
+            base = applyContext(context, base, 1);
+        }
+        if (pugi::xml_node pen = resolve(node, "brushRef", "brush")) {
+            base.pen = base.pen.refinedBy(readBrush(pen, 1));
+        }
+        return base;
+    }
+
+    const trace_format& formatOf(const pugi::xml_node& node) {
+        auto found = _formats.find(node.internal_object());
+        if (found != _formats.end()) {
+            return found->second;
+        }
+        return _formats.emplace(node.internal_object(), readFormat(node)).first->second;
+    }
+
+    trace_format readFormat(const pugi::xml_node& node) {
+        if (!node) {
+            return inkml::defaultTraceFormat();
+        }
+        trace_format format;
+        std::size_t x = trace_format::npos, y = trace_format::npos;
+        auto addChannel = [&](const pugi::xml_node& channel, bool intermittent) {
+            std::string name(attribute(channel, "name"));
+            std::size_t position = format.channels.size();
+            format.channels.push_back({name, attribute(channel, "type") == "boolean"});
+            if (!intermittent) {
+                ++format.regularCount;
+            }
+            if (name == "X" && !intermittent) {
+                x = position;
+                format.xUnits = attribute(channel, "units");
+            } else if (name == "Y" && !intermittent) {
+                y = position;
+            } else if (name == "F") {
+                format.force = position;
+                double low = 0.0, high = 0.0;
+                if (parseDouble(attribute(channel, "min"), low) &&
+                    parseDouble(attribute(channel, "max"), high) && high > low) {
+                    format.forceRange = true;
+                    format.forceMin = low;
+                    format.forceMax = high;
+                }
+            } else {
+                warn("channel:" + name, channel, "channel \"" + name + "\" ignored");
+            }
+        };
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            if (localName(child) == "channel") {
+                if (format.channels.size() > format.regularCount) {
+                    fail(child, "regular channel after intermittent ones");
+                }
+                addChannel(child, false);
+            } else if (localName(child) == "intermittentChannels") {
+                for (pugi::xml_node channel : child.children()) {
+                    if (channel.type() == pugi::node_element && localName(channel) == "channel") {
+                        addChannel(channel, true);
+                    }
+                }
+            }
+        }
+        if (x == trace_format::npos || y == trace_format::npos) {
+            // Marked unusable: traces in it are skipped.
+            format.x = format.y = trace_format::npos;
+            return format;
+        }
+        format.x = x;
+        format.y = y;
+        return format;
+    }
+
+    std::string traceText(const pugi::xml_node& trace) {
+        std::string text;
+        for (pugi::xml_node child : trace.children()) {
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                text += child.value();
+            }
+        }
+        return text;
+    }
+
+    void readTrace(const pugi::xml_node& node, const state& inherited) {
+        state current = withReferences(node, inherited);
+        std::string_view type = attribute(node, "type");
+        if (!type.empty() && type != "penDown") {
+            warn("type:" + std::string(type), node,
+                 "trace of type \"" + std::string(type) + "\" ignored");
+            return;
+        }
+        if (!attribute(node, "continuation").empty()) {
+            warn("continuation", node, "continuation of traces ignored: each is its own stroke");
+        }
+        const trace_format& format = formatOf(current.format);
+        if (format.x == trace_format::npos) {
+            warn("noxy", node, "trace ignored: its trace format has no X or Y channel");
+            return;
+        }
+        const std::string text = traceText(node);
+        inkml::decoded_trace decoded;
+        try {
+            decoded = inkml::decodeTrace(text, format, maxInkValue);
+        } catch (const inkml::trace_fault& fault) {
+            // The text starts at the trace's first child; count its lines from there.
+            pugi::xml_node first = node.first_child() ? node.first_child() : node;
+            auto upToFault =
+                text.begin() + static_cast<std::ptrdiff_t>(std::min(fault.offset, text.size()));
+            auto lineNumber =
+                lineOf(first) + static_cast<std::size_t>(std::count(text.begin(), upToFault, '\n'));
+            throw ink_file_error(
+                _name, std::to_string(lineNumber),
+                "trace " + std::to_string(_pending.size() + 1) + ": " + fault.what());
+        }
+        if (decoded.unknownValues) {
+            warn("unknown", node, "unknown values (?) take the channel's previous value");
+        }
+        if (!current.pen.widthUnits.empty() && current.pen.widthUnits != format.xUnits) {
+            warn("units", node,
+                 "brush width in \"" + current.pen.widthUnits +
+                     "\" taken in the trace's units, which differ");
+        }
+        if (_pending.size() >= std::numeric_limits<std::uint32_t>::max()) {
+            fail(node, "more traces than 2^32 - 1");
+        }
+        pending_stroke stroke;
+        stroke.halfWidth = current.pen.halfWidth.value_or(1.0f);
+        stroke.color = current.pen.color.value_or(1);
+        stroke.highlighter = current.pen.highlighter.value_or(false);
+        const bool hasForce = format.force != trace_format::npos;
+        stroke.points.reserve(decoded.points.size());
+        for (const inkml::point& p : decoded.points) {
+            double pressure = 1.0;
+            if (hasForce && format.forceRange) {
+                pressure = (p.force - format.forceMin) / (format.forceMax - format.forceMin);
+                pressure = std::clamp(pressure, 0.0, 1.0);
+            } else if (hasForce) {
+                pressure = std::max(p.force, 0.0);
+                _largestForce = std::max(_largestForce, pressure);
+                stroke.normaliseByLargest = true;
+            }
+            stroke.points.push_back({static_cast<float>(p.x), static_cast<float>(p.y),
+                                     static_cast<float>(pressure), 0, 0});
+        }
+        _pending.push_back(std::move(stroke));
+    }
+
+    // Forces without a stated range are pressures already when none exceeds 1; otherwise they
+    // are scaled so that the largest in the file is 1.
+    void finishStrokes() {
+        const bool scale = _largestForce > 1.0;
+        _result.strokes.reserve(_pending.size());
+        for (pending_stroke& pending : _pending) {
+            if (scale && pending.normaliseByLargest) {
+                for (ink_point& p : pending.points) {
+                    p.pressure = static_cast<float>(p.pressure / _largestForce);
+                }
+            }
+            auto stroke = std::make_shared<ink_stroke>(
+                static_cast<std::uint32_t>(_result.strokes.size()),
+                std::make_shared<ink_point_list>(std::move(pending.points)));
+            stroke->setWidth(pending.halfWidth);
+            stroke->setColor(pending.color);
+            stroke->setHighlighter(pending.highlighter);
+            _result.strokes.push_back(std::move(stroke));
+        }
+        _pending.clear();
+    }
+
+    std::string_view _text;
+    std::string _name;
+    pugi::xml_document _document;
+    std::map<std::string, pugi::xml_node> _ids;
+    std::map<const void*, trace_format> _formats;
+    std::set<std::string> _warned;
+    std::vector<pending_stroke> _pending;
+    double _largestForce = 0.0;
+    ink_document _result;
+};
+
+}  // namespace
+
+ink_document parseInkml(std::string_view text, const std::string& name) {
+    return inkml_reader(text, name).read();
+}
+
+ink_document readInkml(const std::filesystem::path& path) {
+    return parseInkml(readInkFileText(path), path.string());
+}
+
+}  // namespace zarn::ink::host

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/ink_document.h"
+#include "host/inkml_brush.h"
+#include "host/inkml_reader.h"
+
+namespace zarn::ink::host {
+namespace {
+
+std::vector<ink_point> pointsOf(const ink_document& d, std::size_t stroke) {
+    return d.strokes.at(stroke)->points()->points();
+}
+
+void expectPoints(const std::vector<ink_point>& points,
+                  const std::vector<std::array<float, 3>>& expected) {
+    ASSERT_EQ(points.size(), expected.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(points[i].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(points[i].y, expected[i][1]);
+        EXPECT_FLOAT_EQ(points[i].pressure, expected[i][2]);
+    }
+}
+
+TEST(inkml_reader, channelOrdersAndForce) {
+    struct example {
+        const char* name;
+        const char* document;
+        std::vector<std::array<float, 3>> points;
+    };
+    const example examples[] = {
+        {"implicit X Y, pressure 1",
+         R"(<ink><trace>10 20, 30 40.5</trace></ink>)",
+         {{10, 20, 1}, {30, 40.5f, 1}}},
+        {"reversed order",
+         R"(<ink><traceFormat><channel name="Y"/><channel name="X"/></traceFormat>
+            <trace>20 10, 40 30</trace></ink>)",
+         {{10, 20, 1}, {30, 40, 1}}},
+        {"force with a range",
+         R"(<ink xmlns="http://www.w3.org/2003/InkML">
+            <traceFormat><channel name="X"/><channel name="Y"/>
+              <channel name="F" min="0" max="1024"/></traceFormat>
+            <trace>0 0 512, 1 1 1024, 2 2 2048, 3 3 -5</trace></ink>)",
+         {{0, 0, 0.5f}, {1, 1, 1}, {2, 2, 1}, {3, 3, 0}}},
+        {"force within 0 to 1 without a range",
+         R"(<ink>
+            <traceFormat><channel name="F"/><channel name="X"/><channel name="Y"/></traceFormat>
+            <trace>0.25 1 2, 0.75 3 4</trace></ink>)",
+         {{1, 2, 0.25f}, {3, 4, 0.75f}}},
+        {"differences and values written together",
+         R"(<ink><trace>10 20, '1'-2, 1 -2, "0"1, *  *</trace></ink>)",
+         {{10, 20, 1}, {11, 18, 1}, {12, 16, 1}, {13, 15, 1}, {14, 14, 1}}},
+        {"other channels skipped, intermittent ones optional",
+         R"(<ink>
+            <traceFormat><channel name="X"/><channel name="T" type="integer"/>
+              <channel name="Y"/><intermittentChannels><channel name="F" min="0" max="10"/>
+              <channel name="B" type="boolean"/></intermittentChannels></traceFormat>
+            <trace>1 100 2 5 T, 3 101 4, 5 102 6 10</trace></ink>)",
+         {{1, 2, 0.5f}, {3, 4, 0.5f}, {5, 6, 1}}},
+    };
+    for (const example& e : examples) {
+        SCOPED_TRACE(e.name);
+        ink_document d = parseInkml(e.document, "e.inkml");
+        ASSERT_EQ(d.strokes.size(), 1u);
+        expectPoints(pointsOf(d, 0), e.points);
+    }
+}
+
+TEST(inkml_reader, forceWithoutARangeAboveOneIsScaledByTheLargestInTheFile) {
+    ink_document d = parseInkml(R"(<ink>
+        <traceFormat><channel name="X"/><channel name="Y"/><channel name="F"/></traceFormat>
+        <trace>0 0 100, 1 1 200</trace><trace>5 5 400</trace></ink>)",
+                                "f.inkml");
+    ASSERT_EQ(d.strokes.size(), 2u);
+    expectPoints(pointsOf(d, 0), {{0, 0, 0.25f}, {1, 1, 0.5f}});
+    expectPoints(pointsOf(d, 1), {{5, 5, 1}});
+}
+
+TEST(inkml_reader, brushesContextsAndGroupsGiveWidthColourAndHighlighter) {
+    ink_document d = parseInkml(R"(<inkml:ink xmlns:inkml="http://www.w3.org/2003/InkML">
+  <inkml:definitions>
+    <inkml:brush xml:id="red"><inkml:brushProperty name="width" value="4"/>
+      <inkml:brushProperty name="color" value="#E01010"/></inkml:brush>
+    <inkml:brush xml:id="marker" brushRef="#red">
+      <inkml:brushProperty name="color" value="#f0e020"/>
+      <inkml:brushProperty name="transparency" value="128"/></inkml:brush>
+    <inkml:traceFormat xml:id="yx"><inkml:channel name="Y"/><inkml:channel name="X"/>
+    </inkml:traceFormat>
+    <inkml:context xml:id="ctx" traceFormatRef="#yx" brushRef="#marker"/>
+  </inkml:definitions>
+  <inkml:trace brushRef="#red">0 0, 1 1</inkml:trace>
+  <inkml:traceGroup contextRef="#ctx">
+    <inkml:trace>2 1</inkml:trace>
+    <inkml:traceGroup brushRef="#red"><inkml:trace>4 3</inkml:trace></inkml:traceGroup>
+  </inkml:traceGroup>
+  <inkml:trace>9 9</inkml:trace>
+  <inkml:brush><inkml:brushProperty name="color" value="Blue"/></inkml:brush>
+  <inkml:trace>7 7</inkml:trace>
+</inkml:ink>)",
+                                "b.inkml");
+    EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();
+    ASSERT_EQ(d.strokes.size(), 5u);
+    struct expected {
+        std::uint32_t id;
+        float width;
+        std::uint32_t color;
+        bool highlighter;
+        float x, y;
+    };
+    const expected strokes[] = {
+        {0, 2.0f, 2, false, 0, 0},  // width is the tip's, the half width half of it
+        {1, 2.0f, 3, true, 1, 2},   // the marker refines red; the context's format is Y X
+        {2, 2.0f, 2, true, 3, 4},   // the inner group's brush overrides the colour only
+        {3, 1.0f, 1, false, 9, 9},  // outside the group: the defaults again
+        {4, 1.0f, 5, false, 7, 7},  // a brush at the top level holds for what follows
+    };
+    for (const expected& e : strokes) {
+        SCOPED_TRACE(e.id);
+        auto& s = *d.strokes[e.id];
+        EXPECT_EQ(s.getId(), e.id);
+        EXPECT_EQ(s.getWidth(), e.width);
+        EXPECT_EQ(s.getColor(), e.color);
+        EXPECT_EQ(s.isHighlighter(), e.highlighter);
+        EXPECT_EQ(s.getPoints()->at(0).x, e.x);
+        EXPECT_EQ(s.getPoints()->at(0).y, e.y);
+    }
+}
+
+TEST(inkml_brush, coloursMapToTheNearestCode) {
+    struct mapping {
+        const char* text;
+        std::uint32_t code;
+    };
+    const mapping mappings[] = {{"#000000", 1},  {"#202020", 1}, {"#ff0000", 2}, {"#c00", 2},
+                                {"#FFFF00", 3},  {"#ffd700", 3}, {"#0000ff", 5}, {"navy", 5},
+                                {"maroon", 2},   {"white", 1},   {"#808080", 1}, {"orange", 3},
+                                {"#008000", 6},  {"lime", 6},    {"#ff00ff", 7}, {"purple", 7},
+                                {"#FF000080", 2}};
+    for (const mapping& m : mappings) {
+        SCOPED_TRACE(m.text);
+        auto color = inkml::parseColor(m.text);
+        ASSERT_TRUE(color.has_value());
+        EXPECT_EQ(inkml::nearestColorCode(*color), m.code);
+    }
+    EXPECT_FALSE(inkml::parseColor("#12345").has_value());
+    EXPECT_FALSE(inkml::parseColor("#gg0000").has_value());
+    EXPECT_FALSE(inkml::parseColor("rgb(1,2,3)").has_value());
+}
+
+TEST(inkml_reader, whatItCannotUseIsIgnoredWithAWarning) {
+    ink_document d = parseInkml(R"(<ink>
+<annotation>a note</annotation>
+<traceFormat><channel name="X"/><channel name="Y"/><channel name="T"/></traceFormat>
+<trace brushRef="#nobrush">1 2 3</trace>
+<trace type="penUp">4 5 6</trace>
+<traceView traceDataRef="#t0"/>
+<trace brushRef="other.inkml#b">7 8 9</trace>
+<brush><brushProperty name="tip" value="rectangle"/><brushProperty name="color" value="mauve"/></brush>
+</ink>)",
+                                "w.inkml");
+    ASSERT_EQ(d.strokes.size(), 2u);
+    const std::vector<std::string> expected = {
+        "w.inkml:4: brushRef \"#nobrush\" names no brush; ignored",
+        "w.inkml:3: channel \"T\" ignored",
+        "w.inkml:5: trace of type \"penUp\" ignored",
+        "w.inkml:6: element <traceView> ignored",
+        "w.inkml:7: brushRef \"other.inkml#b\" is not a reference within this file (#id); ignored",
+        "w.inkml:8: brush property \"tip\" ignored",
+        "w.inkml:8: brush color \"mauve\" not understood; ignored",
+    };
+    EXPECT_EQ(d.warnings, expected);
+}
+
+TEST(inkml_reader, faultsNameTheFileAndTheLine) {
+    struct fault {
+        const char* document;
+        const char* expected;
+    };
+    const fault faults[] = {
+        {"<ink><trace>1 2,\n3 4 5</trace></ink>",
+         "t.inkml:2: trace 1: point 2 has more than the 2 values of its trace format"},
+        {"<ink>\n<traceFormat><channel name='X'/><channel name='Y'/><channel name='F'/>"
+         "</traceFormat>\n<trace>1 2 3, 4 5</trace></ink>",
+         "t.inkml:3: trace 1: point 2 has 2 values, expected 3"},
+        {"<ink><trace>1 2</trace><trace>\n\n1 NaN</trace></ink>",
+         "t.inkml:3: trace 2: expected a number for channel Y in point 1"},
+        {"<ink><trace>1 inf</trace></ink>", "t.inkml:1: trace 1: expected a number"},
+        {"<ink><trace>1 1e400</trace></ink>", "t.inkml:1: trace 1: number out of range"},
+        {"<ink><trace>1 2e7</trace></ink>",
+         "t.inkml:1: trace 1: value of channel Y out of range in point 1"},
+        {"<ink><trace>'1 2</trace></ink>",
+         "t.inkml:1: trace 1: a difference without an earlier value"},
+        {"<ink><trace>1 2,</trace></ink>", "t.inkml:1: trace 1: a comma not followed by a point"},
+        {"<ink><trace>1 2</trace>\n<trace>1 2</ink>", "t.inkml:2:"},
+        {"<svg/>", "t.inkml:1: expected an <ink> element at the top"},
+        {"", "t.inkml:1:1: not valid XML"},
+    };
+    for (const fault& f : faults) {
+        SCOPED_TRACE(f.document);
+        try {
+            parseInkml(f.document, "t.inkml");
+            ADD_FAILURE() << "accepted";
+        } catch (const ink_file_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(f.expected, 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST(inkml_reader, referenceCyclesAndDeepGroupsEnd) {
+    ink_document d = parseInkml(R"(<ink><definitions>
+        <brush xml:id="a" brushRef="#b"><brushProperty name="width" value="6"/></brush>
+        <brush xml:id="b" brushRef="#a"/>
+        <context xml:id="c" contextRef="#c"/></definitions>
+        <trace brushRef="#a" contextRef="#c">1 1</trace></ink>)",
+                                "c.inkml");
+    ASSERT_EQ(d.strokes.size(), 1u);
+    EXPECT_EQ(d.strokes[0]->getWidth(), 3.0f);
+    EXPECT_FALSE(d.warnings.empty());
+
+    std::string deep = "<ink>";
+    for (int i = 0; i < 100000; ++i) {
+        deep += "<traceGroup>";
+    }
+    EXPECT_THROW(parseInkml(deep, "d.inkml"), ink_file_error);
+}
+
+}  // namespace
+}  // namespace zarn::ink::host
