@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpora of the fuzz targets (fuzz/NAME/corpus/). The byte layouts follow
+fuzz/support/fuzz_input.h: values are read front to back, little-endian. Run it again after
+changing a layout; the seeds are only starting points, the fuzzer finds the rest."""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def u16(v):
+    return struct.pack("<H", v)
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+def count_raw(v):
+    # fuzz_input::count, selector 11 then four bytes
+    return bytes([11]) + u32(v)
+
+
+def count_small(v):
+    # fuzz_input::count, selector 13..15 then one byte
+    return bytes([13, v])
+
+
+def number(v):
+    # fuzz_input::number, an ordinary value on the 1/64 grid
+    return bytes([14]) + struct.pack("<h", int(round(v * 64)))
+
+
+NAN, INF, NEG_INF, DENORM, FLT_MAX = bytes([2]), bytes([3]), bytes([4]), bytes([5]), bytes([8])
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, target, "corpus")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def block_len(n):
+    # bundling_fuzz blockLength: selector 3 takes one byte, selector 4 a u16
+    return bytes([3, n]) if n < 256 else bytes([4]) + u16(n)
+
+
+def bundling_seeds():
+    # mode 0 (constant capacity): the worked example, M = 100, blocks 60, 70, 68, 5
+    blocks = b"".join(bytes([0]) + block_len(n) + u16(0) for n in (60, 70, 68, 5))
+    write("bundling", "worked-example", bytes([0, 0]) + count_small(100) + bytes([3]) + blocks)
+    # mode 0, capacity 3 (flag then byte % 6), a block of 250 and empty blocks
+    blocks = b"".join(bytes([1]) + block_len(n) + u16(7) for n in (250, 0, 1, 0))
+    write("bundling", "capacity-three", bytes([0, 1, 3, 3]) + blocks)
+    # mode 1 (capacity changes between calls): values 100, 10, 0
+    values = bytes([3]) + bytes([0]) + u16(100) + bytes([0]) + u16(10) + bytes([1, 0])
+    blocks = b"".join(bytes([2]) + block_len(n) + u16(0) for n in (90, 40, 7, 300))
+    write("bundling", "changing-capacity", bytes([1, 0]) + count_small(100) + values + bytes([3]) + blocks)
+    # mode 2 (append): configuration, three painted data, then appends incl. self and shared
+    config = (count_small(16) + count_small(50) + bytes([1, 4]) + count_small(8) + number(1.0)
+              + bytes([0]) + u32(0) + bytes([0]))
+    paint = lambda counts: bytes([len(counts)]) + b"".join(bytes([0]) + block_len(n) for n in counts) + bytes([4])
+    steps = bytes([0, 1, 1]) + bytes([0, 1, 0]) + bytes([3, 1, 0]) + bytes([1, 1, 2]) + bytes([2, 0, 1])
+    write("bundling", "append", bytes([2]) + config + paint([5, 9]) + paint([3]) + paint([]) + steps)
+
+
+def coord_small(v):
+    # ids_map_fuzz coordinate: selector 4 then a u16 (% 64)
+    return bytes([4]) + u16(v)
+
+
+def ids_map_seeds():
+    def region(x1, y1, x2, y2):
+        return coord_small(x1) + coord_small(y1) + bytes([0]) + coord_small(x2) + bytes([0]) + coord_small(y2)
+    # one population: origin (2, 3), 8 x 4 cells of one float; palette of ids 0..4 and NaN
+    head = bytes([0]) + coord_small(2) + coord_small(3) + bytes([1, 8, 1, 4, 1])
+    palette = b"".join(bytes([1, v]) for v in (0, 1, 2, 3, 4, 5, 0, 1)) 
+    cells = bytes((i * 37) & 0xFF for i in range(32))
+    write("ids_map", "small-map", head + palette + cells + bytes([1, 3]) + region(0, 0, 63, 63) + region(4, 4, 4, 4))
+    # origin near 2^32 (selector 1: 2^32 - 1 - byte), special cell values
+    head = bytes([0, 1, 10, 1, 10, 1, 4, 1, 4, 1])
+    palette = bytes([0, 2, 0, 3, 0, 4, 0, 12, 0, 10, 0, 9, 1, 1, 1, 5])
+    cells = bytes((i * 53) & 0xFF for i in range(16))
+    write("ids_map", "origin-near-limit", head + palette + cells + bytes([0]) + bytes([1, 20, 1, 20, 0, 1, 0, 0, 1, 0]))
+    # populated twice, with three floats per cell the second time
+    first = coord_small(0) + coord_small(0) + bytes([1, 2, 1, 2, 1])
+    second = coord_small(5) + coord_small(5) + bytes([1, 3, 1, 3, 3])
+    palette = b"".join(bytes([1, v]) for v in (1, 2, 3, 4, 5, 1, 2, 0))
+    cells = bytes((i * 29) & 0xFF for i in range(27))
+    write("ids_map", "repopulated", bytes([1]) + first + second + palette + cells + bytes([0]) + region(5, 5, 7, 7))
+
+
+if __name__ == "__main__":
+    bundling_seeds()
+    ids_map_seeds()
