@@ -182,6 +182,8 @@ class iink_ids_map : public ibase {
 public:
     // Enters every stroke id found in the cells of columns x1..x2 and rows y1..y2 (both ends
     // included, clipped to the map) into `ids` with the value true. `ids` is not cleared first.
+    // A cell v > 0 is the id (v truncated) - 1 modulo 2^32; a cell of 2^32 or more (+infinity
+    // included) is the largest id 4294967295; cells of 0, below 0 or NaN are no stroke.
     virtual void findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
                          std::map<unsigned int, bool>& ids) = 0;
 };
@@ -218,12 +220,25 @@ public:
     // Draws the bundles from `firstBundle` (and within it from `firstBlock`) through `engine`.
     // With `ids` set, first replaces and clears the id target (the size of `viewport`, truncated)
     // and draws every stroke's id + 1 into it instead. `passThrough` is handed to the engine.
+    // - Each bundle is uploaded into the renderer's vertex buffer, also while the renderer is
+    //   stopped (bundles hold only committed geometry). At most the buffer's vertex count (fixed
+    //   at creation) is copied, and never past the vertex store; a block or piece that does not
+    //   lie wholly inside what was uploaded is not drawn.
+    // - Blocks whose stroke is gone, whose point list is empty or missing, or whose effect the
+    //   engine's cache does not hold are skipped.
+    // - An ids-pass viewport width or height that is negative, NaN, infinite or 2^32 or more
+    //   counts as 0: the id target then has no pixels and the pass finds nothing. The viewport
+    //   itself is handed to the engine as given.
+    // Throws std::invalid_argument when `engine` is empty; nothing changes then.
     virtual void drawInk(const std::shared_ptr<graphics::iengine>& engine,
                          const float2& shaderVector, const graphics::viewport& viewport,
                          std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
                          bool ids) = 0;
     // Reads the first width x height pixels of the id target into a new, independent map.
-    // `reserved` is ignored.
+    // `reserved` is ignored. Cells that the id target does not have (no ids pass yet, or a width
+    // or height beyond the target of the last ids pass) are 0 and report no stroke; only pixels
+    // that exist are read. Throws std::runtime_error when the engine's id surface cannot be
+    // viewed as an itexture, std::bad_alloc when the map's cells cannot be allocated.
     virtual std::shared_ptr<iink_ids_map> getIdsMap(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t reserved) = 0;
     // Moves the vertex counters back to the end of the last bundle (0 without bundles), sets the

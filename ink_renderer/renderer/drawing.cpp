@@ -1,3 +1,176 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "graphics/graphics.h"
 #include "ink_renderer/renderer/renderer.h"
 
-// Filled in by the issue that builds this concern.
+namespace zarn::ink {
+
+namespace {
+
+// The constant block "constants" of every ink effect, byte for byte.
+struct ink_constants {
+    float2 shaderVector;
+    float idPlusOne;
+    float edgeFactor;
+    float colorA[4];
+    float colorB[4];
+};
+static_assert(sizeof(ink_constants) == 48);
+
+struct colour_pair {
+    float a[4];
+    float b[4];
+};
+
+// Indexed by colour code; code 0 and codes past the table are black.
+constexpr colour_pair kColours[] = {
+    {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},  // 0: black
+    {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},  // 1: black
+    {{1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},  // 2: red
+    {{1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},  // 3: yellow
+    {{0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},  // 4: blue to red by pressure
+    {{0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},  // 5: blue
+    {{0.0f, 0.5f, 0.0f, 1.0f}, {0.0f, 0.5f, 0.0f, 1.0f}},  // 6: green
+    {{1.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}},  // 7: magenta
+};
+
+const colour_pair& colours(std::uint32_t code) {
+    constexpr std::uint32_t count = sizeof(kColours) / sizeof(kColours[0]);
+    return kColours[code < count ? code : 0];
+}
+
+// Thin strokes get a wider fade so that they stay visible. The thresholds are compared in double
+// precision: the float nearest 0.02 lies just below it, the float nearest 0.05 just above.
+float edgeFactorFor(float width) {
+    const double w = width;
+    if (w < 0.02) {
+        return 0.6f;
+    }
+    if (w < 0.05) {
+        return 0.2f;
+    }
+    return 0.1f;  // also for NaN
+}
+
+std::uint32_t idTargetSize(float size) {
+    // Truncation, defined only for sizes the 32-bit range can hold; anything else (negative, NaN,
+    // infinite, 2^32 and more) makes a target without pixels.
+    if (!(size >= 0.0f) || !(size < 4294967296.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+std::uint32_t uploadBundle(ink_renderer& r, const ink_data::ink_bundle& bundle, bool passThrough) {
+    // Committed geometry is uploaded also while stopped: the bundles describe only vertices that
+    // are final, and drawing them from a stale buffer would show another bundle's vertices.
+    const std::size_t stored = r._vertices ? r._vertices->size() : 0;
+    std::uint32_t count = bundle.count;
+    if (count > r._vertexBufferCapacity) {
+        count = r._vertexBufferCapacity;
+    }
+    if (bundle.start >= stored) {
+        count = 0;
+    } else if (count > stored - bundle.start) {
+        count = static_cast<std::uint32_t>(stored - bundle.start);
+    }
+    if (count == 0 || !r._vertexBuffer) {
+        return 0;
+    }
+    void* address = nullptr;
+    r._vertexBuffer->lock(&address, passThrough);
+    std::memcpy(address, r._vertices->data() + bundle.start,
+                std::size_t{count} * sizeof(ink_data::ink_vertex));
+    r._vertexBuffer->unlock(passThrough);
+    return count;
+}
+
+void drawBlock(ink_renderer& r, const std::shared_ptr<graphics::iengine>& engine,
+               iink_stroke& stroke, const float2& shaderVector, std::uint32_t first,
+               std::uint32_t count, bool passThrough, bool ids) {
+    const bool f = passThrough;
+    const std::shared_ptr<iink_point_list> points = stroke.getPoints();
+    if (!points || points->size() == 0) {
+        return;
+    }
+    const wchar_t* name = ids                      ? L"ink_ids_effect"
+                          : stroke.isHighlighter() ? L"ink_highlighter_effect"
+                                                   : L"ink_ballpen_effect";
+    const std::shared_ptr<graphics::iresource_cache> cache = engine->getResourceCache();
+    const std::shared_ptr<graphics::ieffect2> effect = cache ? cache->findEffect(name) : nullptr;
+    if (!effect) {
+        return;  // nothing to draw with
+    }
+
+    ink_constants constants{};
+    constants.shaderVector = shaderVector;
+    constants.idPlusOne = static_cast<float>(stroke.getId()) + 1.0f;
+    const colour_pair& pair = colours(stroke.getColor());
+    std::memcpy(constants.colorA, pair.a, sizeof(pair.a));
+    std::memcpy(constants.colorB, pair.b, sizeof(pair.b));
+    constants.edgeFactor = edgeFactorFor(stroke.getWidth());
+
+    effect->setConstants(L"constants", &constants, f);
+    effect->begin(engine, f);
+    effect->applyState(L"blend", nullptr, 0xffffffffu, f);
+    engine->setRenderStateC(0, f);
+    engine->setRenderStateA(0, f);
+    if (r._configuration->enableRenderStateB()) {
+        engine->setRenderStateB(1, f);
+    }
+    engine->setVertexBuffer(0, r._vertexBuffer, 0, sizeof(ink_data::ink_vertex), f);
+    engine->setVertexDeclaration(r._vertexDeclaration, f);
+    engine->draw(4, first, count >= 3 ? count - 2 : 0, f);
+    effect->end(engine, f);
+}
+
+}  // namespace
+
+void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>& engine,
+                           const float2& shaderVector, const graphics::viewport& viewport,
+                           std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
+                           bool ids) {
+    if (!engine) {
+        throw std::invalid_argument("drawInk needs an engine");
+    }
+    const bool f = passThrough;
+
+    if (ids) {
+        const std::uint32_t width = idTargetSize(viewport.width);
+        const std::uint32_t height = idTargetSize(viewport.height);
+        auto surface = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+        auto target = std::make_shared<graphics::render_target>();
+        target->viewport = viewport;
+        target->colorSurface = std::move(surface);
+        _idTarget = std::move(target);
+        _idTargetWidth = width;
+        _idTargetHeight = height;
+        engine->setViewport(_idTarget, f);
+        engine->setRenderSurfaces(_idTarget->colorSurface, _idTarget->depthSurface, f);
+        engine->clear(1, 0, 1.0f, 0);
+    }
+
+    const std::vector<ink_bundle>& bundles = *_bundles;
+    for (std::size_t i = firstBundle; i < bundles.size(); ++i) {
+        const ink_bundle& bundle = bundles[i];
+        const std::uint32_t uploaded = uploadBundle(*this, bundle, f);
+        for (std::size_t j = (i == firstBundle ? firstBlock : 0); j < bundle.blocks.size(); ++j) {
+            const ink_block& block = bundle.blocks[j];
+            // Only pieces wholly inside the vertices just uploaded; anything else would draw
+            // another bundle's vertices or read past the buffer.
+            if (std::uint64_t{block.bundleOffset} + block.count > uploaded) {
+                continue;
+            }
+            const std::shared_ptr<iink_stroke> stroke = block.stroke.lock();
+            if (stroke) {
+                drawBlock(*this, engine, *stroke, shaderVector, block.bundleOffset, block.count, f,
+                          ids);
+            }
+        }
+    }
+}
+
+}  // namespace zarn::ink

@@ -16,13 +16,4 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>&) {
     throw std::logic_error("addStroke is not available yet");
 }
 
-void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>&, const float2&,
-                           const graphics::viewport&, std::uint32_t, std::uint32_t, bool, bool) {
-    throw std::logic_error("drawInk is not available yet");
-}
-
-std::shared_ptr<iink_ids_map> ink_renderer::getIdsMap(std::uint32_t, std::uint32_t, std::uint32_t) {
-    throw std::logic_error("getIdsMap is not available yet");
-}
-
 }  // namespace zarn::ink

@@ -90,6 +90,10 @@ public:
     // Vertices the GPU vertex buffer holds, fixed at creation; the upload never copies more,
     // even if the configuration's bundle capacity changed since.
     std::uint32_t _vertexBufferCapacity = 0;
+    // Pixels of the id target's colour surface, as the last ids pass created it; getIdsMap never
+    // reads beyond them.
+    std::uint32_t _idTargetWidth = 0;
+    std::uint32_t _idTargetHeight = 0;
 };
 
 }  // namespace zarn::ink
