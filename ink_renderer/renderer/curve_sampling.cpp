@@ -1,3 +1,145 @@
-#include "ink_renderer/renderer/renderer.h"
+#include <array>
+#include <cmath>
+#include <cstdint>
 
-// Filled in by the issue that builds this concern.
+#include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/stroke_points.h"
+
+namespace zarn::ink {
+
+namespace {
+
+constexpr std::int64_t kMaxSamples = 100;
+constexpr std::int64_t kMinSamples = 4;
+
+float squaredDistance(const ink_point& u, const ink_point& v) {
+    const float dx = u.x - v.x;
+    const float dy = u.y - v.y;
+    return dx * dx + dy * dy;
+}
+
+float distance(float ux, float uy, float vx, float vy) {
+    const float dx = ux - vx;
+    const float dy = uy - vy;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+ink_point madeOf(float x, float y, const ink_point& source) {
+    ink_point p = source;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// The point between the midpoints of the segments a-b and b-c: a corner cut at b.
+ink_point cornerCut(const ink_point& a, const ink_point& b, const ink_point& c) {
+    const float m1x = a.x + (b.x - a.x) / 2.0f;
+    const float m1y = a.y + (b.y - a.y) / 2.0f;
+    const float m2x = b.x + (c.x - b.x) / 2.0f;
+    const float m2y = b.y + (c.y - b.y) / 2.0f;
+    return madeOf((m1x + m2x) / 2.0f, (m1y + m2y) / 2.0f, b);
+}
+
+// chord / spacing truncated toward zero, without an undefined conversion: NaN or negative
+// quotients count as 0 (the floor of 4 applies later), +infinity or quotients beyond the
+// 32-bit range as the cap.
+std::int64_t truncatedSampleCount(float quotient) {
+    if (!(quotient >= 0.0f)) {
+        return 0;
+    }
+    if (quotient >= 2147483648.0f) {
+        return kMaxSamples;
+    }
+    return static_cast<std::int64_t>(quotient);
+}
+
+}  // namespace
+
+std::vector<ink_point> ink_renderer::buildControlPoints(std::uint32_t i0, std::uint32_t i1) {
+    const auto points = pointsOf(*_stroke);
+    const std::uint32_t count = points->size();
+    const ink_point a0 = pointAt(*points, count, i0 > 0 ? i0 - 1 : i0);
+    const ink_point d = pointAt(*points, count, i0);
+    const ink_point g = pointAt(*points, count, i1);
+    const float f = squaredDistance(d, a0);
+    const float h = squaredDistance(g, d);
+
+    ink_point a1 = d;
+    if (f > 25.0f * h) {
+        a1 = cornerCut(a0, d, g);
+    }
+    ink_point a2 = g;
+    // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
+    const ink_point a3 = std::uint64_t{i1} + 1u >= count
+                             ? madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g)
+                             : pointAt(*points, count, i1 + 1);
+    const float w = squaredDistance(a3, g);
+    if (h > 25.0f * w) {
+        a2 = cornerCut(d, g, a3);
+    }
+    return {a0, a1, a2, a3};
+}
+
+std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlPoints) {
+    const ink_point& c0 = controlPoints[0];
+    const ink_point& c1 = controlPoints[1];
+    const ink_point& c2 = controlPoints[2];
+    const ink_point& c3 = controlPoints[3];
+    const float x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y;
+    const float x2 = c2.x, y2 = c2.y, x3 = c3.x, y3 = c3.y;
+    const float p1 = c1.pressure;
+    const float p2 = c2.pressure;
+
+    const float chord = distance(x2, y2, x1, y1);
+    std::int64_t n = truncatedSampleCount(chord / _configuration->getSampleSpacing());
+
+    // A sharp bend needs more samples; a NaN angle (a zero-length tangent) fails the test.
+    const float backX = x0 - x2, backY = y0 - y2;
+    const float aheadX = x3 - x1, aheadY = y3 - y1;
+    const float theta =
+        std::acos((backX * aheadX + backY * aheadY) / std::sqrt(backX * backX + backY * backY) /
+                  std::sqrt(aheadX * aheadX + aheadY * aheadY));
+    if (toRadians(130.0f) > theta) {
+        n = n * 4;
+    }
+    if (n >= kMaxSamples) {
+        n = kMaxSamples;
+    }
+    if (n <= kMinSamples) {
+        n = kMinSamples;
+    }
+
+    // Long neighbouring segments relative to this one give flatter tangents.
+    const float ratio = (distance(x1, y1, x0, y0) + distance(x3, y3, x2, y2)) / chord;
+    const float t = ratio > 4.5f ? 0.4f : (ratio > 4.0f ? 0.5f : 0.6f);
+
+    // Both answers sample the same way; the value is still asked, as hosts may count on it.
+    static_cast<void>(_configuration->getSamplingFlag());
+
+    std::array<float, kMaxSamples> xs;
+    std::array<float, kMaxSamples> ys;
+    std::array<float, kMaxSamples> ps;
+    const auto samples = static_cast<std::uint32_t>(n);
+    const float last = static_cast<float>(samples - 1);
+    for (std::uint32_t k = 0; k < samples; ++k) {
+        const float s = static_cast<float>(k) / last;
+        const float s2 = s * s;
+        const float s3 = s2 * s;
+        const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+        const float h01 = -2.0f * s3 + 3.0f * s2;
+        const float h10 = s3 - 2.0f * s2 + s;
+        const float h11 = s3 - s2;
+        ps[k] = (1.0f - s) * p1 + s * p2;
+        xs[k] = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
+        ys[k] = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
+    }
+
+    std::vector<ink_point> result;
+    result.reserve(samples);
+    for (std::uint32_t k = 0; k < samples; ++k) {
+        result.push_back(ink_point{xs[k], ys[k], ps[k], c1.aux1, c1.aux2});
+    }
+    return result;
+}
+
+}  // namespace zarn::ink

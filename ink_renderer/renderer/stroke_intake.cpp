@@ -1,3 +1,98 @@
-#include "ink_renderer/renderer/renderer.h"
+#include <stdexcept>
 
-// Filled in by the issue that builds this concern.
+#include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/vertex_growth.h"
+#include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/stroke_points.h"
+
+namespace zarn::ink {
+
+namespace {
+
+// Another holder of the shared vectors (an ink data that was appended to) may have added blocks
+// behind this renderer's end, or a reset may have moved the end back below kept blocks. Intake
+// never writes over vertices that a block refers to: it continues behind the last block, whose
+// blocks were all bundled when they were made.
+void continueBehindBlocks(ink_renderer& r) {
+    if (r._blocks->empty()) {
+        return;
+    }
+    const auto& last = r._blocks->back();
+    const std::uint64_t end = std::uint64_t{last.start} + last.count;
+    if (end > r._vertexEnd && end <= kMaxVertexCount) {
+        r._vertexEnd = static_cast<std::uint32_t>(end);
+        r._vertexCommit = r._vertexEnd;
+        r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
+    }
+}
+
+}  // namespace
+
+void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
+    if (!stroke) {
+        throw std::invalid_argument("updateStroke needs a stroke");
+    }
+    // The points are read through the current stroke; any other stroke (or none being current)
+    // would mix two point lists, so the call is ignored.
+    if (!_stroke || stroke != _stroke) {
+        return;
+    }
+    if (pointCountOf(*stroke) == 0) {
+        return;
+    }
+    _bundles->clear();
+    _blocks->clear();
+    tessellatePoints(stroke, _pointIndex, 0);
+    bundleBlocks(_configuration, _blocks, 0, _bundles);
+}
+
+void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
+    if (!stroke) {
+        throw std::invalid_argument("addStroke needs a stroke");
+    }
+    if (pointCountOf(*stroke) == 0) {
+        return;
+    }
+    _stroke = stroke;
+    _pointIndex = 0;
+    continueBehindBlocks(*this);
+    // A provisional tail left by updateStroke becomes final, so that the new stroke is written
+    // exactly where its block starts.
+    _vertexCommit = _vertexEnd;
+    tessellatePoints(stroke, 0, _vertexEnd);
+    _vertexCommit = _vertexEnd;
+    _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
+}
+
+void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
+                                    std::uint32_t firstPoint, std::uint32_t blockStart) {
+    const std::uint32_t count = pointCountOf(*stroke);
+    for (std::uint32_t i = firstPoint; i < count; ++i) {
+        if (_stopped) {
+            return;
+        }
+        _vertexEnd = _vertexCommit;
+        ink_vertex* pos = vertexSlot(*this, _vertexCommit);
+        try {
+            if (_configuration->useSmoothing()) {
+                tessellateSmooth(i, pos);
+            } else {
+                tessellateSimple(i, pos);
+            }
+        } catch (const max_vertex_reached_exception&) {
+            _stopped = true;
+        }
+        ++_pointIndex;
+    }
+    if (_stopped) {
+        return;
+    }
+    ink_block block;
+    block.stroke = stroke;
+    block.start = blockStart;
+    block.bundleOffset = 0;
+    block.count = _vertexEnd >= blockStart ? _vertexEnd - blockStart : 0u;
+    _blocks->push_back(std::move(block));
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,48 @@
+#pragma once
+
+// Access to a stroke's points and to the vertex store for the tessellations and intake.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "ink_renderer/ink_renderer.h"
+#include "ink_renderer/renderer/renderer.h"
+
+namespace zarn::ink {
+
+// The point list of `stroke`; a host that hands out no list breaks its contract, which must not
+// become a null dereference.
+inline std::shared_ptr<iink_point_list> pointsOf(iink_stroke& stroke) {
+    auto points = stroke.getPoints();
+    if (!points) {
+        throw std::invalid_argument("stroke without a point list");
+    }
+    return points;
+}
+
+// The number of points of `stroke`; a stroke without a point list has none.
+inline std::uint32_t pointCountOf(iink_stroke& stroke) {
+    const auto points = stroke.getPoints();
+    return points ? points->size() : 0u;
+}
+
+// A copy of point `index`, which is checked against `count` (the list's size) so that the host
+// is never asked for an index it does not hold.
+inline ink_point pointAt(iink_point_list& points, std::uint32_t count, std::uint32_t index) {
+    if (index >= count) {
+        throw std::out_of_range("point index beyond the stroke's points");
+    }
+    return points.at(index);
+}
+
+inline float2 positionOf(const ink_point& p) {
+    return float2{p.x, p.y};
+}
+
+// The write position for vertex `index`. Takes the capacity from the store's actual size, since
+// another holder of the shared store may have grown it, and grows the store when `index` and the
+// vertex after it do not both fit (a store of size 0, or counters beyond the store).
+ink_renderer::ink_vertex* vertexSlot(ink_renderer& renderer, std::uint32_t index);
+
+}  // namespace zarn::ink

@@ -1,0 +1,339 @@
+#include <limits>
+#include <stdexcept>
+
+#include "tests/geometry/geometry_fixture.h"
+
+namespace zarn::ink::test {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct intake : geometry_test {
+    struct counters {
+        std::uint32_t pointIndex, end, commit, bundled;
+        std::size_t blocks, bundles;
+        bool stopped;
+        bool operator==(const counters&) const = default;
+    };
+    counters state() {
+        return {r()._pointIndex,     r()._vertexEnd,       r()._vertexCommit, r()._bundledBlocks,
+                r()._blocks->size(), r()._bundles->size(), r()._stopped};
+    }
+    // Pieces of blocks in the bundles whose stroke is not `stroke`.
+    std::size_t piecesNotOf(const iink_stroke* stroke) {
+        std::size_t n = 0;
+        for (const auto& bundle : *r()._bundles) {
+            for (const auto& piece : bundle.blocks) {
+                n += piece.stroke.lock().get() != stroke ? 1u : 0u;
+            }
+        }
+        return n;
+    }
+    static std::shared_ptr<test_stroke> line(int points, float step = 3.0f, float y = 0.0f) {
+        auto s = std::make_shared<test_stroke>();
+        for (int k = 0; k < points; ++k) {
+            s->add(static_cast<float>(k) * step, y);
+        }
+        return s;
+    }
+};
+
+TEST_F(intake, StrokeWithoutPointsChangesNothing) {
+    auto kept = line(3);
+    r().addStroke(kept);
+    const counters before = state();
+    auto empty = std::make_shared<test_stroke>();
+    r().addStroke(empty);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(r()._stroke, kept);  // the empty stroke did not become current
+    r().reset(empty);
+    const counters afterReset = state();
+    r().updateStroke(empty);
+    EXPECT_EQ(state(), afterReset);
+}
+
+TEST_F(intake, LiveStrokeIsOneBlockFromVertexZeroAndKeepsItsCommittedGeometry) {
+    auto stroke = std::make_shared<test_stroke>();
+    r().reset(stroke);
+    std::vector<vertex> committed;
+    std::uint32_t commit = 0;
+    for (const int points : {1, 3, 4}) {
+        while (stroke->list->points.size() < static_cast<std::size_t>(points)) {
+            stroke->add(static_cast<float>(stroke->list->points.size()) * 2.0f, 1.0f);
+        }
+        r().updateStroke(stroke);
+        ASSERT_EQ(r()._blocks->size(), 1u);
+        EXPECT_EQ((*r()._blocks)[0].start, 0u);
+        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+        EXPECT_EQ((*r()._blocks)[0].stroke.lock(), stroke);
+        EXPECT_FALSE(r()._bundles->empty());
+        EXPECT_EQ(r()._pointIndex, static_cast<std::uint32_t>(points));
+        // What was committed before this call is not rewritten.
+        EXPECT_TRUE(sameVertices(written(0, commit), committed));
+        commit = r()._vertexCommit;
+        committed = written(0, commit);
+    }
+    // No new point: the same single block is rebuilt, nothing is tessellated.
+    const counters before = state();
+    const auto vertices = written();
+    const int smoothingCalls = configuration->smoothingCalls;
+    r().updateStroke(stroke);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(sameVertices(written(), vertices));
+    EXPECT_EQ(configuration->smoothingCalls, smoothingCalls);
+}
+
+TEST_F(intake, KeptStrokesFollowEachOtherAndAreCommitted) {
+    auto a = line(3);
+    auto b = line(2, 5.0f, 10.0f);
+    r().addStroke(a);
+    EXPECT_EQ(r()._vertexCommit, r()._vertexEnd);
+    r().addStroke(b);
+    EXPECT_EQ(r()._vertexCommit, r()._vertexEnd);
+    ASSERT_EQ(r()._blocks->size(), 2u);
+    const auto& blockA = (*r()._blocks)[0];
+    const auto& blockB = (*r()._blocks)[1];
+    EXPECT_EQ(blockA.start, 0u);
+    EXPECT_EQ(blockB.start, blockA.start + blockA.count);
+    EXPECT_EQ(blockB.start + blockB.count, r()._vertexEnd);
+    EXPECT_EQ(blockB.stroke.lock(), b);
+    EXPECT_EQ(r()._bundledBlocks, 2u);
+    EXPECT_EQ(r()._stroke, b);
+    EXPECT_EQ(written()[blockB.start].y, 10.0f);  // B's start dot centre
+}
+
+// A host's budget: the third question of useSmoothing raises the signal.
+struct budget_configuration : test_configuration {
+    int allowed = 2;
+    bool useSmoothing() override {
+        if (allowed-- == 0) {
+            throw ink_renderer::max_vertex_reached_exception();
+        }
+        return test_configuration::useSmoothing();
+    }
+};
+
+TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
+    auto budget = std::make_shared<budget_configuration>();
+    budget->allowed = 1000;
+    configuration = budget;
+    r().addStroke(line(2));
+    const counters kept = state();
+    const std::uint32_t keptEnd = r()._vertexEnd;
+
+    budget->allowed = 2;
+    auto stopped = line(5, 2.0f, 7.0f);
+    EXPECT_NO_THROW(r().addStroke(stopped));
+    EXPECT_TRUE(r()._stopped);
+    EXPECT_EQ(r()._pointIndex, 3u);
+    EXPECT_EQ(r()._blocks->size(), 1u);  // none for the stopped stroke
+    EXPECT_EQ(r()._bundles->size(), kept.bundles);
+    EXPECT_GT(r()._vertexEnd, keptEnd);  // the two points written before the stop stay
+
+    // Stopped: a further stroke becomes current but gets no block.
+    budget->allowed = 1000;
+    auto next = line(3, 2.0f, 20.0f);
+    r().addStroke(next);
+    EXPECT_EQ(r()._stroke, next);
+    EXPECT_EQ(r()._blocks->size(), 1u);
+    // A live update while stopped drops the blocks and bundles and adds none.
+    r().updateStroke(next);
+    EXPECT_TRUE(r()._blocks->empty());
+    EXPECT_TRUE(r()._bundles->empty());
+
+    // Recovery: rollback returns to the end of the last bundle (none now) and clears the stop.
+    r().rollback();
+    EXPECT_FALSE(r()._stopped);
+    r().addStroke(next);
+    ASSERT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ((*r()._blocks)[0].start, 0u);
+    EXPECT_EQ(written()[0].y, 20.0f);
+}
+
+TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
+    auto budget = std::make_shared<budget_configuration>();
+    budget->allowed = 1000;
+    configuration = budget;
+    r().addStroke(line(2));
+    const std::uint32_t keptEnd = r()._vertexEnd;
+    budget->allowed = 1;
+    r().addStroke(line(4, 2.0f, 7.0f));
+    ASSERT_TRUE(r()._stopped);
+    r().rollback();
+    EXPECT_EQ(r()._vertexEnd, keptEnd);
+    budget->allowed = 1000;
+    r().addStroke(line(2, 2.0f, 30.0f));
+    ASSERT_EQ(r()._blocks->size(), 2u);
+    EXPECT_EQ((*r()._blocks)[1].start, keptEnd);
+    EXPECT_EQ(written()[keptEnd].y, 30.0f);
+}
+
+TEST_F(intake, OtherExceptionsPassThroughWithoutABlock) {
+    auto stroke = line(3);
+    r().addStroke(stroke);
+    struct failing_stroke : test_stroke {
+        float getWidth() override { throw std::runtime_error("host failure"); }
+    };
+    auto failing = std::make_shared<failing_stroke>();
+    failing->add(0, 0);
+    failing->add(1, 0);
+    EXPECT_THROW(r().addStroke(failing), std::runtime_error);
+    EXPECT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ(r()._pointIndex, 0u);
+    EXPECT_FALSE(r()._stopped);
+}
+
+// updateStroke reads the points of the current stroke; a call for any other stroke is ignored.
+TEST_F(intake, UpdateForAStrokeThatIsNotCurrentIsIgnored) {
+    auto current = line(2);
+    auto longer = line(6);  // would make intake ask `current` for points it does not have
+    // No current stroke at all.
+    const counters fresh = state();
+    r().updateStroke(longer);
+    EXPECT_EQ(state(), fresh);
+
+    r().reset(current);
+    r().updateStroke(current);
+    const counters before = state();
+    const auto vertices = written();
+    r().updateStroke(longer);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(sameVertices(written(), vertices));
+    EXPECT_EQ(r()._stroke, current);
+
+    EXPECT_THROW(r().updateStroke(nullptr), std::invalid_argument);
+    EXPECT_THROW(r().addStroke(nullptr), std::invalid_argument);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(intake, StrokeWithoutAPointListCountsAsEmpty) {
+    struct listless : test_stroke {
+        std::shared_ptr<iink_point_list> getPoints() override { return nullptr; }
+    };
+    auto stroke = std::make_shared<listless>();
+    const counters before = state();
+    r().addStroke(stroke);
+    r().reset(stroke);
+    r().updateStroke(stroke);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(intake, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
+    const std::vector<ink_point> points = {
+        pt(0, 0),          pt(kNaN, 1),     pt(2, 2, kNaN), pt(kInf, 3),    pt(4, -kInf, kInf),
+        pt(5, 5, -kInf),   pt(kNaN, kNaN),  pt(6, 6),       pt(6, 6, 0.0f), pt(1e38f, -1e38f),
+        pt(-1e38f, 1e38f), pt(7, 7, 1e30f), pt(8, 8),
+    };
+    for (const bool smooth : {false, true}) {
+        configuration->smoothing = smooth;
+        configuration->sampleSpacing = 0.5f;
+        renderer.reset();
+        auto stroke = makeStroke(points, 1.0f);
+        r().addStroke(stroke);
+        ASSERT_EQ(r()._blocks->size(), 1u) << smooth;
+        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+        EXPECT_LT(r()._vertexEnd, r()._vertices->size());
+        // Live, point by point.
+        auto growing = std::make_shared<test_stroke>();
+        r().reset(growing);
+        for (const ink_point& p : points) {
+            growing->list->points.push_back(p);
+            r().updateStroke(growing);
+        }
+        ASSERT_EQ(r()._blocks->size(), 1u);
+        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+    }
+    // A non-finite width as well.
+    auto wide = makeStroke(points, kNaN);
+    r().addStroke(wide);
+    auto wider = makeStroke(points, kInf);
+    r().addStroke(wider);
+    EXPECT_EQ(r()._blocks->size(), 3u);
+}
+
+// A snapshot shares the vectors; appending to it adds blocks behind the renderer's back.
+TEST_F(intake, AddStrokeContinuesBehindGeometryAppendedThroughASharedInkData) {
+    configuration->initialVertexCount = 64;  // the append must grow the shared store
+    std::vector<std::shared_ptr<test_stroke>> strokes{line(3)};  // alive for the weak refs
+    r().addStroke(strokes[0]);
+    const std::uint32_t ownEnd = r()._vertexEnd;
+    auto snapshot = r().getInkData();
+
+    auto other = createInkRenderer(configuration, engine);
+    for (int k = 0; k < 4; ++k) {
+        strokes.push_back(line(5, 2.0f, 50.0f + static_cast<float>(k)));
+        other->addStroke(strokes.back());
+    }
+    snapshot->append(other->getInkData());
+    const auto& blocks = *r()._blocks;
+    ASSERT_EQ(blocks.size(), 5u);
+    const std::uint32_t sharedEnd = blocks.back().start + blocks.back().count;
+    const auto appended = written(ownEnd, sharedEnd - ownEnd);
+    const std::size_t storeSize = r()._vertices->size();
+    auto added = line(4, 1.0f, 90.0f);
+    const std::size_t bundledPieces = piecesNotOf(added.get());
+    EXPECT_LT(r()._vertexCapacity, storeSize);  // stale
+
+    r().addStroke(added);
+    ASSERT_EQ(blocks.size(), 6u);
+    EXPECT_EQ(blocks.back().start, sharedEnd);
+    EXPECT_EQ(blocks.back().stroke.lock(), added);
+    EXPECT_TRUE(sameVertices(written(ownEnd, sharedEnd - ownEnd), appended));
+    EXPECT_EQ(written()[sharedEnd].y, 90.0f);
+    EXPECT_GE(r()._vertices->size(), storeSize);
+    EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
+    EXPECT_EQ(r()._bundledBlocks, 6u);
+    // Only the new block was bundled: the appended ones are not bundled twice.
+    EXPECT_EQ(piecesNotOf(added.get()), bundledPieces);
+    EXPECT_GT(r()._bundles->size(), 0u);
+    EXPECT_EQ(snapshot->getBundleCount(), r()._bundles->size());
+}
+
+TEST_F(intake, LiveUpdateOnAStoreGrownBehindItsBackNeverShrinksIt) {
+    configuration->initialVertexCount = 64;
+    auto stroke = line(2);
+    r().reset(stroke);
+    r().updateStroke(stroke);
+    r()._vertices->resize(10000);  // another holder grew the shared store
+    for (int k = 0; k < 60; ++k) {
+        stroke->add(10.0f + static_cast<float>(k), 0.0f);
+        r().updateStroke(stroke);
+    }
+    EXPECT_GE(r()._vertices->size(), 10000u);
+    EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
+    EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+}
+
+TEST_F(intake, AddStrokeAfterResetKeepsTheKeptStrokesVertices) {
+    r().addStroke(line(3));
+    r().addStroke(line(3, 3.0f, 5.0f));
+    const std::uint32_t end = r()._vertexEnd;
+    const auto kept = written();
+    r().reset(nullptr);
+    auto added = line(2, 3.0f, 40.0f);
+    r().addStroke(added);
+    ASSERT_EQ(r()._blocks->size(), 3u);
+    EXPECT_EQ((*r()._blocks)[2].start, end);
+    EXPECT_TRUE(sameVertices(written(0, end), kept));
+}
+
+TEST_F(intake, AddStrokeAfterALiveStrokeStartsWhereItsBlockStarts) {
+    auto live = line(3);
+    r().reset(live);
+    r().updateStroke(live);
+    ASSERT_LT(r()._vertexCommit, r()._vertexEnd);  // a provisional tail
+    const std::uint32_t liveEnd = r()._vertexEnd;
+    const auto liveVertices = written();
+    auto added = line(2, 3.0f, 40.0f);
+    r().addStroke(added);
+    ASSERT_EQ(r()._blocks->size(), 2u);
+    const auto& block = (*r()._blocks)[1];
+    EXPECT_EQ(block.start, liveEnd);
+    EXPECT_EQ(block.start + block.count, r()._vertexEnd);
+    EXPECT_EQ(written()[block.start].y, 40.0f);  // the new stroke's start dot
+    EXPECT_TRUE(sameVertices(written(0, liveEnd), liveVertices));
+}
+
+}  // namespace
+}  // namespace zarn::ink::test

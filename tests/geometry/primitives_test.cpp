@@ -1,0 +1,189 @@
+#include <cmath>
+#include <limits>
+
+#include "tests/geometry/geometry_fixture.h"
+
+namespace zarn::ink::test {
+namespace {
+
+struct primitives : geometry_test {
+    std::shared_ptr<test_stroke> stroke = std::make_shared<test_stroke>();
+
+    // Makes `stroke` current without writing anything.
+    ink_renderer& current(std::vector<ink_point> points = {}, float width = 1.0f) {
+        stroke->list->points = std::move(points);
+        stroke->width = width;
+        r().reset(stroke);
+        return r();
+    }
+};
+
+TEST_F(primitives, HalfWidthTakesTheFloorByWidthAndPressure) {
+    struct row {
+        float width, pressure, expected;
+    };
+    const row rows[] = {
+        {0.089f, 0.0f, 0.089f * 0.1f},  // compared as floats: 0.089f is thin
+        {0.09f, 0.0f, 0.09f * 0.8f},
+        {1.0f, 0.5f, 0.8f},
+        {1.0f, 1.2f, 1.2f},
+        {1.0f, 0.8f, 0.8f},
+        {2.0f, -3.0f, 1.6f},
+        {0.05f, 0.5f, 0.025f},  // a thin stroke's floor is 0.1, so the pressure wins
+    };
+    for (const row& c : rows) {
+        current({}, c.width);
+        EXPECT_EQ(r().halfWidth(pt(0, 0, c.pressure)), c.expected)
+            << "width " << c.width << " pressure " << c.pressure;
+    }
+}
+
+TEST_F(primitives, SegmentAndJoinNormals) {
+    struct row {
+        float2 a, b, expected;
+    };
+    const row segments[] = {
+        {{0, 0}, {1, 0}, {0, -1}},  // perp turns (1, 0) into (0, -1)
+        {{0, 0}, {0, 2}, {1, 0}},
+        {{1, 1}, {4, 5}, {0.8f, -0.6f}},
+        {{3, 3}, {3, 3}, {0, 0}},  // coincident points
+    };
+    for (const row& c : segments) {
+        const float2 n = ink_renderer::segmentNormal(c.a, c.b);
+        EXPECT_FLOAT_EQ(n.x, c.expected.x);
+        EXPECT_FLOAT_EQ(n.y, c.expected.y);
+    }
+    // The perpendiculars are summed before normalising: the longer segment weighs more.
+    const float2 weighted = ink_renderer::joinNormal({0, 0}, {1, 0}, {1, 3});
+    EXPECT_FLOAT_EQ(weighted.x, 3.0f / std::sqrt(10.0f));
+    EXPECT_FLOAT_EQ(weighted.y, -1.0f / std::sqrt(10.0f));
+    const float2 straight = ink_renderer::joinNormal({0, 0}, {1, 0}, {5, 0});
+    EXPECT_FLOAT_EQ(straight.x, 0.0f);
+    EXPECT_FLOAT_EQ(straight.y, -1.0f);
+    const float2 back = ink_renderer::joinNormal({0, 0}, {1, 0}, {0, 0});
+    EXPECT_EQ(back.x, 0.0f);
+    EXPECT_EQ(back.y, 0.0f);
+}
+
+TEST_F(primitives, PointNormalLooksAtTheNeighboursItHas) {
+    current({pt(7, 7)});
+    EXPECT_EQ(r().pointNormal(0).x, 0.0f);
+    EXPECT_EQ(r().pointNormal(0).y, 1.0f);
+
+    current({pt(0, 0), pt(0, 4), pt(3, 4)});
+    const float2 first = r().pointNormal(0);  // next only
+    EXPECT_FLOAT_EQ(first.x, 1.0f);
+    EXPECT_FLOAT_EQ(first.y, 0.0f);
+    const float2 last = r().pointNormal(2);  // previous only
+    EXPECT_FLOAT_EQ(last.x, 0.0f);
+    EXPECT_FLOAT_EQ(last.y, -1.0f);
+    const float2 middle = r().pointNormal(1);  // both: (4, 0) + (0, -3), normalised
+    EXPECT_FLOAT_EQ(middle.x, 0.8f);
+    EXPECT_FLOAT_EQ(middle.y, -0.6f);
+}
+
+TEST_F(primitives, SidePairStraddlesThePointAlongTheNormal) {
+    current({}, 2.0f);
+    vertex* pos = r()._vertices->data() + 10;
+    EXPECT_EQ(r().emitSidePair(pt(5, 5, 0.5f), {0.6f, 0.8f}, pos), 2u);
+    EXPECT_EQ(pos, r()._vertices->data() + 12);
+    const float h = 1.6f;  // width 2 at the floor 0.8
+    EXPECT_TRUE(sameVertices(written(10, 2), {{5 - 0.6f * h, 5 - 0.8f * h, 0.5f, 2.0f},
+                                              {5 + 0.6f * h, 5 + 0.8f * h, 0.5f, 0.0f}}));
+}
+
+TEST_F(primitives, DotVertexCountFollowsTheSegmentCount) {
+    struct row {
+        std::uint32_t segments, vertices;
+    };
+    for (const row c : {row{16, 36}, row{0, 4}, row{8, 20}, row{1, 6}}) {
+        configuration->dotSegmentCount = c.segments;
+        renderer.reset();
+        current();
+        vertex* pos = r()._vertices->data();
+        EXPECT_EQ(r().emitDot(pt(1, 2, 0.9f), {0, 1}, pos), c.vertices);
+        EXPECT_EQ(pos - r()._vertices->data(), c.vertices);
+        const auto dot = written(0, c.vertices);
+        for (std::uint32_t k = 0; k + 2 < c.vertices; ++k) {
+            // Centre and rim alternate; every vertex carries the point's pressure.
+            EXPECT_EQ(dot[k].edge, k % 2 == 0 ? 1.0f : 0.0f);
+            EXPECT_EQ(dot[k].pressure, 0.9f);
+        }
+        // The rim starts on the normal; the closing side pair ends where the rim started.
+        EXPECT_TRUE(sameVertex(dot[1], {1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
+        EXPECT_TRUE(sameVertex(dot[c.vertices - 1], {1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
+        EXPECT_TRUE(sameVertex(dot[c.vertices - 2], {1.0f, 2.0f - 0.9f, 0.9f, 2.0f}));
+    }
+}
+
+TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
+    configuration->dotSegmentCount = 4;
+    current();
+    vertex* pos = r()._vertices->data();
+    r().emitDot(pt(0, 0), {1, 0}, pos);
+    const float c = r()._dotRotation[0], s = r()._dotRotation[1];
+    // Rim k is rim k-1 rotated: (x c + y s, -x s + y c).
+    float x = 1.0f, y = 0.0f;  // half width 1 along n
+    const auto dot = written(0, 12);
+    for (int k = 0; k <= 4; ++k) {
+        EXPECT_TRUE(sameVertex(dot[2 * k], {0, 0, 1.0f, 1.0f}));
+        EXPECT_TRUE(sameVertex(dot[2 * k + 1], {0.0f + x, 0.0f + y, 1.0f, 0.0f})) << "rim " << k;
+        const float nx = x * c + y * s;
+        const float ny = -x * s + y * c;
+        x = nx;
+        y = ny;
+    }
+}
+
+TEST_F(primitives, OnePointStrokeIsADotWhoseBoundsSpanTheHalfWidth) {
+    configuration->dotSegmentCount = 4;
+    auto one = makeStroke({pt(10, 20)}, 2.0f);
+    r().addStroke(one);
+    const float h = 2.0f;
+    EXPECT_EQ(r()._vertexEnd, 12u);
+    EXPECT_TRUE(sameVertex(written()[1], {10, 20 + h, 1.0f, 0.0f}));  // normal (0, 1)
+    const rectangle b = r().getBounds();
+    EXPECT_NEAR(b.left, 10 - h, 1e-5);
+    EXPECT_NEAR(b.right, 10 + h, 1e-5);
+    EXPECT_NEAR(b.bottom, 20 - h, 1e-5);
+    EXPECT_NEAR(b.top, 20 + h, 1e-5);
+    // Rewriting the geometry elsewhere keeps the extent: bounds never shrink.
+    r().addStroke(makeStroke({pt(0, 0)}, 0.5f));
+    EXPECT_NEAR(r().getBounds().right, 10 + h, 1e-5);
+    EXPECT_NEAR(r().getBounds().left, -0.5f, 1e-5);
+}
+
+TEST_F(primitives, OverlapsIsStrictOnTheMeanHalfWidth) {
+    current({}, 1.0f);
+    struct row {
+        ink_point a, b;
+        bool expected;
+    };
+    const row rows[] = {
+        {pt(0, 0), pt(0.5f, 0), true},
+        {pt(0, 0), pt(1, 0), false},                // exactly the mean half width
+        {pt(0, 0), pt(0, 0), true},                 // coincident
+        {pt(0, 0, 2.0f), pt(1.4f, 0, 1.0f), true},  // mean of 2 and 1
+        {pt(0, 0), pt(5, 0), false},
+    };
+    for (const row& c : rows) {
+        EXPECT_EQ(r().overlaps(c.a, c.b), c.expected) << c.b.x;
+    }
+}
+
+TEST_F(primitives, AngleBetweenClampsAndPropagatesNaN) {
+    const float halfPi = std::acos(0.0f);
+    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {2, 0}), 0.0f);
+    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {0, 3}), halfPi);
+    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {-1, 0}), halfPi);  // beyond 90 reads as 90
+    EXPECT_TRUE(std::isnan(ink_renderer::angleBetween({0, 0}, {1, 0})));
+    // A quotient rounded above 1 is clamped rather than giving NaN.
+    const float2 v{0.1f, 0.7f};
+    EXPECT_EQ(ink_renderer::angleBetween(v, v), 0.0f);
+    EXPECT_NEAR(ink_renderer::toDegrees(ink_renderer::angleBetween({1, 0}, {1, 1})), 45.0f, 1e-4);
+    EXPECT_NEAR(ink_renderer::toRadians(130.0f), 130.0 * 3.14159265358979 / 180.0, 1e-6);
+    EXPECT_EQ(ink_renderer::toRadians(130.0f), 130.0f * 3.1415927f / 180.0f);
+}
+
+}  // namespace
+}  // namespace zarn::ink::test

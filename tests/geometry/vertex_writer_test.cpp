@@ -1,0 +1,107 @@
+#include <cfloat>
+#include <limits>
+#include <stdexcept>
+
+#include "ink_renderer/renderer/stroke_points.h"
+#include "tests/geometry/geometry_fixture.h"
+
+namespace zarn::ink::test {
+namespace {
+
+struct vertex_writer : geometry_test {
+    // Writes one vertex at `index` the way the primitives do.
+    void writeAt(std::uint32_t index, float x, float y) {
+        vertex* pos = r()._vertices->data() + index;
+        pos->pressure = 0.25f;
+        pos->edge = 2.0f;
+        r().emitVertex(pos, x, y);
+        ASSERT_EQ(pos, r()._vertices->data() + index + 1);
+        const vertex& v = (*r()._vertices)[index];
+        EXPECT_TRUE(sameVertex(v, {x, y, 0.25f, 2.0f}));
+    }
+};
+
+TEST_F(vertex_writer, GrowsBeforeTheLastSlotIsWritten) {
+    configuration->initialVertexCount = 1000;
+    configuration->vertexGrowthPercent = 50;
+    writeAt(998, 1, 2);
+    EXPECT_EQ(r()._vertices->size(), 1000u);
+    EXPECT_EQ(r()._vertexCapacity, 1000u);
+    writeAt(999, 3, 4);
+    EXPECT_EQ(r()._vertices->size(), 1500u);
+    EXPECT_EQ(r()._vertexCapacity, 1500u);
+    // What was written before the growth is kept.
+    EXPECT_TRUE(sameVertex((*r()._vertices)[998], {1, 2, 0.25f, 2.0f}));
+}
+
+// Every configuration leaves room for at least one vertex beyond the one written.
+TEST_F(vertex_writer, GrowthAlwaysLeavesAVertexBeyondTheOneWritten) {
+    struct row {
+        std::uint32_t initial, percent;
+    };
+    const row rows[] = {
+        {0, 50},  // an empty store, which no percentage enlarges
+        {1, 50},  // 150 % of one vertex is still one
+        {10, 0},  // no growth at all
+        {10, 5},  // 5 % of 10 vertices is less than one vertex
+        {2, 99},
+    };
+    for (const row& c : rows) {
+        configuration->initialVertexCount = c.initial;
+        configuration->vertexGrowthPercent = c.percent;
+        renderer.reset();
+        // A stroke of many points writes through every growth step of the store.
+        auto stroke = std::make_shared<test_stroke>();
+        for (int k = 0; k < 40; ++k) {
+            stroke->add(static_cast<float>(k * 3), 0.0f);
+        }
+        r().addStroke(stroke);
+        const std::uint32_t end = r()._vertexEnd;
+        EXPECT_GT(end, 40u);
+        EXPECT_GT(r()._vertices->size(), end) << c.initial << " " << c.percent;
+        EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
+        ASSERT_EQ(r()._blocks->size(), 1u);
+        EXPECT_EQ((*r()._blocks)[0].count, end);
+    }
+}
+
+TEST_F(vertex_writer, BoundsGrowStrictlyWithEveryVertex) {
+    const rectangle empty{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+    r()._bounds = empty;
+    writeAt(0, 1, -1);
+    writeAt(1, -2, 5);
+    writeAt(2, 0, 0);
+    const rectangle b = r()._bounds;
+    EXPECT_EQ(b.left, -2.0f);
+    EXPECT_EQ(b.right, 1.0f);
+    EXPECT_EQ(b.bottom, -1.0f);
+    EXPECT_EQ(b.top, 5.0f);
+    // A NaN coordinate fails every comparison and leaves the bounds as they were.
+    writeAt(3, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(r()._bounds.left, -2.0f);
+    EXPECT_EQ(r()._bounds.top, 5.0f);
+}
+
+TEST_F(vertex_writer, SlotBeyondThe32BitRangeThrowsLengthErrorAndChangesNothing) {
+    const std::size_t size = r()._vertices->size();
+    EXPECT_THROW(vertexSlot(r(), std::numeric_limits<std::uint32_t>::max() - 1u),
+                 std::length_error);
+    EXPECT_EQ(r()._vertices->size(), size);
+    EXPECT_EQ(r()._vertexCapacity, size);
+}
+
+TEST_F(vertex_writer, SlotTakesTheCapacityFromTheStoreAndNeverShrinksIt) {
+    configuration->initialVertexCount = 100;
+    r()._vertices->resize(5000);  // grown by another holder of the shared store
+    EXPECT_EQ(r()._vertexCapacity, 100u);
+    vertex* pos = vertexSlot(r(), 120);
+    EXPECT_EQ(r()._vertexCapacity, 5000u);
+    EXPECT_EQ(r()._vertices->size(), 5000u);
+    EXPECT_EQ(pos, r()._vertices->data() + 120);
+    // A slot at the store's last vertex makes room for the one after it.
+    vertexSlot(r(), 4999);
+    EXPECT_GE(r()._vertices->size(), 5001u);
+}
+
+}  // namespace
+}  // namespace zarn::ink::test
