@@ -1,0 +1,343 @@
+// Golden strokes checked vertex by vertex against an independent model of the finished strip,
+// and properties of live and kept intake.
+
+#include <cmath>
+#include <random>
+
+#include "tests/geometry/geometry_fixture.h"
+
+namespace zarn::ink::test {
+namespace {
+
+// The finished strip of a stroke, built directly from its description: for the simple path
+// dot(P0), then each middle point's side pair (and dot when its successor overlaps), then the
+// last point's side pair and dot; for the smoothed path the start dot, every segment's samples
+// but the last (with corner dots), and the end cap. Single precision, in the order of the
+// formulas.
+struct model {
+    std::vector<ink_point> P;
+    float W = 1.0f;
+    std::uint32_t N = 8;
+    float spacing = 1.0f;
+    std::vector<vertex> out;
+
+    float hw(const ink_point& p) const {
+        const float fl = W > 0.089f ? 0.8f : 0.1f;
+        return W * (fl > p.pressure ? fl : p.pressure);
+    }
+    static float2 unit(float x, float y) {
+        const float l = std::sqrt(x * x + y * y);
+        return l == 0.0f ? float2{0, 0} : float2{x / l, y / l};
+    }
+    static float2 segN(const ink_point& a, const ink_point& b) {
+        return unit(b.y - a.y, -(b.x - a.x));
+    }
+    static float2 joinN(const ink_point& a, const ink_point& b, const ink_point& c) {
+        return unit((c.y - b.y) + (b.y - a.y), -(c.x - b.x) + -(b.x - a.x));
+    }
+    void side(const ink_point& p, float2 n) {
+        const float h = hw(p);
+        out.push_back({p.x - n.x * h, p.y - n.y * h, p.pressure, 2.0f});
+        out.push_back({p.x + n.x * h, p.y + n.y * h, p.pressure, 0.0f});
+    }
+    void dot(const ink_point& p, float2 n) {
+        const float angle = (360.0f * 3.1415927f / 180.0f) / static_cast<float>(N);
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float h = hw(p);
+        float rx = n.x * h, ry = n.y * h;
+        for (std::uint32_t k = 0; k <= N; ++k) {
+            out.push_back({p.x, p.y, p.pressure, 1.0f});
+            out.push_back({p.x + rx, p.y + ry, p.pressure, 0.0f});
+            const float x = rx * c + ry * s;
+            ry = -rx * s + ry * c;
+            rx = x;
+        }
+        side(p, n);
+    }
+    bool overlap(const ink_point& a, const ink_point& b) const {
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        return (hw(a) + hw(b)) / 2.0f > std::sqrt(dx * dx + dy * dy);
+    }
+
+    std::vector<vertex> simple() {
+        out.clear();
+        const std::size_t k = P.size() - 1;
+        if (k == 0) {
+            dot(P[0], {0, 1});
+            return out;
+        }
+        dot(P[0], segN(P[0], P[1]));
+        for (std::size_t j = 1; j < k; ++j) {
+            const float2 n = joinN(P[j - 1], P[j], P[j + 1]);
+            side(P[j], n);
+            if (overlap(P[j], P[j + 1])) {
+                dot(P[j], n);
+            }
+        }
+        side(P[k], segN(P[k - 1], P[k]));
+        dot(P[k], segN(P[k - 1], P[k]));
+        return out;
+    }
+
+    static float d2(const ink_point& u, const ink_point& v) {
+        return (u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y);
+    }
+    static ink_point cut(const ink_point& a, const ink_point& b, const ink_point& c) {
+        ink_point m = b;
+        m.x = ((a.x + (b.x - a.x) / 2.0f) + (b.x + (c.x - b.x) / 2.0f)) / 2.0f;
+        m.y = ((a.y + (b.y - a.y) / 2.0f) + (b.y + (c.y - b.y) / 2.0f)) / 2.0f;
+        return m;
+    }
+    std::vector<ink_point> controls(std::size_t j) const {
+        const ink_point a0 = P[j > 0 ? j - 1 : j], d = P[j], g = P[j + 1];
+        ink_point a3 = j + 2 < P.size() ? P[j + 2] : g;
+        if (j + 2 >= P.size()) {
+            a3.x = g.x + (g.x - d.x) / 2.0f;
+            a3.y = g.y + (g.y - d.y) / 2.0f;
+        }
+        const ink_point a1 = d2(d, a0) > 25.0f * d2(g, d) ? cut(a0, d, g) : d;
+        const ink_point a2 = d2(g, d) > 25.0f * d2(a3, g) ? cut(d, g, a3) : g;
+        return {a0, a1, a2, a3};
+    }
+    std::vector<ink_point> samples(const std::vector<ink_point>& a) const {
+        auto len = [](float x, float y) { return std::sqrt(x * x + y * y); };
+        const float L = len(a[2].x - a[1].x, a[2].y - a[1].y);
+        long n = static_cast<long>(L / spacing);
+        const float bx = a[0].x - a[2].x, by = a[0].y - a[2].y;
+        const float fx = a[3].x - a[1].x, fy = a[3].y - a[1].y;
+        const float theta = std::acos((bx * fx + by * fy) / len(bx, by) / len(fx, fy));
+        if (130.0f * 3.1415927f / 180.0f > theta) {
+            n *= 4;
+        }
+        n = n >= 100 ? 100 : (n <= 4 ? 4 : n);
+        const float ratio =
+            (len(a[1].x - a[0].x, a[1].y - a[0].y) + len(a[3].x - a[2].x, a[3].y - a[2].y)) / L;
+        const float t = ratio > 4.5f ? 0.4f : ratio > 4.0f ? 0.5f : 0.6f;
+        std::vector<ink_point> b;
+        for (long k = 0; k < n; ++k) {
+            const float s = static_cast<float>(k) / static_cast<float>(n - 1);
+            const float s2 = s * s, s3 = s * s * s;
+            auto at = [&](float v0, float v1, float v2, float v3) {
+                return (2.0f * s3 - 3.0f * s2 + 1.0f) * v1 + (-2.0f * s3 + 3.0f * s2) * v2 +
+                       (s3 - 2.0f * s2 + s) * t * (v2 - v0) + (s3 - s2) * t * (v3 - v1);
+            };
+            ink_point q = a[1];
+            q.x = at(a[0].x, a[1].x, a[2].x, a[3].x);
+            q.y = at(a[0].y, a[1].y, a[2].y, a[3].y);
+            q.pressure = (1.0f - s) * a[1].pressure + s * a[2].pressure;
+            b.push_back(q);
+        }
+        return b;
+    }
+    // For strokes of at least three points without a falling-pressure end on the way.
+    std::vector<vertex> smooth() {
+        out.clear();
+        float2 running{};
+        ink_point last{};
+        std::vector<ink_point> a, b;
+        for (std::size_t j = 0; j + 1 < P.size(); ++j) {
+            a = controls(j);
+            b = samples(a);
+            if (j == 0) {
+                running = joinN(a[0], a[1], b[1]);
+                dot(a[1], running);
+                last = a[0];
+            }
+            for (std::size_t k = 0; k + 1 < b.size(); ++k) {
+                const ink_point& prev = k == 0 ? last : b[k - 1];
+                const float2 n = joinN(prev, b[k], b[k + 1]);
+                const float cosine = (n.x * running.x + n.y * running.y) /
+                                     (std::sqrt(n.x * n.x + n.y * n.y) *
+                                      std::sqrt(running.x * running.x + running.y * running.y));
+                const float angle =
+                    std::acos(cosine < 0.0f ? 0.0f : (cosine > 1.0f ? 1.0f : cosine)) * 180.0f /
+                    3.1415927f;
+                if (angle > 25.0f) {
+                    ink_point c = b[k];
+                    c.pressure = (prev.pressure + b[k].pressure + b[k + 1].pressure) / 3.0f;
+                    side(c, n);
+                    dot(c, n);
+                } else {
+                    side(b[k], n);
+                }
+                running = n;
+            }
+            last = b[b.size() - 2];
+        }
+        const float2 n = joinN(b[b.size() - 2], a[2], a[3]);
+        side(a[2], n);
+        dot(a[2], n);
+        return out;
+    }
+};
+
+struct golden : geometry_test {
+    std::vector<vertex> add(const std::vector<ink_point>& points, float width) {
+        r().addStroke(makeStroke(points, width));
+        const auto& block = r()._blocks->back();
+        return written(block.start, block.count);
+    }
+    model modelOf(const std::vector<ink_point>& points, float width) const {
+        model m;
+        m.P = points;
+        m.W = width;
+        m.N = configuration->dotSegmentCount;
+        m.spacing = configuration->sampleSpacing;
+        return m;
+    }
+};
+
+// A smooth random walk, like handwriting: turn rate and pressure drift slowly.
+std::vector<ink_point> walk(std::mt19937& random, int points, bool risingPressure) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<ink_point> p;
+    float x = 100.0f, y = 100.0f, heading = 0.0f, turn = 0.0f, pressure = 0.3f;
+    for (int k = 0; k < points; ++k) {
+        p.push_back(pt(x, y, pressure));
+        turn = 0.8f * turn + 0.3f * unit(random);
+        heading += turn;
+        const float step = 1.5f + 1.2f * unit(random);
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+        pressure = risingPressure ? pressure + 0.004f : 0.6f + 0.35f * unit(random);
+    }
+    return p;
+}
+
+TEST_F(golden, SimpleTwoPointStrokeByHand) {
+    configuration->dotSegmentCount = 0;  // no rotation: every rim vertex lies on the normal
+    const auto v = add({pt(0, 0), pt(10, 0)}, 1.0f);
+    // The normal of both points is (0, -1), the half width 1.
+    const std::vector<vertex> expected = {
+        {0, 0, 1, 1},  {0, -1, 1, 0},  {0, 1, 1, 2},  {0, -1, 1, 0},   // dot(P0)
+        {10, 1, 1, 2}, {10, -1, 1, 0},                                 // side pair(P1)
+        {10, 0, 1, 1}, {10, -1, 1, 0}, {10, 1, 1, 2}, {10, -1, 1, 0},  // dot(P1)
+    };
+    EXPECT_TRUE(sameVertices(v, expected));
+}
+
+TEST_F(golden, SimpleStrokesMatchTheModel) {
+    const std::vector<std::vector<ink_point>> strokes = {
+        {pt(3, 4, 0.5f)},
+        {pt(0, 0, 0.2f), pt(3, 4, 1.3f)},
+        {pt(0, 0), pt(0.5f, 0.1f, 0.9f), pt(1.0f, 0.3f, 0.4f), pt(6, 2), pt(6, 2), pt(9, -3)},
+        {pt(1.5f, -2.25f, 0.7f), pt(4.75f, 3.0f, 1.1f), pt(-2.0f, 8.5f, 0.85f)},
+    };
+    for (const std::uint32_t segments : {8u, 5u}) {
+        configuration->dotSegmentCount = segments;
+        renderer.reset();
+        for (const auto& s : strokes) {
+            for (const float width : {1.0f, 0.05f, 2.5f}) {
+                EXPECT_TRUE(sameVertices(add(s, width), modelOf(s, width).simple()))
+                    << s.size() << " points, width " << width << ", " << segments;
+            }
+        }
+    }
+}
+
+TEST_F(golden, SmoothedStrokesMatchTheModel) {
+    configuration->smoothing = true;
+    const std::vector<std::vector<ink_point>> strokes = {
+        {pt(0, 0), pt(10, 0), pt(20, 0)},
+        {pt(0, 0, 0.3f), pt(10, 0, 0.5f), pt(10, 10, 0.7f), pt(0, 10, 0.9f)},  // corner dots
+        {pt(0, 0), pt(100, 0), pt(101, 0), pt(101, 30)},                       // corner cuts
+        {pt(5, 5, 0.4f), pt(7.5f, 9.25f, 0.6f), pt(12, 11, 0.6f), pt(13, 18, 1.2f),
+         pt(9, 22, 1.3f)},
+    };
+    for (const float spacing : {1.0f, 0.25f, 40.0f}) {
+        configuration->sampleSpacing = spacing;
+        for (const auto& s : strokes) {
+            EXPECT_TRUE(sameVertices(add(s, 1.0f), modelOf(s, 1.0f).smooth()))
+                << s.size() << " points, spacing " << spacing;
+        }
+    }
+    std::mt19937 random(7);
+    for (int k = 0; k < 20; ++k) {
+        const auto s = walk(random, 30 + k, true);
+        EXPECT_TRUE(sameVertices(add(s, 1.5f), modelOf(s, 1.5f).smooth())) << "walk " << k;
+    }
+}
+
+TEST_F(golden, RandomSimpleStrokesMatchTheModel) {
+    std::mt19937 random(3);
+    for (int k = 0; k < 20; ++k) {
+        const auto s = walk(random, 20 + 3 * k, false);
+        EXPECT_TRUE(sameVertices(add(s, 2.0f), modelOf(s, 2.0f).simple())) << "walk " << k;
+    }
+}
+
+// Feeding a stroke to a live renderer, a few points per update, ends with exactly the
+// vertices that addStroke writes for the finished stroke.
+TEST_F(golden, LiveStrokeEndsLikeTheKeptStroke) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> chunk(1, 4);
+    for (const bool smooth : {false, true}) {
+        configuration->smoothing = smooth;
+        for (int k = 0; k < 12; ++k) {
+            // Constant pressure on the smoothed path: a falling-pressure end depends on whether
+            // the next point is known yet.
+            auto points = walk(random, 2 + 9 * k, false);
+            if (smooth) {
+                for (auto& p : points)
+                    p.pressure = 0.7f;
+            }
+            renderer.reset();
+            auto stroke = std::make_shared<test_stroke>();
+            r().reset(stroke);
+            for (std::size_t next = 0; next < points.size();) {
+                // One point per update on every other stroke, a few on the others.
+                const std::size_t wanted = k % 2 == 0 ? 1u : std::size_t(chunk(random));
+                const std::size_t n = std::min(points.size() - next, wanted);
+                for (std::size_t j = 0; j < n; ++j)
+                    stroke->list->points.push_back(points[next++]);
+                r().updateStroke(stroke);
+            }
+            ASSERT_EQ(r()._blocks->size(), 1u);
+            EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+            const auto live = written();
+            const rectangle bounds = r().getBounds();
+            for (const vertex& v : live) {
+                EXPECT_TRUE(bounds.left <= v.x && v.x <= bounds.right && bounds.bottom <= v.y &&
+                            v.y <= bounds.top);
+            }
+
+            renderer.reset();
+            r().addStroke(makeStroke(points));
+            EXPECT_TRUE(sameVertices(written(), live)) << (smooth ? "smooth " : "simple ") << k;
+        }
+    }
+}
+
+// Each kept stroke is one strip right behind the one before, holding exactly the vertices of
+// its finished strip, and the bounds contain every vertex written.
+TEST_F(golden, BlocksAreContiguousStripsOfTheirStrokesVertices) {
+    std::mt19937 random(5);
+    for (const bool smooth : {false, true}) {
+        configuration->smoothing = smooth;
+        configuration->initialVertexCount = 16;  // many growth steps on the way
+        renderer.reset();
+        std::vector<std::vector<ink_point>> strokes;
+        for (int k = 0; k < 15; ++k) {
+            strokes.push_back(walk(random, 3 + 5 * k, true));
+            r().addStroke(makeStroke(strokes.back(), 1.25f));
+        }
+        std::uint32_t start = 0;
+        ASSERT_EQ(r()._blocks->size(), strokes.size());
+        for (std::size_t k = 0; k < strokes.size(); ++k) {
+            const auto& block = (*r()._blocks)[k];
+            model m = modelOf(strokes[k], 1.25f);
+            const auto expected = smooth ? m.smooth() : m.simple();
+            EXPECT_EQ(block.start, start);
+            EXPECT_EQ(block.count, expected.size());
+            start += block.count;
+        }
+        EXPECT_EQ(start, r()._vertexEnd);
+        const rectangle b = r().getBounds();
+        for (const vertex& v : written()) {
+            ASSERT_TRUE(b.left <= v.x && v.x <= b.right && b.bottom <= v.y && v.y <= b.top);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarn::ink::test
