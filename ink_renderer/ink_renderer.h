@@ -70,7 +70,9 @@ public:
     // Initial size, in vertices, of every vertex store.
     virtual std::uint32_t getInitialVertexCount() = 0;
     // Growth of a full vertex store: new size = (value + 100) * needed / 100 (computed without
-    // wrapping; never below what is needed).
+    // wrapping; never below what is needed). Stroke intake grows a store before its last slot is
+    // written and always to at least one vertex beyond the one being written, so an initial
+    // count of 0, a percentage of 0 or one too small to add a whole vertex still work.
     virtual std::uint32_t getVertexGrowthPercent() = 0;
     // Vertices per bundle and, times 16 bytes, the renderer's GPU vertex buffer (fixed when the
     // renderer is created). Values below 3 are treated as 3.
@@ -78,6 +80,9 @@ public:
     // Segments of a full round dot (caps and joins).
     virtual std::uint32_t getDotSegmentCount() = 0;
     // Distance between curve samples of the smoothed tessellation; expected to be positive.
+    // A segment gets chord / spacing samples (4 to 100). Where that quotient is not a finite
+    // 32-bit number, a NaN or negative one (spacing NaN or below 0, a NaN coordinate) gives 4
+    // samples and +infinity or one beyond the 32-bit range (spacing 0, a huge chord) gives 100.
     virtual float getSampleSpacing() = 0;
     // Read by the curve sampler; both answers give the same geometry.
     virtual bool getSamplingFlag() = 0;
@@ -212,10 +217,29 @@ public:
     // and makes `stroke` current. Blocks and bundles stay until the next updateStroke.
     virtual void reset(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Tessellates the points added to the live stroke since the last call; afterwards the
-    // renderer holds exactly one block from vertex 0 covering the live stroke.
+    // renderer holds exactly one block from vertex 0 covering the live stroke. A stroke without
+    // points changes nothing.
+    // `stroke` must be the current stroke (given to the last reset or addStroke), since the
+    // points are read from that one: a call for any other stroke, or while no stroke is
+    // current, is ignored and changes nothing. Throws std::invalid_argument (nothing changed)
+    // when `stroke` is empty.
+    // Points with non-finite coordinates or pressures are tessellated without harm; the
+    // geometry they yield is meaningless. A stroke whose getPoints() returns an empty pointer
+    // has no points. The store grows as needed; std::length_error when it would exceed 2^32 - 1
+    // vertices. Exceptions of the host's operations other than max_vertex_reached_exception
+    // pass through; no block is appended for the call then.
     virtual void updateStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Tessellates a whole finished stroke behind the kept geometry, appends one block and
-    // bundles it. The stroke becomes current.
+    // bundles it. The stroke becomes current. A stroke without points changes nothing.
+    // The stroke is written where its block starts: a provisional end left by updateStroke is
+    // kept as final geometry in front of it. Vertices that a block refers to are never
+    // overwritten: when the blocks end beyond the renderer's own end (an ink data sharing this
+    // renderer's vectors was appended to, or kept strokes remain after a reset) the stroke is
+    // written behind the last block, and the blocks before it count as bundled (append and
+    // addStroke bundle what they add). The vertex store is sized from its actual size before
+    // anything is written, so such a store is never shrunk or written past its end.
+    // Throws std::invalid_argument (nothing changed) when `stroke` is empty; otherwise as
+    // updateStroke.
     virtual void addStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Draws the bundles from `firstBundle` (and within it from `firstBlock`) through `engine`.
     // With `ids` set, first replaces and clears the id target (the size of `viewport`, truncated)
