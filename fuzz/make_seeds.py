@@ -92,6 +92,30 @@ def ids_map_seeds():
     write("ids_map", "repopulated", bytes([1]) + first + second + palette + cells + bytes([0]) + region(5, 5, 7, 7))
 
 
+def text(target, name, content):
+    write(target, name, content.encode())
+
+
+def reader_seeds():
+    text("json_reader", "full", '{"canvas": {"width": 64, "height": 48}, "strokes": [{"id": 7, "width": 2.5, '
+         '"color": 4, "highlighter": true, "points": [[1, 2, 0.5], [3, 4], [3, 4, 1]]}]}')
+    text("json_reader", "minimal", '{"strokes": [{"points": [[0, 0]]}, {"points": []}]}')
+    text("json_reader", "bad-values", '{"strokes": [{"id": -1, "width": 1e39, "points": [[NaN, 1], [1, "2"]]}], "x": {}}')
+    text("json_reader", "configuration", '{"getInitialVertexCount": 0, "getVertexGrowthPercent": 4294967295, '
+         '"getMaxVerticesPerBundle": 2, "getDotSegmentCount": 16, "getSampleSpacing": -1, '
+         '"getSamplingFlag": true, "useSmoothing": false, "enableRenderStateB": true}')
+    text("inkml_reader", "plain", '<ink xmlns="http://www.w3.org/2003/InkML"><trace>10 0, 9 14, 8 28</trace>'
+         '<trace>1 1</trace></ink>')
+    text("inkml_reader", "formats", '<ink><definitions><traceFormat xml:id="f"><channel name="Y"/>'
+         '<channel name="X"/><channel name="F" min="0" max="1023"/></traceFormat>'
+         '<brush xml:id="b"><brushProperty name="width" value="3"/><brushProperty name="color" value="#FF0000"/>'
+         '<brushProperty name="transparency" value="128"/></brush><context xml:id="c" traceFormatRef="#f" brushRef="#b"/>'
+         '</definitions><traceGroup contextRef="#c"><trace>1 2 512, \'3 \'4 *, "1 "1 10</trace></traceGroup></ink>')
+    text("inkml_reader", "faults", '<ink><trace brushRef="#missing">1 ?, 2</trace><trace type="penUp">1 2</trace>'
+         '<traceGroup><traceGroup><trace>1e308 5</trace></traceGroup></traceGroup></ink>')
+
+
 if __name__ == "__main__":
+    reader_seeds()
     bundling_seeds()
     ids_map_seeds()
