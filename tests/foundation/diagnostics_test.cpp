@@ -142,6 +142,9 @@ TEST_F(Diagnostics, PassingAssertionEvaluatesTwiceAndReportsNothing) {
     EXPECT_TRUE(reports.empty());
 }
 
+#if defined(SIGTRAP)
+// The trap is POSIX's SIGTRAP here; on Windows it is __debugbreak, which ends a process without
+// a debugger.
 TEST_F(Diagnostics, FailingAssertionReportsOnceAndContinuesWhenTheTrapIsIgnored) {
     auto* previous = std::signal(SIGTRAP, SIG_IGN);
     evaluations = 0;
@@ -166,6 +169,18 @@ TEST(DiagnosticsDeathTest, FailingAssertionReportsThenTraps) {
         ::testing::KilledBySignal(SIGTRAP),
         "!! ASSERTION FAILED: one == 2\nmessage: one is not two\n");
 }
+
+#else
+TEST(DiagnosticsDeathTest, FailingAssertionReportsThenTraps) {
+    EXPECT_DEATH(
+        {
+            traceHandler = [](const char* text) { std::fputs(text, stderr); };
+            const int one = 1;
+            TRACE_ASSERT(one == 2, L"one is not two");
+        },
+        "ASSERTION FAILED: one == 2");
+}
+#endif
 
 }  // namespace
 }  // namespace zarn

@@ -118,7 +118,7 @@ TEST(ServiceMap, RefusalIsTracedAndCarriesAccessDenied) {
     const std::regex expected(
         "details: std::logic_error\\(\"access denied\"\\)\r\n"
         "what: access denied\r\n"
-        "file: [^\r\n]*zarn/service/service_map\\.cpp\r\n"
+        "file: [^\r\n]*zarn[/\\\\]service[/\\\\]service_map\\.cpp\r\n"
         "line:[1-9][0-9]*\r\n"
         "stack trace:strack trace not available");
     EXPECT_TRUE(std::regex_match(reports[0], expected)) << reports[0];
