@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/ivertex_declaration.h"
+
+namespace zarn::graphics::gl {
+
+// A vertex layout: Direct3D 9 elements, fitted by create() to the attribute locations of one of
+// the engine's vertex programs.
+class vertex_declaration : public ivertex_declaration {
+public:
+    struct attribute {
+        std::uint32_t location;
+        std::uint32_t floats;
+        std::uint32_t offset;
+    };
+
+    void reserve(std::uint32_t count) override;
+    // Throws std::invalid_argument for a stream other than 0, a type above 3 or a usage above
+    // 13, std::logic_error after create.
+    void addElement(std::uint32_t stream, std::uint32_t offset, std::uint32_t type,
+                    std::uint32_t usage, std::uint32_t usageIndex) override;
+    // Throws std::invalid_argument when the code is not one of the engine's vertex programs, an
+    // input has no element of its usage, index and type, or two elements feed one input;
+    // std::logic_error when already created.
+    void create(const void* code, std::uint32_t size) override;
+
+    bool created() const { return _created; }
+    const std::vector<attribute>& attributes() const { return _attributes; }
+    // Bytes of a vertex that the attributes read, counted from the vertex's start.
+    std::uint64_t vertexExtent() const { return _extent; }
+
+private:
+    struct element {
+        std::uint32_t offset;
+        std::uint32_t type;
+        std::uint32_t usage;
+        std::uint32_t usageIndex;
+    };
+    std::vector<element> _elements;
+    std::vector<attribute> _attributes;
+    std::uint64_t _extent = 0;
+    bool _created = false;
+};
+
+}  // namespace zarn::graphics::gl
