@@ -97,7 +97,7 @@ egl_context::egl_context() {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     std::string failures;
     if (!hasExtension(client, "EGL_EXT_platform_base")) {
-        failures = "EGL offers no platform displays (" + eglErrorName(eglGetError()) + ")";
+        failures = "surfaceless and device platforms: not offered (no EGL_EXT_platform_base); ";
     } else {
         if (hasExtension(client, "EGL_MESA_platform_surfaceless")) {
             EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA,
@@ -129,6 +129,10 @@ egl_context::egl_context() {
             failures += "device platform: not offered; ";
         }
     }
+    // Last resort: whatever the EGL driver picks for the default display.
+    if (tryDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY), "EGL default display", failures)) {
+        return;
+    }
     throw context_error("ink GL engine: no headless OpenGL 3.3 core context: " + failures +
                         installHint);
 }
@@ -140,7 +144,7 @@ bool egl_context::tryDisplay(EGLDisplay display, const char* platform, std::stri
         return false;
     };
     if (display == EGL_NO_DISPLAY) {
-        return fail("eglGetPlatformDisplay");
+        return fail("getting the display");
     }
     // The display stays initialised for the life of the process: eglTerminate would also end
     // the contexts of every other engine, and of a host, on the same display.
