@@ -28,7 +28,6 @@ bool hostContextCurrent() {
         }
         auto* current = reinterpret_cast<getter>(dlsym(handle, symbol));
         const bool found = current != nullptr && current() != nullptr;
-        dlclose(handle);
         if (found) {
             return true;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -133,6 +134,11 @@ std::vector<blend_case> cases() {
     all.push_back({"highlighter", {1, 5, 6, 4, 2, 1, 1, 7}});
     all.push_back({"ids", {0, 2, 1, 1, 0, 0, 0, 15}});
     return all;
+}
+
+// Keeps test listings readable: the case's name instead of its bytes.
+void PrintTo(const blend_case& value, std::ostream* out) {
+    *out << value.name;
 }
 
 class blend_table : public ::testing::TestWithParam<blend_case> {};

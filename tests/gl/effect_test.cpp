@@ -24,7 +24,7 @@ TEST(effects, unknownOrMisplacedShaderNamesAreErrorsAndRegisterNothing) {
         {L"ink_pixel_shader_ids.cso", L"ink_vertex_shader.hlsl"},
         {L"", L"ink_vertex_shader.cso"},
         {L"INK_PIXEL_SHADER_IDS.CSO", L"ink_vertex_shader.cso"},
-        {L"ink_vertex_shader.cso", L"ink_vertex_shader.cso"},     // a vertex program as pixel
+        {L"ink_vertex_shader.cso", L"ink_vertex_shader.cso"},        // a vertex program as pixel
         {L"ink_pixel_shader_ids.cso", L"ink_pixel_shader_ids.cso"},  // and the other way
     };
     for (const auto& row : table) {
@@ -32,8 +32,9 @@ TEST(effects, unknownOrMisplacedShaderNamesAreErrorsAndRegisterNothing) {
                      std::invalid_argument);
         EXPECT_EQ(cache->findEffect(name), nullptr);
     }
-    for (const wchar_t* pixel : {L"ink_pixel_shader_ballpen.cso", L"ink_pixel_shader_highlighter.cso",
-                                 L"ink_pixel_shader_ids.cso"}) {
+    for (const wchar_t* pixel :
+         {L"ink_pixel_shader_ballpen.cso", L"ink_pixel_shader_highlighter.cso",
+          L"ink_pixel_shader_ids.cso"}) {
         auto made = cache->createEffect(engine, description(name, pixel, noBlend));
         EXPECT_EQ(cache->findEffect(name), made);
     }
@@ -50,12 +51,11 @@ TEST(effects, refuseBlocksTheProgramsDoNotHave) {
     EXPECT_THROW(cache->createEffect(engine, otherState), std::invalid_argument);
     EXPECT_EQ(cache->findEffect(L"blocks"), nullptr);
 
-    auto effect = cache->createEffect(engine, description(L"blocks", L"ink_pixel_shader_ids.cso",
-                                                          noBlend));
+    auto effect =
+        cache->createEffect(engine, description(L"blocks", L"ink_pixel_shader_ids.cso", noBlend));
     const constants values{};
     EXPECT_THROW(effect->setConstants(L"other", &values, false), std::invalid_argument);
-    EXPECT_THROW(effect->applyState(L"other", nullptr, 0xffffffffu, false),
-                 std::invalid_argument);
+    EXPECT_THROW(effect->applyState(L"other", nullptr, 0xffffffffu, false), std::invalid_argument);
 }
 
 TEST(vertex_declarations, createChecksTheElementsAgainstTheVertexProgram) {
@@ -74,7 +74,9 @@ TEST(vertex_declarations, createChecksTheElementsAgainstTheVertexProgram) {
         bool fits;
     } table[] = {
         {"the ink layout", {position, pressure, edge}, true},
-        {"in another order, with an extra element", {edge, {0, 3, 10, 0}, pressure, position}, true},
+        {"in another order, with an extra element",
+         {edge, {0, 3, 10, 0}, pressure, position},
+         true},
         {"without edge", {position, pressure}, false},
         {"position of one float", {{0, 0, 0, 0}, pressure, edge}, false},
         {"pressure of two floats", {position, {8, 1, 5, 0}, edge}, false},
@@ -88,8 +90,7 @@ TEST(vertex_declarations, createChecksTheElementsAgainstTheVertexProgram) {
             declaration->addElement(0, e.offset, e.type, e.usage, e.index);
         }
         const auto create = [&] {
-            declaration->create(effect->getVertexShaderCode(),
-                                effect->getVertexShaderCodeSize());
+            declaration->create(effect->getVertexShaderCode(), effect->getVertexShaderCodeSize());
         };
         if (row.fits) {
             EXPECT_NO_THROW(create()) << row.what;
@@ -130,8 +131,8 @@ protected:
 
 TEST_F(draws, stripOfCountPlusTwoVerticesFromFirst) {
     // Two squares side by side: vertices 0-3 the left one, 2-5 overlapping into the right one.
-    paint.upload({{0, 0, 1, 1}, {0, 8, 1, 1}, {4, 0, 1, 1}, {4, 8, 1, 1}, {8, 0, 1, 1},
-                  {8, 8, 1, 1}});
+    paint.upload(
+        {{0, 0, 1, 1}, {0, 8, 1, 1}, {4, 0, 1, 1}, {4, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}});
     const constants values = flat(size, size, {0, 0, 0, 1}, 3.0f);
     paint.drawStrip(*ids, values, 0, 0);
     EXPECT_EQ(covered(), 0u) << "a count of 0 draws nothing";
@@ -148,8 +149,8 @@ TEST_F(draws, stripOfCountPlusTwoVerticesFromFirst) {
 }
 
 TEST_F(draws, refusesDrawsItCannotMakeSafely) {
-    paint.upload({{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}, {0, 0, 1, 1},
-                  {0, 0, 1, 1}});
+    paint.upload(
+        {{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}});
     const constants values = flat(size, size, {0, 0, 0, 1}, 3.0f);
     EXPECT_THROW(paint.drawStrip(*ids, values, 0, 5), std::out_of_range);  // 7 of 6 vertices
     EXPECT_THROW(paint.drawStrip(*ids, values, 5, 1), std::out_of_range);

@@ -19,13 +19,17 @@ protected:
     static constexpr std::uint32_t height = 4;
 
     void SetUp() override {
-        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                           nullptr);
+        display =
+            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         ASSERT_TRUE(eglInitialize(display, nullptr, nullptr));
         ASSERT_TRUE(eglBindAPI(EGL_OPENGL_API));
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
         ASSERT_NE(context, EGL_NO_CONTEXT);
         ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context));
@@ -70,8 +74,7 @@ TEST_F(host_window, inkLandsInTheHostFramebufferWithRowZeroAtTheTop) {
                                 blendImage({1, 5, 6, 1, 2, 1, 1, 7})));
         painter paint(engine);
         // The window's framebuffer was bound when the engine was made; the viewport gave its size.
-        paint.fill(*ballpen, flat(width, height, {0.0f, 0.0f, 1.0f, 1.0f}), 0.0f, 0.0f, 2.0f,
-                   1.0f);
+        paint.fill(*ballpen, flat(width, height, {0.0f, 0.0f, 1.0f, 1.0f}), 0.0f, 0.0f, 2.0f, 1.0f);
 
         // An off-screen target in between, then back to the window with a narrower area: the
         // area's top row is row 2 of the window.

@@ -84,16 +84,16 @@ TEST_F(surface_test, readPixelsClipsAndNeverWritesOutside) {
     for (const read_case& row : table) {
         // The rectangle's cells (at most 1024 of them are looked at) and a guard band.
         const std::uint64_t area = std::uint64_t{row.w} * row.h;
-        std::vector<std::uint32_t> cells(static_cast<std::size_t>(std::min<std::uint64_t>(area, 1024) + 16),
-                                         sentinel);
+        std::vector<std::uint32_t> cells(
+            static_cast<std::size_t>(std::min<std::uint64_t>(area, 1024) + 16), sentinel);
         texture->readPixels(row.level, row.x, row.y, row.w, row.h, cells.data());
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const std::uint64_t cx = row.w == 0 ? 0 : i % row.w;
             const std::uint64_t cy = row.w == 0 ? 0 : i / row.w;
             const std::uint64_t sx = row.x + cx;
             const std::uint64_t sy = row.y + cy;
-            const bool inside = row.level == 0 && row.w != 0 && cy < row.h && sx < width &&
-                                sy < height;
+            const bool inside =
+                row.level == 0 && row.w != 0 && cy < row.h && sx < width && sy < height;
             const std::uint32_t want =
                 inside ? full[static_cast<std::size_t>(sy * width + sx)] : sentinel;
             EXPECT_EQ(cells[i], want) << row.what << ", cell " << i;
