@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "ink_renderer/renderer/renderer.h"
+#include "tests/support/recording_engine.h"
+#include "tests/support/test_host.h"
+
+// Snapshot, restore and rollback together with real intake.
+
+namespace zarn::ink {
+namespace {
+
+struct RendererSharingTest : ::testing::Test {
+    std::shared_ptr<test::test_configuration> configuration =
+        std::make_shared<test::test_configuration>();
+    std::shared_ptr<test::recording_engine> engine = std::make_shared<test::recording_engine>();
+    std::shared_ptr<ink_renderer> renderer =
+        std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+
+    static std::shared_ptr<test::test_stroke> line(float x0, float x1, float y) {
+        return test::makeStroke({{x0, y, 1.0f, 0, 0}, {x1, y, 1.0f, 0, 0}});
+    }
+    std::uint32_t blockCount() const {
+        std::uint32_t count = 0;
+        for (const auto& b : *renderer->_bundles) {
+            count += static_cast<std::uint32_t>(b.blocks.size());
+        }
+        return count;
+    }
+};
+
+TEST_F(RendererSharingTest, StrokeAfterSnapshotShowsInItsCountsButNotItsBounds) {
+    configuration->maxVerticesPerBundle = 10000;
+    renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+    const rectangle before = renderer->_bounds;
+    auto snapshot = renderer->getInkData();
+    ASSERT_EQ(snapshot->getBundleCount(), 1u);
+    ASSERT_EQ(snapshot->getBlockCount(0), 1u);
+
+    renderer->addStroke(line(100.0f, 200.0f, 50.0f));
+
+    EXPECT_EQ(snapshot->getBundleCount(), 1u);
+    EXPECT_EQ(snapshot->getBlockCount(0), 2u);
+    const rectangle& kept = std::dynamic_pointer_cast<ink_data>(snapshot)->bounds;
+    EXPECT_EQ(kept.left, before.left);
+    EXPECT_EQ(kept.top, before.top);
+    EXPECT_EQ(kept.right, before.right);
+    EXPECT_EQ(kept.bottom, before.bottom);
+    EXPECT_GT(renderer->_bounds.right, kept.right);  // the renderer's own bounds did widen
+}
+
+TEST_F(RendererSharingTest, AddStrokeAfterSetInkDataWritesBehindTheAdoptedGeometry) {
+    configuration->maxVerticesPerBundle = 10000;  // every block in one piece
+    // Geometry made by another renderer, then adopted.
+    auto maker = createInkRenderer(configuration, engine);
+    maker->addStroke(line(0.0f, 10.0f, 0.0f));
+    maker->addStroke(line(0.0f, 40.0f, 20.0f));
+    auto data = std::dynamic_pointer_cast<ink_data>(maker->getInkData());
+    const std::uint32_t end = data->blocks->back().start + data->blocks->back().count;
+    ASSERT_GT(end, 0u);
+    renderer->setInkData(data);
+    const std::uint32_t blocksBefore = blockCount();
+
+    auto stroke = line(0.0f, 10.0f, 40.0f);
+    renderer->addStroke(stroke);
+
+    ASSERT_EQ(data->blocks->size(), 3u);
+    EXPECT_EQ((*data->blocks)[2].start, end);
+    EXPECT_EQ(renderer->_vertexCommit, end + (*data->blocks)[2].count);
+    // Only the new block was bundled, and it was placed behind the adopted ones.
+    EXPECT_EQ(blockCount(), blocksBefore + 1);
+    const auto& last = data->bundles->back().blocks.back();
+    EXPECT_EQ(last.stroke.lock(), stroke);
+    EXPECT_EQ(last.start + last.count, renderer->_vertexCommit);
+    EXPECT_EQ(renderer->_bundledBlocks, 3u);
+}
+
+// Points that end the vertex budget partway through a stroke.
+struct budget_points : test::test_point_list {
+    std::uint32_t stopAt = 0;
+    const ink_point& at(std::uint32_t index) override {
+        if (index >= stopAt) {
+            throw iink_renderer::max_vertex_reached_exception();
+        }
+        return test::test_point_list::at(index);
+    }
+};
+
+TEST_F(RendererSharingTest, RollbackAfterAStopOverwritesTheOrphanedVertices) {
+    renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+    const std::uint32_t bundledEnd =
+        renderer->_bundles->back().start + renderer->_bundles->back().count;
+    const std::uint32_t blocks = blockCount();
+
+    auto stopped = std::make_shared<test::test_stroke>();
+    auto points = std::make_shared<budget_points>();
+    for (int i = 0; i < 6; ++i) {
+        points->points.push_back({20.0f + 5.0f * i, 0.0f, 1.0f, 0, 0});
+    }
+    points->stopAt = 4;
+    stopped->list = points;
+    renderer->addStroke(stopped);
+    ASSERT_TRUE(renderer->_stopped);
+    ASSERT_GT(renderer->_vertexEnd, bundledEnd);  // vertices were written behind the bundles
+    EXPECT_EQ(blockCount(), blocks);  // the stopped call added no block
+
+    renderer->rollback();
+    EXPECT_FALSE(renderer->_stopped);
+    EXPECT_EQ(renderer->_vertexEnd, bundledEnd);
+    EXPECT_EQ(renderer->_vertexCommit, bundledEnd);
+
+    renderer->addStroke(line(0.0f, 10.0f, 30.0f));
+    ASSERT_EQ(renderer->_blocks->size(), 2u);
+    EXPECT_EQ(renderer->_blocks->back().start, bundledEnd);
+}
+
+TEST_F(RendererSharingTest, ResetKeepsTheKeptGeometryOfASnapshot) {
+    renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+    renderer->addStroke(line(0.0f, 10.0f, 20.0f));
+    const std::uint32_t bundles = renderer->getInkData()->getBundleCount();
+    renderer->reset(line(0.0f, 1.0f, 0.0f));
+    auto snapshot = renderer->getInkData();
+    EXPECT_EQ(snapshot->getBundleCount(), bundles);
+    EXPECT_EQ(snapshot->getBlockCount(0), 2u);
+}
+
+}  // namespace
+}  // namespace zarn::ink
