@@ -1,0 +1,162 @@
+// The library end to end on llvmpipe: addStroke, drawInk (colour and ids passes), getIdsMap and
+// findIds, checked against where the strokes' pixels must be.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ink_scene.h"
+
+namespace zarn::graphics::gl::test {
+namespace {
+
+using ids = std::map<unsigned int, bool>;
+
+constexpr std::uint32_t width = 64;
+constexpr std::uint32_t height = 32;
+
+// Distance of the pixel centre (x, y) from the segment (x0, y) to (x1, y) on row line `y0`.
+double distanceToSegment(std::uint32_t x, std::uint32_t y, double x0, double x1, double y0) {
+    const double cx = x + 0.5;
+    const double cy = y + 0.5;
+    const double nearest = std::clamp(cx, x0, x1);
+    return std::hypot(cx - nearest, cy - y0);
+}
+
+TEST(end_to_end, horizontalStrokeIsFoundExactlyWhereItsPixelsAre) {
+    ink_scene scene(width, height);
+    // Half width 4 at pressure 1: the straight part covers rows 12 to 19 exactly.
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
+    auto map = scene.ids();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double distance = distanceToSegment(x, y, 10.0, 50.0, 16.0);
+            const ids found = idsAt(*map, x, y);
+            if (x >= 10 && x < 50) {
+                EXPECT_EQ(found, ((y >= 12 && y < 20) ? ids{{7, true}} : ids{})) << x << ", " << y;
+            } else if (distance < 3.0) {  // the round caps, inside their polygon
+                EXPECT_EQ(found, (ids{{7, true}})) << x << ", " << y;
+            } else if (distance > 4.5) {
+                EXPECT_EQ(found, ids{}) << x << ", " << y;
+            }
+        }
+    }
+    ids all;
+    map->findIds(0, 0, width - 1, height - 1, all);
+    EXPECT_EQ(all, (ids{{7, true}}));
+    ids none;
+    map->findIds(0, 0, width - 1, 10, none);
+    map->findIds(0, 21, width - 1, height - 1, none);
+    EXPECT_EQ(none, ids{});
+}
+
+TEST(end_to_end, overlapOfTwoStrokesReportsOnlyTheLater) {
+    ink_scene scene(width, height);
+    scene.add({{4, 16, 1, 0, 0}, {60, 16, 1, 0, 0}}, 4.0f, 1);
+    scene.add({{32, 2, 1, 0, 0}, {32, 30, 1, 0, 0}}, 4.0f, 2);
+    auto map = scene.ids();
+    ids overlap;
+    map->findIds(29, 13, 34, 18, overlap);
+    EXPECT_EQ(overlap, (ids{{2, true}}));
+    EXPECT_EQ(idsAt(*map, 10, 16), (ids{{1, true}}));
+    EXPECT_EQ(idsAt(*map, 50, 13), (ids{{1, true}}));
+    EXPECT_EQ(idsAt(*map, 32, 5), (ids{{2, true}}));
+    ids row;
+    map->findIds(0, 16, width - 1, 16, row);
+    EXPECT_EQ(row, (ids{{1, true}, {2, true}}));
+}
+
+TEST(end_to_end, strokeWithIdZeroIsFoundAsZero) {
+    ink_scene scene(width, height);
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 0);
+    auto map = scene.ids();
+    EXPECT_EQ(idsAt(*map, 30, 16), (ids{{0, true}}));
+    EXPECT_EQ(idsAt(*map, 30, 4), ids{});
+}
+
+TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndBetweenAtTheOutline) {
+    ink_scene scene(width, height);
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 1, 2);  // red, rows 12 to 19
+    const auto pixels = scene.colours();
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * width + x]; };
+    for (std::uint32_t x = 14; x < 46; ++x) {
+        for (std::uint32_t y = 14; y < 18; ++y) {  // at least 2 pixels inside the outline
+            EXPECT_EQ(channel(at(x, y), 0), 255u) << x << ", " << y;
+            EXPECT_EQ(channel(at(x, y), 1), 0u) << x << ", " << y;
+            EXPECT_EQ(channel(at(x, y), 2), 0u) << x << ", " << y;
+        }
+        for (const std::uint32_t y : {0u, 9u, 22u, 31u}) {  // far outside
+            EXPECT_EQ(at(x, y), 0xffffffffu) << x << ", " << y;
+        }
+        for (const std::uint32_t y : {12u, 19u}) {  // half a pixel inside the outline
+            EXPECT_EQ(channel(at(x, y), 0), 255u) << x << ", " << y;
+            EXPECT_GT(channel(at(x, y), 1), 20u) << x << ", " << y;
+            EXPECT_LT(channel(at(x, y), 1), 235u) << x << ", " << y;
+            EXPECT_EQ(channel(at(x, y), 1), channel(at(x, y), 2)) << x << ", " << y;
+        }
+    }
+}
+
+TEST(end_to_end, ballpenColourFollowsPressureFromColourAToColourB) {
+    ink_scene scene(width, height);
+    // Colour code 4: blue at pressure 0, red at pressure 1.
+    scene.add({{6, 8, 1, 0, 0}, {58, 8, 1, 0, 0}}, 4.0f, 1, 4);
+    scene.add({{6, 24, 0.25f, 0, 0}, {58, 24, 0.25f, 0, 0}}, 16.0f, 2, 4);
+    const auto pixels = scene.colours();
+    const std::uint32_t full = pixels[8 * width + 30];
+    const std::uint32_t light = pixels[24 * width + 30];
+    EXPECT_EQ(channel(full, 0), 255u);
+    EXPECT_EQ(channel(full, 2), 0u);
+    EXPECT_NEAR(channel(light, 0), 0.25 * 255, 1.0);
+    EXPECT_NEAR(channel(light, 2), 0.75 * 255, 1.0);
+}
+
+TEST(end_to_end, highlighterOverAColourDoesNotDarkenIt) {
+    ink_scene scene(width, height);
+    scene.add({{4, 16, 1, 0, 0}, {60, 16, 1, 0, 0}}, 6.0f, 1, 3, true);  // yellow
+    scene.add({{32, 2, 1, 0, 0}, {32, 30, 1, 0, 0}}, 6.0f, 2, 3, true);  // yellow across it
+    scene.add({{8, 4, 1, 0, 0}, {56, 4, 1, 0, 0}}, 2.0f, 3, 2);          // a red ballpen line
+    scene.add({{20, 0, 1, 0, 0}, {20, 12, 1, 0, 0}}, 6.0f, 4, 3, true);  // yellow over the red
+    const auto pixels = scene.colours();
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * width + x]; };
+    const std::uint32_t yellow = at(10, 16);
+    EXPECT_EQ(channel(yellow, 0), 255u);
+    EXPECT_EQ(channel(yellow, 1), 255u);
+    EXPECT_EQ(channel(yellow, 2), 0u);
+    EXPECT_EQ(at(32, 16), yellow) << "two layers of one highlighter colour";
+    EXPECT_EQ(at(32, 6), yellow);
+    EXPECT_EQ(at(20, 4), at(40, 4)) << "red under yellow stays the red it was";
+    EXPECT_EQ(channel(at(20, 4), 0), 255u);
+    EXPECT_EQ(channel(at(20, 4), 1), 0u);
+    EXPECT_EQ(at(45, 28), 0xffffffffu);
+}
+
+TEST(end_to_end, strokesSpreadOverManyBundlesAreEachFoundAtTheirPlace) {
+    // A buffer of 64 vertices: short strokes fill several bundles, and a long one of many points
+    // continues from bundle to bundle.
+    ink_scene scene(256, 64, 64);
+    for (std::uint32_t i = 0; i < 24; ++i) {
+        const float x = 6.0f + 10.0f * static_cast<float>(i);
+        scene.add({{x, 8, 1, 0, 0}, {x, 40, 1, 0, 0}}, 3.0f, 100 + i);
+    }
+    std::vector<ink::ink_point> wave;
+    for (std::uint32_t i = 0; i <= 60; ++i) {
+        const float x = 4.0f + 4.0f * static_cast<float>(i);
+        wave.push_back({x, (i % 2 == 0) ? 52.0f : 54.0f, 1, 0, 0});
+    }
+    scene.add(wave, 3.0f, 7);
+    ASSERT_GT(scene.renderer()->getInkData()->getBundleCount(), 4u);
+    scene.colours();
+    auto map = scene.ids();
+    for (std::uint32_t i = 0; i < 24; ++i) {
+        EXPECT_EQ(idsAt(*map, 6 + 10 * i, 24), (ids{{100 + i, true}})) << i;
+        EXPECT_EQ(idsAt(*map, 11 + 10 * i, 24), ids{}) << i;
+    }
+    for (std::uint32_t x = 4; x < 244; ++x) {
+        EXPECT_EQ(idsAt(*map, x, 53), (ids{{7, true}})) << x;
+    }
+}
+
+}  // namespace
+}  // namespace zarn::graphics::gl::test
