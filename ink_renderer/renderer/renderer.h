@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,6 +95,16 @@ public:
     // reads beyond them.
     std::uint32_t _idTargetWidth = 0;
     std::uint32_t _idTargetHeight = 0;
+    // The bundles the last updateStroke made from its one live block, so that the next one
+    // re-bundles only the tail of the live stroke (its work must not grow with the stroke's
+    // length). Trusted only while the bundles and blocks are still exactly as it left them.
+    struct live_bundling {
+        const std::vector<ink_bundle>* bundles = nullptr;
+        std::size_t bundleCount = 0;
+        std::uint32_t lastBundleCount = 0;
+        std::uint32_t blockCount = 0;
+        std::uint32_t capacity = 0;
+    } _liveBundling;
 };
 
 }  // namespace zarn::ink

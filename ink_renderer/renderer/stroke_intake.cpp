@@ -2,6 +2,7 @@
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
+#include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/stroke_points.h"
 
@@ -40,10 +41,18 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     if (pointCountOf(*stroke) == 0) {
         return;
     }
+    // The bundles of the previous update are set aside (not copied) so that the full ones can
+    // be taken over; the renderer's own bundles and blocks are emptied first all the same, so an
+    // exception from the tessellation leaves them empty.
+    std::vector<ink_bundle> previous;
+    if (liveBundlesReusable(*this, stroke)) {
+        previous.swap(*_bundles);
+    }
+    _liveBundling = {};
     _bundles->clear();
     _blocks->clear();
     tessellatePoints(stroke, _pointIndex, 0);
-    bundleBlocks(_configuration, _blocks, 0, _bundles);
+    bundleLiveBlock(*this, previous);
 }
 
 void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {

@@ -1,0 +1,203 @@
+// Stroke tessellation on both paths: kept strokes over the 2,000-stroke handwriting workload
+// (points/s and vertices/s, bundling included), and the cost of one updateStroke point on a live
+// stroke that already holds 100, 10,000 or 100,000 points, which must not grow with the length.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ink_renderer/renderer/renderer.h"
+
+namespace {
+
+using zarn::ink::ink_point;
+using zarn::ink::ink_renderer;
+
+// The host kit's defaults: 64 Ki vertices of store and bundle, 16 dot segments, one curve
+// sample per pixel.
+struct bench_configuration : zarn::ink::iink_renderer_configuration {
+    bool smoothing = false;
+    std::uint32_t bundleCapacity = 65536;
+    std::uint32_t getInitialVertexCount() override { return 65536; }
+    std::uint32_t getVertexGrowthPercent() override { return 50; }
+    std::uint32_t getMaxVerticesPerBundle() override { return bundleCapacity; }
+    std::uint32_t getDotSegmentCount() override { return 16; }
+    float getSampleSpacing() override { return 1.0f; }
+    bool getSamplingFlag() override { return false; }
+    bool useSmoothing() override { return smoothing; }
+    bool enableRenderStateB() override { return false; }
+};
+
+struct bench_points : zarn::ink::iink_point_list {
+    std::vector<ink_point> points;
+    std::uint32_t size() override { return static_cast<std::uint32_t>(points.size()); }
+    const ink_point& at(std::uint32_t index) override { return points[index]; }
+};
+
+struct bench_stroke : zarn::ink::iink_stroke {
+    std::shared_ptr<bench_points> list = std::make_shared<bench_points>();
+    float width = 1.0f;
+    std::uint32_t getId() override { return 0; }
+    std::shared_ptr<zarn::ink::iink_point_list> getPoints() override { return list; }
+    bool isHighlighter() override { return false; }
+    std::uint32_t getColor() override { return 1; }
+    float getWidth() override { return width; }
+};
+
+// A renderer without an engine: the store and the dot rotation set up as initResources does.
+std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleCapacity = 65536) {
+    auto configuration = std::make_shared<bench_configuration>();
+    configuration->smoothing = smoothing;
+    configuration->bundleCapacity = bundleCapacity;
+    auto renderer = std::make_shared<ink_renderer>(configuration);
+    const float theta =
+        (360.0f * 3.1415927f / 180.0f) / static_cast<float>(configuration->getDotSegmentCount());
+    const float c = std::cos(theta), s = std::sin(theta);
+    renderer->_dotRotation = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+    renderer->_vertices->resize(renderer->_vertexCapacity);
+    return renderer;
+}
+
+std::string dataFile(const char* name) {
+    const char* overridden = std::getenv("INK_SHARED_DATA");
+    return std::string(overridden ? overridden : INK_SHARED_DATA) + "/" + name;
+}
+
+// The strokes of scribble.json, read once.
+const std::vector<std::shared_ptr<bench_stroke>>& scribble() {
+    static const std::vector<std::shared_ptr<bench_stroke>> strokes = [] {
+        std::vector<std::shared_ptr<bench_stroke>> result;
+        std::ifstream in(dataFile("scribble.json"));
+        if (!in) {
+            return result;
+        }
+        const auto document = nlohmann::json::parse(in);
+        for (const auto& s : document.at("strokes")) {
+            auto stroke = std::make_shared<bench_stroke>();
+            stroke->width = s.at("width").get<float>();
+            for (const auto& p : s.at("points")) {
+                stroke->list->points.push_back(
+                    {p.at(0).get<float>(), p.at(1).get<float>(), p.at(2).get<float>(), 0, 0});
+            }
+            result.push_back(std::move(stroke));
+        }
+        return result;
+    }();
+    return strokes;
+}
+
+void keptStrokes(benchmark::State& state, bool smoothing) {
+    const auto& strokes = scribble();
+    if (strokes.empty()) {
+        state.SkipWithError("scribble.json not found (set INK_SHARED_DATA)");
+        return;
+    }
+    auto renderer = makeRenderer(smoothing);
+    std::uint64_t points = 0;
+    std::uint64_t vertices = 0;
+    for (auto _ : state) {
+        renderer->_blocks->clear();
+        renderer->_bundles->clear();
+        renderer->_bundledBlocks = 0;
+        renderer->rollback();
+        for (const auto& stroke : strokes) {
+            renderer->addStroke(stroke);
+            points += stroke->list->points.size();
+        }
+        vertices += renderer->_vertexEnd;
+        benchmark::DoNotOptimize(renderer->_vertices->data());
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
+    state.counters["vertices/point"] =
+        static_cast<double>(vertices) / static_cast<double>(points ? points : 1);
+}
+
+// A handwriting-like random walk of `count` points, about 1.5 pixels apart.
+std::vector<ink_point> walk(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<ink_point> points;
+    points.reserve(count);
+    float x = 1024.0f, y = 1024.0f, heading = 0.0f, turn = 0.0f, pressure = 0.6f;
+    for (std::size_t k = 0; k < count; ++k) {
+        points.push_back({x, y, pressure, 0, 0});
+        turn = 0.9f * turn + 0.05f * unit(random);
+        heading += turn;
+        x += 1.5f * std::cos(heading);
+        y += 1.5f * std::sin(heading);
+        pressure = std::fmin(1.0f, std::fmax(0.3f, pressure + 0.02f * unit(random)));
+    }
+    return points;
+}
+
+// One new point and one updateStroke per iteration. Every `kRun` points the stroke is cut back
+// to its starting length and the renderer's intake state restored (untimed), so the measured
+// stroke always holds between length and length + kRun points and the same kRun points are
+// tessellated at every length.
+void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCapacity) {
+    constexpr std::size_t kRun = 1000;
+    const auto length = static_cast<std::size_t>(state.range(0));
+    // Every length measures the same kRun points: a fixed walk moved to the stroke's end.
+    std::vector<ink_point> points = walk(length, 42);
+    const ink_point end = points.back();
+    for (ink_point p : walk(kRun, 7)) {
+        p.x += end.x - 1024.0f + 1.5f;
+        p.y += end.y - 1024.0f;
+        points.push_back(p);
+    }
+    auto renderer = makeRenderer(smoothing, bundleCapacity);
+    auto stroke = std::make_shared<bench_stroke>();
+    stroke->list->points.assign(points.begin(), points.begin() + static_cast<long>(length));
+    renderer->reset(stroke);
+    renderer->updateStroke(stroke);
+
+    struct intake_state {
+        std::uint32_t pointIndex, vertexEnd, vertexCommit;
+        zarn::ink::float2 lastNormal, tailNormal;
+        ink_point lastSample;
+    };
+    const intake_state saved{renderer->_pointIndex, renderer->_vertexEnd,  renderer->_vertexCommit,
+                             renderer->_lastNormal, renderer->_tailNormal, renderer->_lastSample};
+    std::size_t next = length;
+    for (auto _ : state) {
+        if (next == length + kRun) {
+            state.PauseTiming();
+            stroke->list->points.resize(length);
+            renderer->_pointIndex = saved.pointIndex;
+            renderer->_vertexEnd = saved.vertexEnd;
+            renderer->_vertexCommit = saved.vertexCommit;
+            renderer->_lastNormal = saved.lastNormal;
+            renderer->_tailNormal = saved.tailNormal;
+            renderer->_lastSample = saved.lastSample;
+            next = length;
+            state.ResumeTiming();
+        }
+        stroke->list->points.push_back(points[next++]);
+        renderer->updateStroke(stroke);
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bundles"] = static_cast<double>(renderer->_bundles->size());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(keptStrokes, simple, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(keptStrokes, smoothed, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(liveStroke, simple, false, 65536)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK_CAPTURE(liveStroke, smoothed, true, 65536)->Arg(100)->Arg(10000)->Arg(100000);
+// Small bundles: a live stroke of 100,000 points spans thousands of them.
+BENCHMARK_CAPTURE(liveStroke, smoothed_bundles_of_1000, true, 1000)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000);

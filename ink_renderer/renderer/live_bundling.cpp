@@ -1,0 +1,83 @@
+#include "ink_renderer/renderer/live_bundling.h"
+
+#include <cstdint>
+
+#include "ink_renderer/ink_data/bundling.h"
+
+namespace zarn::ink {
+
+namespace {
+
+// A block split across bundles repeats its last two vertices at the start of the next bundle.
+constexpr std::uint64_t kOverlap = 2;
+
+bool sameStroke(const std::weak_ptr<iink_stroke>& a, const std::shared_ptr<iink_stroke>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// Bundles of a block from vertex 0 of `count` vertices that are full and continued in the
+// next bundle: bundle b starts at b * (capacity - 2) and is split while more than `capacity`
+// vertices remain from its start.
+std::uint64_t splitBundles(std::uint64_t count, std::uint64_t capacity) {
+    return count <= capacity ? 0u
+                             : (count - capacity + capacity - kOverlap - 1) / (capacity - kOverlap);
+}
+
+}  // namespace
+
+bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& stroke) {
+    const auto& live = r._liveBundling;
+    const auto& bundles = *r._bundles;
+    const auto& blocks = *r._blocks;
+    return live.bundles == &bundles && bundles.size() == live.bundleCount && !bundles.empty() &&
+           bundles.back().count == live.lastBundleCount && bundles.back().blocks.size() == 1 &&
+           blocks.size() == 1 && blocks[0].start == 0 && blocks[0].count == live.blockCount &&
+           sameStroke(blocks[0].stroke, stroke) &&
+           effectiveBundleCapacity(*r._configuration) == live.capacity;
+}
+
+void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previous) {
+    r._liveBundling = {};
+    if (r._blocks->size() != 1) {
+        return;
+    }
+    const ink_data::ink_block block = (*r._blocks)[0];
+    const std::uint32_t capacity = effectiveBundleCapacity(*r._configuration);
+    const std::uint64_t step = capacity - kOverlap;
+    std::uint64_t keep = 0;
+    if (!previous.empty()) {
+        const std::uint64_t previousSplits = previous.size() - 1;
+        const std::uint64_t splits = splitBundles(block.count, capacity);
+        keep = previousSplits < splits ? previousSplits : splits;
+    }
+    if (keep == 0) {
+        bundleBlocks(r._configuration, r._blocks, 0, r._bundles);
+    } else {
+        // Bundles before `keep` are full and identical in both bundlings; the rest is made
+        // the way bundling continues a split block.
+        previous.resize(keep);
+        r._bundles->swap(previous);
+        for (std::uint64_t b = keep;; ++b) {
+            const std::uint64_t start = b * step;
+            const std::uint64_t remaining = block.count - start;
+            ink_data::ink_bundle bundle;
+            bundle.start = static_cast<std::uint32_t>(start);
+            bundle.count = static_cast<std::uint32_t>(remaining > capacity ? capacity : remaining);
+            ink_data::ink_block piece = block;
+            piece.start = bundle.start;
+            piece.bundleOffset = 0;
+            piece.count = bundle.count;
+            bundle.blocks.push_back(std::move(piece));
+            r._bundles->push_back(std::move(bundle));
+            if (remaining <= capacity) {
+                break;
+            }
+        }
+    }
+    if (!r._bundles->empty()) {
+        r._liveBundling = {r._bundles.get(), r._bundles->size(), r._bundles->back().count,
+                           block.count, capacity};
+    }
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,100 @@
+#include <random>
+
+#include "ink_renderer/ink_data/bundling.h"
+#include "tests/geometry/geometry_fixture.h"
+
+namespace zarn::ink::test {
+namespace {
+
+using bundle = ink_data::ink_bundle;
+
+// The bundles that bundling the renderer's blocks from scratch gives.
+std::vector<bundle> rebundled(ink_renderer& r) {
+    auto bundles = std::make_shared<std::vector<bundle>>();
+    bundleBlocks(r._configuration, r._blocks, 0, bundles);
+    return *bundles;
+}
+
+::testing::AssertionResult sameBundles(const std::vector<bundle>& actual,
+                                       const std::vector<bundle>& expected) {
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << actual.size() << " bundles, expected " << expected.size();
+    }
+    for (std::size_t b = 0; b < actual.size(); ++b) {
+        const bundle& a = actual[b];
+        const bundle& e = expected[b];
+        bool same = a.start == e.start && a.count == e.count && a.blocks.size() == e.blocks.size();
+        for (std::size_t k = 0; same && k < a.blocks.size(); ++k) {
+            const auto& x = a.blocks[k];
+            const auto& y = e.blocks[k];
+            same = x.start == y.start && x.count == y.count && x.bundleOffset == y.bundleOffset &&
+                   x.stroke.lock() == y.stroke.lock();
+        }
+        if (!same) {
+            return ::testing::AssertionFailure() << "bundle " << b << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct live_bundling : geometry_test {};
+
+// updateStroke re-bundles only the live stroke's tail; the result must be exactly a bundling of
+// the one live block from scratch, whatever the bundle capacity, also when the tail shrinks.
+TEST_F(live_bundling, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
+    std::uniform_int_distribution<int> chunk(1, 5);
+    for (const bool smooth : {false, true}) {
+        for (const std::uint32_t capacity : {0u, 3u, 4u, 7u, 50u, 100u}) {
+            configuration->smoothing = smooth;
+            configuration->maxVerticesPerBundle = capacity;
+            renderer.reset();
+            auto stroke = std::make_shared<test_stroke>();
+            r().reset(stroke);
+            float x = 0, y = 0;
+            for (int update = 0; update < 40; ++update) {
+                for (int k = chunk(random); k > 0; --k) {
+                    // Close points now and then: overlap dots come and go in the tail.
+                    stroke->add(x, y, 0.5f + 0.1f * static_cast<float>(update % 5));
+                    const float s = update % 3 == 0 ? 0.1f : 1.0f;
+                    x += s * step(random);
+                    y += s * step(random);
+                }
+                r().updateStroke(stroke);
+                ASSERT_TRUE(sameBundles(*r()._bundles, rebundled(r())))
+                    << "capacity " << capacity << " update " << update << " smooth " << smooth;
+            }
+            // A reset starts the live stroke again from vertex 0.
+            r().reset(stroke);
+            r().updateStroke(stroke);
+            EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+        }
+    }
+}
+
+TEST_F(live_bundling, BundlesChangedByOthersAreBuiltAfresh) {
+    configuration->maxVerticesPerBundle = 30;
+    auto stroke = makeStroke({pt(0, 0), pt(3, 0), pt(6, 0), pt(9, 0)});
+    r().reset(stroke);
+    r().updateStroke(stroke);
+    // A kept stroke lands in the bundles; the next update must drop it again.
+    r().addStroke(makeStroke({pt(0, 9), pt(3, 9)}));
+    r().reset(stroke);
+    stroke->add(12, 0);
+    r().updateStroke(stroke);
+    EXPECT_EQ(r()._blocks->size(), 1u);
+    EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+    // Another stroke made current: its bundles refer to it, not to the previous one.
+    auto other = makeStroke({pt(0, 5), pt(4, 5), pt(8, 5), pt(12, 5), pt(16, 5)});
+    r().reset(other);
+    r().updateStroke(other);
+    EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+    for (const auto& b : *r()._bundles) {
+        EXPECT_EQ(b.blocks[0].stroke.lock(), other);
+    }
+}
+
+}  // namespace
+}  // namespace zarn::ink::test
