@@ -164,6 +164,12 @@ struct ink_data : public iink_data {
     };
 
     explicit ink_data(std::shared_ptr<iink_renderer_configuration> configuration);
+    // A snapshot: shares the given vectors instead of allocating a store of its own, so that
+    // taking it costs the same whatever the store's size.
+    ink_data(std::shared_ptr<iink_renderer_configuration> configuration,
+             std::shared_ptr<std::vector<ink_vertex>> vertices,
+             std::shared_ptr<std::vector<ink_block>> blocks,
+             std::shared_ptr<std::vector<ink_bundle>> bundles, const rectangle& bounds);
     ~ink_data() override;
 
     void append(std::shared_ptr<iink_data> other) override;

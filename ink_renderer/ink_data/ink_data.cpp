@@ -21,6 +21,20 @@ ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_)
     vertices->resize(configuration->getInitialVertexCount());
 }
 
+ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_,
+                   std::shared_ptr<std::vector<ink_vertex>> vertices_,
+                   std::shared_ptr<std::vector<ink_block>> blocks_,
+                   std::shared_ptr<std::vector<ink_bundle>> bundles_, const rectangle& bounds_)
+    : configuration(std::move(configuration_)),
+      vertices(std::move(vertices_)),
+      blocks(std::move(blocks_)),
+      bundles(std::move(bundles_)),
+      bounds(bounds_) {
+    if (!configuration || !vertices || !blocks || !bundles) {
+        throw std::invalid_argument("an ink data snapshot needs a configuration and its vectors");
+    }
+}
+
 ink_data::~ink_data() {
     // Release in the reverse order of dependence: bundles, blocks, vertices, configuration.
     bundles.reset();

@@ -46,12 +46,9 @@ const rectangle& ink_renderer::getBounds() const {
 }
 
 std::shared_ptr<iink_data> ink_renderer::getInkData() {
-    auto generatedInkData = std::make_shared<ink_data>(_configuration);
-    generatedInkData->vertices = _vertices;
-    generatedInkData->blocks = _blocks;
-    generatedInkData->bundles = _bundles;
-    generatedInkData->bounds = _bounds;
-    return generatedInkData;
+    // Shares the vectors without first allocating a store of the initial size only to drop it:
+    // a snapshot costs the same whatever getInitialVertexCount() says.
+    return std::make_shared<ink_data>(_configuration, _vertices, _blocks, _bundles, _bounds);
 }
 
 void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {

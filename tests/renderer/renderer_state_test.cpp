@@ -116,6 +116,16 @@ TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
     EXPECT_EQ(renderer->_pointIndex, 3u);
 }
 
+TEST_F(RendererStateTest, InkDataDoesNotAllocateAStoreOfItsOwn) {
+    // A snapshot must cost the same whatever the initial store size: it neither asks for that
+    // size nor allocates a store only to drop it.
+    const int asked = configuration->initialVertexCountCalls;
+    const auto storeBefore = renderer->_vertices->data();
+    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    EXPECT_EQ(configuration->initialVertexCountCalls, asked);
+    EXPECT_EQ(data->vertices->data(), storeBefore);
+}
+
 TEST_F(RendererStateTest, InkDataCopiesAccumulatedBoundsAlsoWithoutPoints) {
     auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     expectEmptyBounds(data->bounds);  // not the zeros getBounds shows
