@@ -1,0 +1,29 @@
+#pragma once
+
+// Geometry as JSON, the way it leaves the library for other tools:
+//   {"vertices": [[x, y, pressure, edge], ...],       the used vertices (up to the last block's
+//   end)
+//    "blocks": [{"start": s, "count": n, "id": stroke id or null}, ...],
+//    "bundles": [{"start": s, "count": n,
+//                 "pieces": [{"start": s, "bundleOffset": o, "count": n}, ...]}, ...],
+//    "bounds": {"left": l, "top": t, "right": r, "bottom": b},
+//    "storeSize": size of the vertex store}
+// Floats are written in their shortest form that reads back bit for bit.
+
+#include <cstdint>
+#include <string>
+
+#include "ink_renderer/ink_renderer.h"
+#include "tools/inkr/output_file.h"
+
+namespace zarn::ink::inkr {
+
+// One past the last vertex any block uses: the vertices in use.
+std::uint32_t usedVertexCount(const ink::ink_data& data);
+
+// Writes the geometry of `data` with `bounds` (the renderer's) to `out`, indented by `indent`, in
+// pieces of about a megabyte: the text of a large geometry need not fit in memory.
+void writeGeometryJson(output_file& out, const ink::ink_data& data, const ink::rectangle& bounds,
+                       const std::string& indent);
+
+}  // namespace zarn::ink::inkr

@@ -1,0 +1,49 @@
+// inkr: renders, hit-tests and inspects ink files with the ink renderer.
+// Exit codes: 0 success, 2 bad usage or bad input (one line on standard error naming the file and
+// the fault), 1 any other failure.
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/inkr/commands.h"
+#include "tools/inkr/inkr_errors.h"
+
+int main(int argc, char** argv) {
+    using namespace zarn::ink::inkr;
+    CLI::App tool("inkr: render, hit-test and inspect digital ink (JSON or InkML files)", "inkr");
+    tool.require_subcommand(1);
+    const std::vector<command> commands = {
+        addRenderCommand(tool),     addHitCommand(tool),    addStatsCommand(tool),
+        addTessellateCommand(tool), addReplayCommand(tool), addConfigCommand(tool),
+    };
+    try {
+        tool.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return tool.exit(error);  // --help
+        }
+        std::fprintf(stderr, "inkr: %s (see inkr --help)\n", error.what());
+        return exitUsage;
+    }
+    try {
+        for (const command& c : commands) {
+            if (c.app->parsed()) {
+                c.run();
+            }
+        }
+        return exitSuccess;
+    } catch (const usage_error& error) {
+        std::fprintf(stderr, "inkr: %s\n", error.what());
+        return exitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "inkr: out of memory\n");
+        return exitFailure;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "inkr: %s\n", error.what());
+        return exitFailure;
+    }
+}

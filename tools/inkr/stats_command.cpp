@@ -1,0 +1,65 @@
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ink_renderer/ink_renderer.h"
+#include "tools/inkr/command_setup.h"
+#include "tools/inkr/commands.h"
+#include "tools/inkr/geometry_json.h"
+#include "tools/inkr/null_engine.h"
+
+namespace zarn::ink::inkr {
+
+namespace {
+
+struct stats_options {
+    std::string input;
+    configuration_options configuration;
+};
+
+void stats(const stats_options& options) {
+    auto configuration = buildConfiguration(options.configuration);
+    host::ink_document document = loadInk(options.input);
+    auto renderer = ink::createInkRenderer(configuration, createNullEngine());
+    std::uint64_t points = 0;
+    for (const auto& stroke : document.strokes) {
+        points += stroke->points()->points().size();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& stroke : document.strokes) {
+        renderer->addStroke(stroke);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    auto data = std::dynamic_pointer_cast<ink::ink_data>(renderer->getInkData());
+    const ink::rectangle& bounds = renderer->getBounds();
+    const double seconds = elapsed.count();
+    std::printf("input: %s\n", options.input.c_str());
+    std::printf("tessellation: %s\n", configuration->useSmoothing() ? "smoothed" : "simple");
+    std::printf("strokes: %zu\n", document.strokes.size());
+    std::printf("points: %llu\n", static_cast<unsigned long long>(points));
+    std::printf("vertices: %u (store of %zu)\n", usedVertexCount(*data), data->vertices->size());
+    std::printf("blocks: %zu\n", data->blocks->size());
+    std::printf("bundles: %zu\n", data->bundles->size());
+    std::printf("bounds: left %.9g, top %.9g, right %.9g, bottom %.9g\n",
+                static_cast<double>(bounds.left), static_cast<double>(bounds.top),
+                static_cast<double>(bounds.right), static_cast<double>(bounds.bottom));
+    std::printf("tessellation time: %.3f ms (%.3g points/s, %.3g vertices/s)\n", seconds * 1e3,
+                seconds > 0.0 ? static_cast<double>(points) / seconds : 0.0,
+                seconds > 0.0 ? static_cast<double>(usedVertexCount(*data)) / seconds : 0.0);
+}
+
+}  // namespace
+
+command addStatsCommand(CLI::App& tool) {
+    auto options = std::make_shared<stats_options>();
+    CLI::App* app = tool.add_subcommand(
+        "stats",
+        "Add every stroke with addStroke and print strokes, points, vertices, blocks, bundles, "
+        "bounds and the tessellation time");
+    app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    addConfigurationOptions(*app, options->configuration, true);
+    return {app, [options] { stats(*options); }};
+}
+
+}  // namespace zarn::ink::inkr
