@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "host/color_codes.h"
 #include "host/inkml_brush.h"
 #include "host/inkml_trace.h"
 
@@ -182,8 +183,8 @@ private:
                 result.widthUnits = attribute(property, "units");
             }
         } else if (name == "color") {
-            if (auto color = inkml::parseColor(value)) {
-                result.color = inkml::nearestColorCode(*color);
+            if (auto color = parseColor(value)) {
+                result.color = nearestColorCode(*color);
             } else {
                 warn("color:" + std::string(value), property,
                      "brush color \"" + std::string(value) + "\" not understood; ignored");

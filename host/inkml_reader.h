@@ -12,8 +12,8 @@
 // - point values written explicitly, as first differences (') or second differences ("), and *
 //   (the value continued unchanged); intermittent channels may be left out at the end of a point;
 // - brush properties width (the full tip width in the channels' units; the stroke's half width is
-//   half of it), color (see inkml::parseColor, mapped to a colour code by
-//   inkml::nearestColorCode) and transparency (above 0 draws with the highlighter). A brush may
+//   half of it), color (see parseColor, mapped to a colour code by nearestColorCode,
+//   host/color_codes.h) and transparency (above 0 draws with the highlighter). A brush may
 //   stand in definitions, in a context or at the top level, where it holds for what follows.
 // What it cannot use (other channels, brush properties or elements, pen-up traces, references to
 // other files or to ids it cannot find, "?" values) it ignores, adding a warning.

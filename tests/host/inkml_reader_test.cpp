@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/color_codes.h"
 #include "host/ink_document.h"
-#include "host/inkml_brush.h"
 #include "host/inkml_reader.h"
 
 namespace zarn::ink::host {
@@ -129,7 +129,7 @@ TEST(inkml_reader, brushesContextsAndGroupsGiveWidthColourAndHighlighter) {
     }
 }
 
-TEST(inkml_brush, coloursMapToTheNearestCode) {
+TEST(color_codes, coloursMapToTheNearestCode) {
     struct mapping {
         const char* text;
         std::uint32_t code;
@@ -141,13 +141,13 @@ TEST(inkml_brush, coloursMapToTheNearestCode) {
                                 {"#FF000080", 2}};
     for (const mapping& m : mappings) {
         SCOPED_TRACE(m.text);
-        auto color = inkml::parseColor(m.text);
+        auto color = parseColor(m.text);
         ASSERT_TRUE(color.has_value());
-        EXPECT_EQ(inkml::nearestColorCode(*color), m.code);
+        EXPECT_EQ(nearestColorCode(*color), m.code);
     }
-    EXPECT_FALSE(inkml::parseColor("#12345").has_value());
-    EXPECT_FALSE(inkml::parseColor("#gg0000").has_value());
-    EXPECT_FALSE(inkml::parseColor("rgb(1,2,3)").has_value());
+    EXPECT_FALSE(parseColor("#12345").has_value());
+    EXPECT_FALSE(parseColor("#gg0000").has_value());
+    EXPECT_FALSE(parseColor("rgb(1,2,3)").has_value());
 }
 
 TEST(inkml_reader, whatItCannotUseIsIgnoredWithAWarning) {

@@ -1,0 +1,91 @@
+#include "tools/inkr/gl_drawing.h"
+
+#include <stdexcept>
+
+#include "engines/gl/gl_engine.h"
+
+namespace zarn::ink::inkr {
+
+namespace {
+
+std::shared_ptr<iink_renderer> rendererWith(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<host::ink_configuration>& configuration,
+    const std::shared_ptr<graphics::iengine>& engine) {
+    auto renderer = createInkRenderer(configuration, engine);
+    for (const auto& stroke : strokes) {
+        renderer->addStroke(stroke);
+    }
+    return renderer;
+}
+
+graphics::viewport viewportOf(const ink_view& view) {
+    graphics::viewport viewport;
+    viewport.width = static_cast<float>(view.size.width);
+    viewport.height = static_cast<float>(view.size.height);
+    return viewport;
+}
+
+}  // namespace
+
+gl_drawing::gl_drawing() {
+    try {
+        _engine = graphics::gl::createHeadlessEngine();
+    } catch (const graphics::gl::context_error& error) {
+        throw std::runtime_error(std::string("no OpenGL context for drawing: ") + error.what());
+    }
+}
+
+host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                                    const ink_view& view,
+                                    const std::shared_ptr<host::ink_configuration>& configuration,
+                                    std::uint32_t background) {
+    auto target = std::make_shared<graphics::render_target>();
+    target->viewport = viewportOf(view);
+    target->colorSurface = _engine->createColorTarget(view.size.width, view.size.height);
+    _engine->setRenderSurfaces(target->colorSurface, nullptr, false);
+    _engine->setViewport(target, false);
+    _engine->clear(1, background, 1.0f, 0);
+
+    std::shared_ptr<graphics::iengine> engine = _engine;
+    auto renderer = rendererWith(strokes, configuration, engine);
+    renderer->drawInk(engine, view.shaderVector(), target->viewport, 0, 0, false, false);
+
+    host::rgba_image image;
+    image.width = view.size.width;
+    image.height = view.size.height;
+    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
+    texture->readPixels(0, 0, 0, image.width, image.height, image.pixels.data());
+
+    const bool opaque = (background >> 24) == 0xFF;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        std::uint8_t* pixel = &image.pixels[i];
+        if (opaque) {
+            // The ink is blended over the background; the alpha the blend leaves is no coverage.
+            pixel[3] = 0xFF;
+        } else if (pixel[3] != 0 && pixel[3] != 0xFF) {
+            // Blended over transparent black: the colour is premultiplied.
+            for (int c = 0; c < 3; ++c) {
+                unsigned value = (pixel[c] * 255u + pixel[3] / 2u) / pixel[3];
+                pixel[c] = static_cast<std::uint8_t>(value > 255u ? 255u : value);
+            }
+        }
+    }
+    return image;
+}
+
+std::map<unsigned int, bool> gl_drawing::hit(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const ink_view& view,
+    const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {
+    std::shared_ptr<graphics::iengine> engine = _engine;
+    auto renderer = rendererWith(strokes, configuration, engine);
+    const graphics::viewport viewport = viewportOf(view);
+    renderer->drawInk(engine, view.shaderVector(), viewport, 0, 0, false, true);
+    auto map = renderer->getIdsMap(view.size.width, view.size.height, 0);
+    std::map<unsigned int, bool> ids;
+    map->findIds(rect.x1, rect.y1, rect.x2, rect.y2, ids);
+    return ids;
+}
+
+}  // namespace zarn::ink::inkr

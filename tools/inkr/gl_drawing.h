@@ -1,0 +1,49 @@
+#pragma once
+
+// Drawing ink off-screen with the headless OpenGL engine: into a colour image for render, and
+// through the ids pass for hit.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/ink_configuration.h"
+#include "host/ink_stroke.h"
+#include "host/png_io.h"
+#include "tools/inkr/ink_view.h"
+
+namespace zarn::graphics::gl {
+class igl_engine;
+}
+
+namespace zarn::ink::inkr {
+
+struct pixel_rect {
+    std::uint32_t x1, y1, x2, y2;  // both ends included
+};
+
+class gl_drawing {
+public:
+    // Makes the headless engine. Throws std::runtime_error when no OpenGL context can be made.
+    gl_drawing();
+
+    // Every stroke added with addStroke, drawn over `background` (packed alpha, red, green, blue
+    // from the top byte). An opaque background gives opaque pixels; a transparent one gives the
+    // ink with straight alpha.
+    host::rgba_image render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                            const ink_view& view,
+                            const std::shared_ptr<host::ink_configuration>& configuration,
+                            std::uint32_t background);
+
+    // The ids of strokes drawn in `rect` (output pixels, clipped to the image) after the ids pass.
+    std::map<unsigned int, bool> hit(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                                     const ink_view& view,
+                                     const std::shared_ptr<host::ink_configuration>& configuration,
+                                     const pixel_rect& rect);
+
+private:
+    std::shared_ptr<graphics::gl::igl_engine> _engine;
+};
+
+}  // namespace zarn::ink::inkr

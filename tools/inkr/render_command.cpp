@@ -1,0 +1,178 @@
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/color_codes.h"
+#include "host/png_io.h"
+#include "tools/inkr/command_setup.h"
+#include "tools/inkr/commands.h"
+#include "tools/inkr/gl_drawing.h"
+#include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/progress_bar.h"
+
+namespace zarn::ink::inkr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct render_options {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string size;
+    std::optional<float> scale;
+    std::optional<float> spacing;
+    std::string background = "white";
+    configuration_options configuration;
+};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Packed alpha, red, green, blue from the top byte.
+std::uint32_t parseBackground(const std::string& text) {
+    if (text == "transparent" || text == "none") {
+        return 0;
+    }
+    if (text.size() == 9 && text[0] == '#') {
+        std::uint32_t rgba = 0;
+        for (std::size_t i = 1; i < 9; ++i) {
+            int digit = hexDigit(text[i]);
+            if (digit < 0) {
+                throw usage_error("--background " + text + ": not a colour");
+            }
+            rgba = rgba << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return rgba >> 8 | rgba << 24;
+    }
+    auto color = host::parseColor(text);
+    if (!color) {
+        throw usage_error("--background " + text +
+                          ": not a colour (#RRGGBB, #RRGGBBAA, a name or transparent)");
+    }
+    auto byte = [](float channel) { return static_cast<std::uint32_t>(channel * 255.0f + 0.5f); };
+    return 0xFF000000u | byte(color->red) << 16 | byte(color->green) << 8 | byte(color->blue);
+}
+
+// With one input the output is the PNG's path (or a folder to put it in); with several it is a
+// folder, made when missing, that receives one PNG per input named after it.
+std::vector<fs::path> outputPaths(const render_options& options) {
+    const fs::path output = options.output;
+    std::error_code error;
+    const bool isFolder = fs::is_directory(output, error);
+    if (options.inputs.size() == 1 && !isFolder) {
+        return {output};
+    }
+    if (!isFolder) {
+        fs::create_directories(output, error);
+        if (error) {
+            throw usage_error(output.string() +
+                              ": cannot make the output folder: " + error.message());
+        }
+    }
+    std::vector<fs::path> paths;
+    std::set<fs::path> seen;
+    for (const std::string& input : options.inputs) {
+        fs::path path = output / fs::path(input).filename().replace_extension(".png");
+        if (!seen.insert(path).second) {
+            throw usage_error(input + ": another input would also be written to " + path.string());
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+void render(const render_options& options) {
+    auto configuration = buildConfiguration(options.configuration);
+    if (options.spacing) {
+        try {
+            configuration->setSampleSpacing(*options.spacing);
+        } catch (const std::invalid_argument& error) {
+            throw usage_error(std::string("--spacing: ") + error.what());
+        }
+    }
+    std::optional<image_size> size;
+    if (!options.size.empty()) {
+        size = parseImageSize(options.size, "--size");
+    }
+    const std::uint32_t background = parseBackground(options.background);
+    const std::vector<fs::path> outputs = outputPaths(options);
+
+    gl_drawing drawing;
+    progress_bar progress(options.inputs.size());
+    std::size_t failed = 0;
+    std::string lastFault;
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        try {
+            host::ink_document document = loadInk(options.inputs[i]);
+            const ink_view view = viewFor(document.canvas, size, options.scale);
+            host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
+                                                    configuration, background);
+            try {
+                host::writePng(outputs[i], image);
+            } catch (const host::png_error& error) {
+                throw usage_error(error.what());
+            }
+        } catch (const usage_error& error) {
+            // A bad file does not stop the others; each fault gets its line.
+            if (options.inputs.size() == 1) {
+                throw;
+            }
+            progress.clear();
+            std::fprintf(stderr, "inkr: %s\n", error.what());
+            ++failed;
+            lastFault = error.what();
+        }
+        progress.step();
+    }
+    if (failed == 1) {
+        throw usage_error(lastFault);
+    }
+    if (failed > 1) {
+        throw usage_error(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) +
+                          " files could not be rendered");
+    }
+}
+
+}  // namespace
+
+command addRenderCommand(CLI::App& tool) {
+    auto options = std::make_shared<render_options>();
+    CLI::App* app = tool.add_subcommand(
+        "render", "Tessellate and draw ink files with the headless OpenGL engine into PNG files");
+    app->add_option("INPUT", options->inputs, "ink files (JSON or InkML)")->required();
+    app->add_option("-o,--output", options->output,
+                    "PNG file to write; with several inputs a folder, which gets INPUT.png for "
+                    "each")
+        ->required();
+    auto* sizeOption = app->add_option("--size", options->size,
+                                       "image size WxH; the canvas is scaled to fit and centred");
+    app->add_option("--scale", options->scale,
+                    "output pixels per canvas unit (default 1): the image is the canvas's size "
+                    "times this")
+        ->excludes(sizeOption);
+    app->add_option("--spacing", options->spacing,
+                    "distance between curve samples (getSampleSpacing)");
+    app->add_option("--background", options->background,
+                    "background colour: #RRGGBB, #RRGGBBAA, a name, or transparent (default "
+                    "white)");
+    addConfigurationOptions(*app, options->configuration, true);
+    return {app, [options] { render(*options); }};
+}
+
+}  // namespace zarn::ink::inkr
