@@ -19,6 +19,10 @@ std::string reason(int error) {
 }  // namespace
 
 output_file::output_file(std::filesystem::path path) : _path(std::move(path)) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(_path, ignored)) {
+        throw usage_error(_path.string() + ": is a folder, not a file");
+    }
     std::random_device random;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));

@@ -12,7 +12,8 @@ namespace zarn::ink::inkr {
 
 class output_file {
 public:
-    // Throws usage_error naming `path` when the temporary cannot be created there.
+    // Throws usage_error naming `path` when it is a folder or the temporary cannot be created
+    // beside it.
     explicit output_file(std::filesystem::path path);
     ~output_file();
     output_file(const output_file&) = delete;

@@ -1,8 +1,10 @@
 // render and hit need the OpenGL engine; a build without it still offers them, so that the
 // command line is the same everywhere, and says why they cannot run.
 
+#include <memory>
 #include <stdexcept>
 
+#include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
 
 namespace zarn::ink::inkr {
@@ -12,7 +14,11 @@ namespace {
 command unavailable(CLI::App& tool, const char* name, const char* description) {
     CLI::App* app = tool.add_subcommand(name, description);
     app->allow_extras();
-    return {app, [] { throw std::runtime_error("this inkr was built without the OpenGL engine"); }};
+    auto options = std::make_shared<configuration_options>();
+    addConfigurationOptions(*app, *options, true);
+    return {app, [options] {
+                throw std::runtime_error("this inkr was built without the OpenGL engine");
+            }};
 }
 
 }  // namespace
