@@ -233,7 +233,8 @@ public:
     // geometry they yield is meaningless. A stroke whose getPoints() returns an empty pointer
     // has no points. The store grows as needed; std::length_error when it would exceed 2^32 - 1
     // vertices. Exceptions of the host's operations other than max_vertex_reached_exception
-    // pass through; no block is appended for the call then.
+    // pass through; no block is appended for the call then. A point list that shrinks while
+    // the call runs gives std::out_of_range rather than a read beyond its end.
     virtual void updateStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Tessellates a whole finished stroke behind the kept geometry, appends one block and
     // bundles it. The stroke becomes current. A stroke without points changes nothing.

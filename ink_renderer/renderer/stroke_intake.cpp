@@ -81,8 +81,10 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
             return;
         }
         _vertexEnd = _vertexCommit;
-        ink_vertex* pos = vertexSlot(*this, _vertexCommit);
         try {
+            // Inside the try: growing the store asks the host for the growth percentage, which
+            // may raise the budget signal like any other configuration operation.
+            ink_vertex* pos = vertexSlot(*this, _vertexCommit);
             if (_configuration->useSmoothing()) {
                 tessellateSmooth(i, pos);
             } else {

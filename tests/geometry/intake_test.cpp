@@ -151,6 +151,21 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
     EXPECT_EQ(written()[0].y, 20.0f);
 }
 
+// The growth of the store asks the host too, so the signal may come from there.
+TEST_F(intake, BudgetSignalFromTheStoresGrowthStopsIntake) {
+    struct growth_budget : test_configuration {
+        std::uint32_t getVertexGrowthPercent() override {
+            throw ink_renderer::max_vertex_reached_exception();
+        }
+    };
+    configuration = std::make_shared<growth_budget>();
+    configuration->initialVertexCount = 0;  // the very first vertex needs a growth
+    EXPECT_NO_THROW(r().addStroke(line(3)));
+    EXPECT_TRUE(r()._stopped);
+    EXPECT_TRUE(r()._blocks->empty());
+    EXPECT_EQ(r()._pointIndex, 1u);
+}
+
 TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     auto budget = std::make_shared<budget_configuration>();
     budget->allowed = 1000;
