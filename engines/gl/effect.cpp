@@ -220,7 +220,9 @@ void effect::apply(float flipY) {
     glUseProgram(_program);
     glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
     if (_constantsDirty) {
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, constantBlockSize, _constants.data());
+        // New storage rather than an update in place: a draw still queued may read the old one,
+        // and updating it would wait for that draw.
+        glBufferData(GL_UNIFORM_BUFFER, constantBlockSize, _constants.data(), GL_STREAM_DRAW);
         _constantsDirty = false;
     }
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, _constantBuffer);
