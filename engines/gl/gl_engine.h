@@ -5,7 +5,8 @@
 // - createHeadlessEngine(): the engine makes its own context through EGL (Mesa's surfaceless
 //   platform, else the EGL device platform) and needs no display. It has no framebuffer of its
 //   own: the host binds a colour target (createColorTarget, or the library's id target) before
-//   drawing.
+//   drawing. Each call makes the engine's context current on the calling thread if it is not;
+//   a host that also draws with a context of its own on that thread makes it current again.
 // - createEngineOnCurrentContext(): the engine adopts the GL context the host has made current
 //   (an SDL or GLFW window) and draws into the host's framebuffer whenever no target of the
 //   engine is bound (setRenderSurfaces with two empty surfaces). The host keeps that context
