@@ -325,3 +325,78 @@ TEST_F(DrawingTest, EngineErrorsPassThroughAfterEarlierDraws) {
 
 }  // namespace
 }  // namespace zarn::ink::test
+
+namespace zarn::ink::test {
+namespace {
+
+// A host whose vertex budget runs out at a chosen question of useSmoothing.
+struct budget_configuration : test_configuration {
+    int allowed = 1 << 30;
+    bool useSmoothing() override {
+        if (allowed-- == 0) {
+            throw iink_renderer::max_vertex_reached_exception();
+        }
+        return test_configuration::useSmoothing();
+    }
+};
+
+std::shared_ptr<test_stroke> line(std::uint32_t id, int points, float y) {
+    auto s = std::make_shared<test_stroke>();
+    s->id = id;
+    for (int i = 0; i < points; ++i) {
+        s->add(3.0f * static_cast<float>(i), y);
+    }
+    return s;
+}
+
+// Strokes from real intake, cut into bundles much smaller than the strokes, and a budget stop:
+// every bundle is uploaded with its own vertices and every piece is drawn from inside it.
+TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
+    auto configuration = std::make_shared<budget_configuration>();
+    configuration->maxVerticesPerBundle = 24;
+    auto engine = std::make_shared<recording_engine>();
+    auto renderer =
+        std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+    std::vector<std::shared_ptr<test_stroke>> strokes{line(1, 6, 0.0f), line(2, 4, 10.0f),
+                                                      line(3, 7, 20.0f)};
+    for (const auto& s : strokes) {
+        renderer->addStroke(s);
+    }
+    configuration->allowed = 1;
+    auto stopped = line(4, 5, 30.0f);
+    renderer->addStroke(stopped);
+    ASSERT_TRUE(renderer->_stopped);
+    const auto& bundles = *renderer->_bundles;
+    ASSERT_GE(bundles.size(), 3u);
+
+    engine->log->clear();
+    renderer->drawInk(engine, {1.0f, 1.0f}, {}, 0, 0, false, false);
+
+    std::vector<std::string> expectedDraws;
+    std::vector<std::vector<std::uint8_t>> expectedUploads;
+    const auto* store = reinterpret_cast<const std::uint8_t*>(renderer->_vertices->data());
+    for (const auto& bundle : bundles) {
+        ASSERT_LE(bundle.count, 24u);
+        expectedUploads.emplace_back(store + bundle.start * 16u,
+                                     store + (bundle.start + bundle.count) * 16u);
+        for (const auto& block : bundle.blocks) {
+            EXPECT_NE(block.stroke.lock(), stopped);  // the stopped stroke has no block
+            expectedDraws.push_back("engine.draw(4, " + std::to_string(block.bundleOffset) + ", " +
+                                    std::to_string(block.count >= 3 ? block.count - 2 : 0) +
+                                    ", false)");
+        }
+    }
+    std::vector<std::vector<std::uint8_t>> uploads;
+    std::size_t bundle = 0;
+    for (const recorded_call& call : engine->log->calls) {
+        if (call.text == "buffer#1.unlock(false)") {
+            uploads.emplace_back(call.bytes.begin(),
+                                 call.bytes.begin() + bundles.at(bundle++).count * 16u);
+        }
+    }
+    EXPECT_EQ(uploads, expectedUploads);
+    EXPECT_EQ(engine->log->linesStartingWith("engine.draw"), expectedDraws);
+}
+
+}  // namespace
+}  // namespace zarn::ink::test
