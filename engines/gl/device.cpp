@@ -191,6 +191,10 @@ void device::clear(std::uint32_t flags, std::uint32_t color, float depth, std::u
     glGetIntegerv(GL_VIEWPORT, area);
     glScissor(area[0], area[1], area[2], area[3]);
     glEnable(GL_SCISSOR_TEST);
+    // Clears are dithered, discarded and sRGB-converted like draws; none of that is wanted.
+    glDisable(GL_DITHER);
+    glDisable(GL_RASTERIZER_DISCARD);
+    glDisable(GL_FRAMEBUFFER_SRGB);
     GLbitfield mask = 0;
     if ((flags & 1u) != 0) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -28,6 +28,7 @@ bool hostContextCurrent() {
         }
         auto* current = reinterpret_cast<getter>(dlsym(handle, symbol));
         const bool found = current != nullptr && current() != nullptr;
+        dlclose(handle);  // only drops the reference taken above: the host keeps it loaded
         if (found) {
             return true;
         }

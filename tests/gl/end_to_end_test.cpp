@@ -75,6 +75,19 @@ TEST(end_to_end, strokeWithIdZeroIsFoundAsZero) {
     EXPECT_EQ(idsAt(*map, 30, 4), ids{});
 }
 
+TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
+    // The id target is the size of the viewport; binding it makes all of it the drawing area, so
+    // a viewport away from the origin changes nothing in the map.
+    ink_scene scene(width, height);
+    scene.add({{10, 4, 1, 0, 0}, {50, 4, 1, 0, 0}}, 2.0f, 3);
+    const graphics::viewport offset{10.0f, 5.0f, float{width}, float{height}, 0.0f, 1.0f};
+    scene.renderer()->drawInk(sharedEngine(), scene.scale(), offset, 0, 0, false, true);
+    auto map = scene.renderer()->getIdsMap(width, height, 0);
+    EXPECT_EQ(idsAt(*map, 30, 4), (ids{{3, true}}));
+    EXPECT_EQ(idsAt(*map, 30, 27), ids{});
+    EXPECT_EQ(idsAt(*map, 40, 9), ids{});
+}
+
 TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndBetweenAtTheOutline) {
     ink_scene scene(width, height);
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 1, 2);  // red, rows 12 to 19
