@@ -65,6 +65,13 @@ TEST_F(bad_input, statsAndReplayRejectBadFiles) {
     expectRejected(*this, {"replay"}, "");
 }
 
+#ifdef INKR_WITH_GL
+TEST_F(bad_input, renderAndHitRejectBadFiles) {
+    expectRejected(*this, {"render", "-o", "out.png"}, "out.png");
+    expectRejected(*this, {"hit", "--rect", "0,0,5,5"}, "");
+}
+#endif
+
 TEST_F(bad_input, missingFileAndUnwritableOutput) {
     run_result missing = run({"stats", "absent.json"});
     EXPECT_EQ(missing.exitCode, 2);

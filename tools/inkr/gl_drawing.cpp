@@ -58,19 +58,10 @@ host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_
     auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
     texture->readPixels(0, 0, 0, image.width, image.height, image.pixels.data());
 
-    const bool opaque = (background >> 24) == 0xFF;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        std::uint8_t* pixel = &image.pixels[i];
-        if (opaque) {
-            // The ink is blended over the background; the alpha the blend leaves is no coverage.
-            pixel[3] = 0xFF;
-        } else if (pixel[3] != 0 && pixel[3] != 0xFF) {
-            // Blended over transparent black: the colour is premultiplied.
-            for (int c = 0; c < 3; ++c) {
-                unsigned value = (pixel[c] * 255u + pixel[3] / 2u) / pixel[3];
-                pixel[c] = static_cast<std::uint8_t>(value > 255u ? 255u : value);
-            }
-        }
+    // The ink effects write colour only; the alpha channel holds whatever the target was
+    // created with.
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = 0xFF;
     }
     return image;
 }

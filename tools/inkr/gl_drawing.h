@@ -28,9 +28,8 @@ public:
     // Makes the headless engine. Throws std::runtime_error when no OpenGL context can be made.
     gl_drawing();
 
-    // Every stroke added with addStroke, drawn over `background` (packed alpha, red, green, blue
-    // from the top byte). An opaque background gives opaque pixels; a transparent one gives the
-    // ink with straight alpha.
+    // Every stroke added with addStroke, drawn over the opaque `background` (packed alpha, red,
+    // green, blue from the top byte); every pixel comes out opaque.
     host::rgba_image render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                             const ink_view& view,
                             const std::shared_ptr<host::ink_configuration>& configuration,

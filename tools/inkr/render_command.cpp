@@ -31,39 +31,12 @@ struct render_options {
     configuration_options configuration;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Packed alpha, red, green, blue from the top byte.
+// Packed alpha, red, green, blue from the top byte; always opaque: the ink effects write no
+// alpha, so ink over a transparent background would stay transparent.
 std::uint32_t parseBackground(const std::string& text) {
-    if (text == "transparent" || text == "none") {
-        return 0;
-    }
-    if (text.size() == 9 && text[0] == '#') {
-        std::uint32_t rgba = 0;
-        for (std::size_t i = 1; i < 9; ++i) {
-            int digit = hexDigit(text[i]);
-            if (digit < 0) {
-                throw usage_error("--background " + text + ": not a colour");
-            }
-            rgba = rgba << 4 | static_cast<std::uint32_t>(digit);
-        }
-        return rgba >> 8 | rgba << 24;
-    }
     auto color = host::parseColor(text);
-    if (!color) {
-        throw usage_error("--background " + text +
-                          ": not a colour (#RRGGBB, #RRGGBBAA, a name or transparent)");
+    if (!color || (text.size() == 9 && text[0] == '#')) {
+        throw usage_error("--background " + text + ": not an opaque colour (#RRGGBB or a name)");
     }
     auto byte = [](float channel) { return static_cast<std::uint32_t>(channel * 255.0f + 0.5f); };
     return 0xFF000000u | byte(color->red) << 16 | byte(color->green) << 8 | byte(color->blue);
@@ -169,8 +142,7 @@ command addRenderCommand(CLI::App& tool) {
     app->add_option("--spacing", options->spacing,
                     "distance between curve samples (getSampleSpacing)");
     app->add_option("--background", options->background,
-                    "background colour: #RRGGBB, #RRGGBBAA, a name, or transparent (default "
-                    "white)");
+                    "background colour: #RRGGBB or a name such as white (the default)");
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { render(*options); }};
 }

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "host/ink_document.h"
+#include "host/png_io.h"
+#include "tests/inkr/run_inkr.h"
+
+namespace zarn::ink::inkr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct pixel {
+    int r, g, b, a;
+};
+
+pixel at(const host::rgba_image& image, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+struct coverage {
+    double ink = 0;  // share of pixels that are not the white background
+    std::size_t dark = 0, red = 0, yellow = 0, blue = 0, green = 0, magenta = 0;
+};
+
+coverage measure(const host::rgba_image& image) {
+    coverage c;
+    std::size_t inked = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            pixel p = at(image, x, y);
+            EXPECT_EQ(p.a, 255) << x << "," << y;
+            if (p.r < 245 || p.g < 245 || p.b < 245) {
+                ++inked;
+            }
+            c.dark += p.r < 60 && p.g < 60 && p.b < 60;
+            c.red += p.r > 200 && p.g < 60 && p.b < 60;
+            c.yellow += p.r > 200 && p.g > 200 && p.b < 60;
+            c.blue += p.r < 60 && p.g < 60 && p.b > 200;
+            c.green += p.r < 60 && p.g > 90 && p.g < 170 && p.b < 60;
+            c.magenta += p.r > 200 && p.g < 60 && p.b > 200;
+        }
+    }
+    c.ink = static_cast<double>(inked) / (static_cast<double>(image.width) * image.height);
+    return c;
+}
+
+using render = inkr_test;
+
+TEST_F(render, jsonSampleHasItsCanvasSizeAndItsInk) {
+    run_result result = run({"render", (examplesFolder() / "hello.json").string(), "-o", "h.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    host::rgba_image image = host::readPng(dir / "h.png");
+    EXPECT_EQ(image.width, 600u);  // the file's canvas
+    EXPECT_EQ(image.height, 240u);
+    coverage c = measure(image);
+    EXPECT_GT(c.ink, 0.05);
+    EXPECT_LT(c.ink, 0.40);
+    EXPECT_GT(c.dark, 1000u);
+    EXPECT_GT(c.yellow, 5000u);  // the highlighter band
+    EXPECT_GT(c.red, 100u);
+    EXPECT_GT(c.blue, 100u);
+    EXPECT_GT(c.green, 100u);
+    EXPECT_GT(c.magenta, 100u);
+    // The k's stem, drawn over nothing else, and a corner far from any ink.
+    pixel stem = at(image, 218, 80);
+    EXPECT_LT(stem.r + stem.g + stem.b, 150);
+    pixel corner = at(image, 3, 3);
+    EXPECT_EQ(corner.r + corner.g + corner.b, 3 * 255);
+    // Black ink over the highlighter stays black: the highlighter blends by minimum.
+    pixel crossing = at(image, 218, 150);
+    EXPECT_LT(crossing.r + crossing.g + crossing.b, 150);
+}
+
+TEST_F(render, inkmlSampleFillsTheBoundsOfItsInk) {
+    const fs::path sample = examplesFolder() / "shapes.inkml";
+    run_result result = run({"render", sample.string(), "-o", "s.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    host::rgba_image image = host::readPng(dir / "s.png");
+    const host::ink_canvas canvas = host::readInkFile(sample).canvas;
+    EXPECT_EQ(image.width, static_cast<std::uint32_t>(std::ceil(canvas.width)));
+    EXPECT_EQ(image.height, static_cast<std::uint32_t>(std::ceil(canvas.height)));
+    coverage c = measure(image);
+    EXPECT_GT(c.ink, 0.05);
+    EXPECT_LT(c.ink, 0.40);
+    EXPECT_GT(c.blue, 1000u);    // the spiral
+    EXPECT_GT(c.red, 1000u);     // the star, in reversed channel order
+    EXPECT_GT(c.yellow, 5000u);  // the marker, transparent: a highlighter
+    EXPECT_GT(c.dark, 50u);      // the thin wave, without a brush
+    // The canvas is the ink's bounds plus a margin of little more than the widest stroke (the
+    // marker, 12 either side of its centre line): ink comes near each edge but touches none.
+    std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            pixel p = at(image, x, y);
+            if (p.r + p.g + p.b < 600) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    for (std::uint32_t gap : {left, top, image.width - 1 - right, image.height - 1 - bottom}) {
+        EXPECT_GT(gap, 2u);
+        EXPECT_LT(gap, 30u);
+    }
+}
+
+TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    const std::string shapes = (examplesFolder() / "shapes.inkml").string();
+    ASSERT_EQ(run({"render", hello, "-o", "sized.png", "--size", "300x300"}).exitCode, 0);
+    host::rgba_image sized = host::readPng(dir / "sized.png");
+    EXPECT_EQ(sized.width, 300u);
+    EXPECT_EQ(sized.height, 300u);
+    // Scaled by a half to fit the width and centred: the top and bottom rows are empty.
+    EXPECT_GT(measure(sized).ink, 0.02);
+    pixel top = at(sized, 150, 20);
+    EXPECT_EQ(top.r + top.g + top.b, 3 * 255);
+
+    ASSERT_EQ(run({"render", hello, "-o", "half.png", "--scale", "0.5", "--simple"}).exitCode, 0);
+    EXPECT_EQ(host::readPng(dir / "half.png").width, 300u);
+
+    ASSERT_EQ(run({"render", hello, "-o", "grey.png", "--background", "#808080"}).exitCode, 0);
+    EXPECT_EQ(at(host::readPng(dir / "grey.png"), 3, 3).r, 128);
+
+    run_result both = run({"render", hello, shapes, "-o", "out"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_TRUE(both.err.empty()) << both.err;  // no progress bar without a terminal
+    EXPECT_EQ(host::readPng(dir / "out" / "hello.png").width, 600u);
+    EXPECT_TRUE(fs::exists(dir / "out" / "shapes.png"));
+    EXPECT_EQ(filesIn(dir / "out"), 2u);
+
+    for (const auto& usage : std::vector<std::vector<std::string>>{
+             {"render", hello, "-o", "x.png", "--size", "300x300", "--scale", "2"},
+             {"render", hello, "-o", "x.png", "--size", "0x10"},
+             {"render", hello, "-o", "x.png", "--scale", "100"},
+             {"render", hello, "-o", "x.png", "--background", "plaid"},
+             {"render", hello, "-o", "x.png", "--background", "#ffffff00"},
+             {"render", hello, "-o", "x.png", "--spacing", "0"},
+             {"render", hello, "-o", "missing/x.png"},
+             {"render", hello, hello, "-o", "twice"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(usage));
+        run_result result = run(usage);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "x.png"));
+    }
+    EXPECT_EQ(run({"render", hello, "-o", "missing/x.png"}).err,
+              "inkr: missing/x.png: cannot create the file: No such file or directory\n");
+}
+
+using hit = inkr_test;
+
+TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
+    writeText(dir / "known.json", R"({"canvas": {"width": 200, "height": 100}, "strokes": [
+        {"id": 5, "width": 2, "points": [[20, 20], [180, 20]]},
+        {"id": 9, "width": 2, "points": [[100, 40], [100, 90]]},
+        {"id": 0, "width": 3, "points": [[20, 80]]}]})");
+    struct query {
+        std::vector<std::string> extra;
+        std::string out;
+    };
+    const query queries[] = {
+        {{"--rect", "30,15,60,25"}, "5\n"},
+        {{"--rect", "95,50,105,60"}, "9\n"},
+        {{"--rect", "18,78,22,82"}, "0\n"},
+        {{"--rect", "0,0,199,99"}, "0\n5\n9\n"},
+        {{"--rect", "60,25,30,15"}, "5\n"},  // corners in either order
+        {{"--rect", "130,40,190,90"}, ""},   // empty space
+        {{"--rect", "30,15,60,25", "--json"}, "[5]\n"},
+        {{"--rect", "130,40,190,90", "--json"}, "[]\n"},
+        {{"--rect", "60,30,120,50", "--size", "400x200"}, "5\n"},  // twice the canvas
+        {{"--rect", "60,30,120,50"}, "9\n"},
+    };
+    for (const query& q : queries) {
+        std::vector<std::string> arguments = {"hit", "known.json"};
+        arguments.insert(arguments.end(), q.extra.begin(), q.extra.end());
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        run_result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, q.out);
+    }
+    for (const char* rect : {"1,2,3", "1,2,3,4,5", "-1,0,5,5", "a,b,c,d"}) {
+        run_result result = run({"hit", "known.json", "--rect", rect});
+        EXPECT_EQ(result.exitCode, 2) << rect;
+        EXPECT_EQ(result.err.rfind("inkr: --rect ", 0), 0u) << result.err;
+    }
+}
+
+TEST_F(hit, findsInkmlTracesByTheirIndex) {
+    const fs::path sample = examplesFolder() / "shapes.inkml";
+    // The whole image holds all four traces.
+    run_result all = run({"hit", sample.string(), "--rect", "0,0,100000,100000", "--json"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "[0, 1, 2, 3]\n");
+}
+
+}  // namespace
+}  // namespace zarn::ink::inkr::test
