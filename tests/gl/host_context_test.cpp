@@ -132,6 +132,40 @@ TEST_F(host_window, setHostFramebufferRedirectsDrawing) {
     glDeleteRenderbuffers(1, &otherColors);
 }
 
+TEST_F(host_window, stateTheHostLeftSetCannotHideInk) {
+    auto engine = createEngineOnCurrentContext();
+    auto ballpen = engine->getResourceCache()->createEffect(
+        engine, description(L"host_ballpen", L"ink_pixel_shader_ballpen.cso",
+                            blendImage({1, 5, 6, 1, 2, 1, 1, 7})));
+    painter paint(engine);
+    // Everything a host's own drawing may leave behind that would cull, clip or discard ink.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_NEVER, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_NOOP);
+    glEnable(GL_RASTERIZER_DISCARD);
+    glBlendEquation(GL_MIN);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glViewport(0, 0, 1, 1);
+    paint.fill(*ballpen, flat(width, height, {0.0f, 0.0f, 1.0f, 1.0f}), 0.0f, 0.0f, 8.0f, 4.0f);
+    glDisable(GL_RASTERIZER_DISCARD);
+    for (std::uint32_t row = 0; row < height; ++row) {
+        for (const std::uint32_t cell : windowRow(row)) {
+            EXPECT_EQ(channel(cell, 0), 0u) << "row " << row;
+            EXPECT_EQ(channel(cell, 2), 0xffu) << "row " << row;
+        }
+    }
+}
+
 TEST_F(host_window, noCurrentContextIsAContextError) {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     EXPECT_THROW(createEngineOnCurrentContext(), context_error);
