@@ -11,7 +11,11 @@
 //   (an SDL or GLFW window) and draws into the host's framebuffer whenever no target of the
 //   engine is bound (setRenderSurfaces with two empty surfaces). The host keeps that context
 //   current on its thread whenever it calls the library or the engine, and releases every
-//   object made through the engine before it destroys the context.
+//   object made through the engine before it destroys the context. The engine sets the GL state
+//   it needs before every draw and clear and leaves it so (program, vertex array, buffers,
+//   framebuffer, viewport, blend and masks); a host that draws with GL itself sets its own state
+//   again afterwards. After an ids pass the library's id target stays bound: the host binds its
+//   framebuffer again (setRenderSurfaces with two empty surfaces) before drawing ink into it.
 //
 // Conventions (the library relies on them):
 // - Row 0 is the top row of every surface and of the host's framebuffer. Off-screen targets are
