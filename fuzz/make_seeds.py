@@ -115,7 +115,51 @@ def reader_seeds():
          '<traceGroup><traceGroup><trace>1e308 5</trace></traceGroup></traceGroup></ink>')
 
 
+def intake_config(initial, growth, capacity_small, dots, spacing, smoothing):
+    # fuzz_configuration::decode
+    capacity = bytes([1, capacity_small]) if capacity_small < 6 else bytes([0]) + count_small(capacity_small)
+    return (count_small(initial) + growth + capacity + dots + spacing + bytes([0]) + u32(smoothing)
+            + bytes([0]))
+
+
+def point(x, y, pressure):
+    # fuzz_stroke::addPoint: the coincident selector (not 0 mod 4), three numbers, aux1
+    return bytes([1]) + x + y + pressure + bytes([0])
+
+
+def stroke(points, width=number(2.0)):
+    # makeStroke: id, highlighter, colour, width, point count, points
+    return count_small(len(points)) + bytes([0, 1]) + width + bytes([len(points)]) + b"".join(points)
+
+
+def line(n, dy=0.0):
+    return [point(number(4.0 * i), number(3.0 * i + dy), number(1.0 - 0.05 * i)) for i in range(n)]
+
+
+def intake_seeds():
+    # renderer, operation, then the operation's bytes (intake_fuzz.cpp step)
+    add = lambda r, s: bytes([r, 3, s])
+    update = lambda r, new_points: bytes([r, 1, 0, 2, len(new_points)]) + b"".join(new_points)
+    reset = lambda r, s: bytes([r, 0, 1, s])
+    draw = lambda r, ids: bytes([r, 9]) + number(0.01) + number(0.01) + number(0) + number(0) + number(200) + number(100) + bytes([1, 0, 1, 0, 0, ids])
+    ids_map = lambda r: bytes([r, 10, 1]) + u16(200) + u16(100) + u32(0) + u16(0) + u16(0) + bytes([1]) + u32(0xFFFFFFFF)
+    strokes = stroke(line(3)) + stroke(line(5, 10)) + stroke(line(2, 20)) + stroke(line(1, 30))
+    steps = (add(0, 0) + add(0, 1) + draw(0, 0) + reset(1, 2) + update(1, line(2)) + update(1, line(1))
+             + bytes([0, 6]) + bytes([0, 5]) + bytes([0, 8, 0, 1]) + draw(0, 1) + ids_map(0) + bytes([1, 7, 1]))
+    write("intake", "simple-path", intake_config(16, count_small(50), 100, count_small(8), number(1.0), 0)
+          + strokes + steps)
+    # smoothed, bundles of 3, no growth margin, empty store, spacing 0
+    write("intake", "smoothed-tight", intake_config(0, bytes([0]), 0, count_small(16), bytes([0]), 0xFFFFFFFF)
+          + strokes + steps)
+    # special values: NaN and infinite points, NaN spacing, a dot of 2^32 - 1 segments
+    specials = [point(NAN, number(1), number(1)), point(INF, NEG_INF, DENORM), point(FLT_MAX, FLT_MAX, NAN)]
+    write("intake", "special-values", intake_config(4, bytes([6]), 5, bytes([6]), NAN, 0x5555)
+          + stroke(specials) + stroke(line(4)) + stroke(specials[:1]) + stroke(line(2))
+          + add(0, 0) + add(0, 1) + update(0, specials) + bytes([0, 5]) + add(0, 2) + draw(0, 0))
+
+
 if __name__ == "__main__":
     reader_seeds()
+    intake_seeds()
     bundling_seeds()
     ids_map_seeds()
