@@ -12,9 +12,13 @@ namespace {
 
 // Another holder of the shared vectors (an ink data that was appended to) may have added blocks
 // behind this renderer's end, or a reset may have moved the end back below kept blocks. Intake
-// never writes over vertices that a block refers to: it continues behind the last block, whose
-// blocks were all bundled when they were made.
+// never writes over vertices that a block refers to: it continues behind the last block.
+// Whatever made the blocks bundled them (append, updateStroke, addStroke; setInkData adopts
+// bundled data), so all of them count as bundled: a count kept from before (a live stroke since,
+// blocks appended behind this renderer's back and then a rollback to their end, another renderer
+// on the same vectors) would bundle blocks a second time or leave the new one out.
 void continueBehindBlocks(ink_renderer& r) {
+    r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
     if (r._blocks->empty()) {
         return;
     }
@@ -23,7 +27,6 @@ void continueBehindBlocks(ink_renderer& r) {
     if (end > r._vertexEnd && end <= kMaxVertexCount) {
         r._vertexEnd = static_cast<std::uint32_t>(end);
         r._vertexCommit = r._vertexEnd;
-        r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
     }
 }
 

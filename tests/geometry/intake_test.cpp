@@ -350,5 +350,48 @@ TEST_F(intake, AddStrokeAfterALiveStrokeStartsWhereItsBlockStarts) {
     EXPECT_TRUE(sameVertices(written(0, liveEnd), liveVertices));
 }
 
+// addStroke bundles its own block and nothing else, whatever made the blocks before it: each
+// block then lies in the bundles exactly once, in order.
+TEST_F(intake, AddStrokeBundlesEveryBlockExactlyOnce) {
+    struct scenario {
+        const char* name;
+        int keptBefore;             // strokes added before the live stroke begins
+        bool sharedAppendRollback;  // a snapshot appended to itself, then rollback
+    };
+    for (const scenario& s : {scenario{"after a live stroke", 0, false},
+                              scenario{"after kept strokes, reset and a live stroke", 2, false},
+                              scenario{"after a shared append and rollback", 0, true}}) {
+        SCOPED_TRACE(s.name);
+        configuration->maxVerticesPerBundle = 100000;  // no splits: one piece per block
+        renderer.reset();
+        for (int k = 0; k < s.keptBefore; ++k) {
+            r().addStroke(line(3, 3.0f, 60.0f + 10.0f * static_cast<float>(k)));
+        }
+        auto live = line(3);
+        r().reset(live);
+        r().updateStroke(live);
+        if (s.sharedAppendRollback) {
+            auto snapshot = r().getInkData();
+            snapshot->append(snapshot);
+            r().rollback();
+        }
+        r().addStroke(line(2, 3.0f, 40.0f));
+
+        const auto& blocks = *r()._blocks;
+        ASSERT_EQ(r()._bundles->size(), 1u);
+        const auto& pieces = r()._bundles->front().blocks;
+        ASSERT_EQ(pieces.size(), blocks.size());
+        std::uint32_t vertices = 0;
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            EXPECT_EQ(pieces[k].start, blocks[k].start);
+            EXPECT_EQ(pieces[k].count, blocks[k].count);
+            EXPECT_EQ(pieces[k].bundleOffset, blocks[k].start);
+            vertices += blocks[k].count;
+        }
+        EXPECT_EQ(r()._bundles->front().count, vertices);
+        EXPECT_EQ(r()._bundledBlocks, blocks.size());
+    }
+}
+
 }  // namespace
 }  // namespace zarn::ink::test
