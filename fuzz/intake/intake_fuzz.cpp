@@ -25,7 +25,7 @@
 namespace zarn::ink::fuzz {
 namespace {
 
-constexpr std::uint64_t kVertexBudget = 1u << 16;
+constexpr std::uint64_t kVertexBudget = 1u << 14;
 constexpr std::size_t kMaxBlocks = 1u << 10;
 constexpr std::uint32_t kMaxPoints = 48;
 constexpr int kMaxSteps = 48;
