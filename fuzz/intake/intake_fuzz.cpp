@@ -29,6 +29,7 @@ constexpr std::uint64_t kVertexBudget = 1u << 14;
 constexpr std::size_t kMaxBlocks = 1u << 10;
 constexpr std::uint32_t kMaxPoints = 48;
 constexpr int kMaxSteps = 48;
+constexpr std::size_t kMaxDrawnPieces = 512;
 
 struct world {
     std::shared_ptr<fuzz_configuration> configuration = std::make_shared<fuzz_configuration>();
@@ -49,6 +50,14 @@ struct world {
         return largest;
     }
 };
+
+std::size_t pieceCount(const ink_renderer& r) {
+    std::size_t pieces = 0;
+    for (const ink_bundle& bundle : *r._bundles) {
+        pieces += bundle.blocks.size();
+    }
+    return pieces;
+}
 
 template <typename T>
 T& pick(fuzz_input& in, std::vector<T>& pool) {
@@ -181,6 +190,10 @@ void step(world& w, fuzz_input& in) {
             break;
         }
         case 9: {
+            // The recording engine logs every call: many pieces would measure its logging.
+            if (pieceCount(r) > kMaxDrawnPieces) {
+                break;
+            }
             const float2 shaderVector{in.number(), in.number()};
             const graphics::viewport viewport = fuzzedViewport(in);
             const std::uint32_t firstBundle = in.flag() ? in.byte() % 4 : in.count();
