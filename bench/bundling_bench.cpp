@@ -1,5 +1,6 @@
 // Bundling of one million small blocks into bundles of 65,536 vertices (blocks/s), and appending a
-// 64 MiB ink data (bytes/s) against memcpy of the same bytes in the same run.
+// 64 MiB ink data (bytes/s) against memcpy of the same bytes in the same run; many small appends
+// into one target (appends/s).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -178,10 +179,40 @@ void memcpyOfTheSameBytes(benchmark::State& state) {
     setBytes(state);
 }
 
+// Many appends of a one-stroke ink data into one target (appends/s), as a host that collects
+// strokes one by one does: the rate must not fall as the target grows.
+void appendManySmallData(benchmark::State& state) {
+    auto configuration = std::make_shared<bench_configuration>();
+    auto stroke = std::make_shared<bench_stroke>();
+    configuration->initialVertexCount = 32;
+    auto source = std::make_shared<ink_data>(configuration);
+    ink_block block;
+    block.stroke = stroke;
+    block.count = 32;
+    source->blocks->push_back(block);
+    zarn::ink::bundleBlocks(configuration, source->blocks, 0, source->bundles);
+    const auto appends = static_cast<std::uint32_t>(state.range(0));
+    configuration->initialVertexCount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_shared<ink_data>(configuration);
+        state.ResumeTiming();
+        for (std::uint32_t i = 0; i < appends; ++i) {
+            target->append(source);
+        }
+        benchmark::DoNotOptimize(target->blocks->data());
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * appends);
+}
+
 BENCHMARK(bundleAllAtOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(bundleBlockByBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(appendIntoLargeEnoughStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(appendIntoEmptyStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(appendManySmallData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(memcpyOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,8 +50,13 @@ void ink_data::append(std::shared_ptr<iink_data> other) {
     const auto targetBlockCount = static_cast<std::uint32_t>(blocks->size());
 
     // Reserving first means the blocks can be appended below without a failed allocation
-    // halfway, and a failure here changes nothing.
-    blocks->reserve(blocks->size() + sourceBlockCount);
+    // halfway, and a failure here changes nothing. The room grows geometrically: reserving
+    // exactly what one append needs would reallocate on every append and make many small
+    // appends quadratic.
+    const std::size_t blocksNeeded = blocks->size() + sourceBlockCount;
+    if (blocks->capacity() < blocksNeeded) {
+        blocks->reserve(std::max(blocksNeeded, 2 * blocks->capacity()));
+    }
     if (vertices->size() < needed) {
         vertices->resize(grownVertexCount(needed, needed, configuration->getVertexGrowthPercent()));
     }
