@@ -80,11 +80,25 @@ constexpr effect_entry kEffects[] = {
 
 constexpr std::uint32_t kVertexStride = 16;
 
+// An engine that hands back nothing where it must hand back an object would otherwise be
+// dereferenced later; refuse it here, while no renderer exists yet.
+template <class T>
+std::shared_ptr<T> required(std::shared_ptr<T> object, const char* what) {
+    if (!object) {
+        throw std::runtime_error(what);
+    }
+    return object;
+}
+
+std::shared_ptr<graphics::iresource_cache> resourceCache(graphics::iengine& engine) {
+    return required(engine.getResourceCache(), "the engine has no resource cache");
+}
+
 }  // namespace
 
 void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engine) {
     for (const effect_entry& entry : kEffects) {
-        auto cache = engine->getResourceCache();
+        auto cache = resourceCache(*engine);
         if (cache->findEffect(entry.name)) {
             continue;
         }
@@ -97,11 +111,13 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
         cache->createEffect(engine, description);
     }
 
-    auto effect = engine->getResourceCache()->findEffect(L"ink_ballpen_effect");
+    auto effect = resourceCache(*engine)->findEffect(L"ink_ballpen_effect");
 
-    _vertexDeclaration = engine->getResourceCache()->findVertexDeclaration(L"ink_vertex_decl", 1);
+    _vertexDeclaration = resourceCache(*engine)->findVertexDeclaration(L"ink_vertex_decl", 1);
     if (!_vertexDeclaration) {
-        _vertexDeclaration = engine->createVertexDeclaration();
+        required(effect, "the engine's resource cache does not hold ink_ballpen_effect");
+        _vertexDeclaration =
+            required(engine->createVertexDeclaration(), "the engine made no vertex declaration");
         _vertexDeclaration->reserve(3);
         _vertexDeclaration->addElement(0, 0, 1, 0, 0);   // x, y: two floats, position
         _vertexDeclaration->addElement(0, 8, 0, 5, 0);   // pressure: texture coordinate 0
@@ -109,7 +125,7 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
         const std::uint32_t codeSize = effect->getVertexShaderCodeSize();
         const void* code = effect->getVertexShaderCode();
         _vertexDeclaration->create(code, codeSize);
-        engine->getResourceCache()->addVertexDeclaration(L"ink_vertex_decl", _vertexDeclaration);
+        resourceCache(*engine)->addVertexDeclaration(L"ink_vertex_decl", _vertexDeclaration);
     }
 
     // A byte size that wrapped would give a buffer smaller than the upload believes it is.
@@ -118,7 +134,9 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
     if (byteSize > UINT32_MAX) {
         throw std::length_error("the bundle capacity exceeds the vertex buffer's 32-bit size");
     }
-    _vertexBuffer = engine->createVertexBuffer(static_cast<std::uint32_t>(byteSize), 1, engine);
+    _vertexBuffer =
+        required(engine->createVertexBuffer(static_cast<std::uint32_t>(byteSize), 1, engine),
+                 "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
 
     // Single precision in this order, so that every machine computes the same dot rim.

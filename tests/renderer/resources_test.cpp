@@ -167,13 +167,24 @@ TEST_F(ResourcesTest, CachedHighlighterIsKeptAndTheOthersAreCreated) {
     EXPECT_EQ(preloaded->description.vertexShaderFile, L"elsewhere.cso");
 }
 
+// Records the byte size asked for but hands out a small buffer, so that the largest capacity
+// can be checked without allocating the 4 GiB it stands for.
+struct sizing_engine : test::recording_engine {
+    std::shared_ptr<graphics::ivertex_buffer> createVertexBuffer(
+        std::uint32_t byteSize, std::uint32_t usage,
+        const std::shared_ptr<graphics::iengine>& engine) override {
+        askedByteSizes.push_back(byteSize);
+        return recording_engine::createVertexBuffer(16, usage, engine);
+    }
+    std::vector<std::uint32_t> askedByteSizes;
+};
+
 TEST_F(ResourcesTest, VertexBufferHoldsTheEffectiveBundleCapacity) {
     struct row {
         std::uint32_t maxVertices;
         std::uint32_t capacity;
     };
-    for (const row r :
-         {row{0, 3}, row{2, 3}, row{3, 3}, row{100, 100}, row{268435455, 268435455}}) {
+    for (const row r : {row{0, 3}, row{2, 3}, row{3, 3}, row{100, 100}}) {
         SCOPED_TRACE(r.maxVertices);
         configuration->maxVerticesPerBundle = r.maxVertices;
         auto renderer = create();
@@ -184,6 +195,13 @@ TEST_F(ResourcesTest, VertexBufferHoldsTheEffectiveBundleCapacity) {
         EXPECT_EQ(renderer->_vertexBufferCapacity, r.capacity);
         engine->buffers.clear();
     }
+    // The largest capacity whose byte size still fits 32 bits.
+    configuration->maxVerticesPerBundle = 268435455;
+    auto sizing = std::make_shared<sizing_engine>();
+    auto renderer =
+        std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, sizing));
+    EXPECT_THAT(sizing->askedByteSizes, ElementsAre(4294967280u));
+    EXPECT_EQ(renderer->_vertexBufferCapacity, 268435455u);
 }
 
 TEST_F(ResourcesTest, BundleCapacityBeyondA32BitBufferSizeIsRefused) {
@@ -245,6 +263,67 @@ TEST_F(ResourcesTest, EmptyArgumentsAreRefusedBeforeAnythingIsCreated) {
     EXPECT_THROW(createInkRenderer(configuration, nullptr), std::invalid_argument);
     EXPECT_TRUE(engine->log->calls.empty());
     EXPECT_EQ(configuration->initialVertexCountCalls, 0);
+}
+
+// An engine that breaks its contract by handing back an empty pointer for one kind of object.
+struct empty_handed_engine : test::recording_engine {
+    enum class drop { cache, declaration, buffer } dropped;
+    explicit empty_handed_engine(drop what) : dropped(what) {}
+    std::shared_ptr<graphics::iresource_cache> getResourceCache() override {
+        recording_engine::getResourceCache();
+        return dropped == drop::cache ? nullptr : cache;
+    }
+    std::shared_ptr<graphics::ivertex_declaration> createVertexDeclaration() override {
+        auto declaration = recording_engine::createVertexDeclaration();
+        return dropped == drop::declaration ? nullptr : declaration;
+    }
+    std::shared_ptr<graphics::ivertex_buffer> createVertexBuffer(
+        std::uint32_t byteSize, std::uint32_t usage,
+        const std::shared_ptr<graphics::iengine>& engine) override {
+        auto buffer = recording_engine::createVertexBuffer(byteSize, usage, engine);
+        return dropped == drop::buffer ? nullptr : buffer;
+    }
+};
+
+// A cache whose createEffect does not register what it made.
+struct forgetful_cache : test::recording_resource_cache {
+    using recording_resource_cache::recording_resource_cache;
+    std::shared_ptr<graphics::ieffect2> createEffect(
+        const std::shared_ptr<graphics::iengine>& engine,
+        const std::shared_ptr<graphics::effect2_description>& description) override {
+        auto effect = recording_resource_cache::createEffect(engine, description);
+        effects.erase(description->name);
+        return effect;
+    }
+};
+
+TEST_F(ResourcesTest, EmptyEngineResultsAreRefusedWithoutARenderer) {
+    using drop = empty_handed_engine::drop;
+    struct row {
+        const char* name;
+        std::shared_ptr<test::recording_engine> engine;
+        const char* lastCall;  // the engine's last call before the refusal
+    };
+    auto forgetful = std::make_shared<test::recording_engine>();
+    forgetful->cache = std::make_shared<forgetful_cache>(forgetful->log, forgetful.get());
+    const row rows[] = {
+        {"no cache", std::make_shared<empty_handed_engine>(drop::cache),
+         "engine.getResourceCache()"},
+        {"no declaration", std::make_shared<empty_handed_engine>(drop::declaration),
+         "engine.createVertexDeclaration()"},
+        {"no buffer", std::make_shared<empty_handed_engine>(drop::buffer),
+         "engine.createVertexBuffer(1600, 1, engine)"},
+        {"ballpen effect not registered", forgetful,
+         "cache.findVertexDeclaration(ink_vertex_decl, 1)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::shared_ptr<iink_renderer> renderer;
+        EXPECT_THROW(renderer = createInkRenderer(configuration, r.engine), std::runtime_error);
+        EXPECT_EQ(renderer, nullptr);
+        ASSERT_FALSE(r.engine->log->calls.empty());
+        EXPECT_EQ(r.engine->log->calls.back().text, r.lastCall);
+    }
 }
 
 TEST_F(ResourcesTest, EngineFailurePropagatesAndKeepsEarlierEffects) {
