@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/graphics_fwd.h"
@@ -38,15 +39,16 @@ struct float2 {
 
 // One input sample of a stroke, 20 bytes; the host returns points by address, so the layout is
 // shared with it. aux1 and aux2 belong to the host: the library copies them unchanged into every
-// point it derives from this one and never interprets them.
+// point it derives from this one and never interprets them. A default-constructed point lies at
+// (0, 0); its other fields are left uninitialised.
 struct ink_point {
-    float x;
-    float y;
+    float x = 0.0f;
+    float y = 0.0f;
     float pressure;  // the half width is getWidth() times the larger of this and a floor
     std::uint32_t aux1;
     std::uint32_t aux2;
 };
-static_assert(sizeof(ink_point) == 20);
+static_assert(sizeof(ink_point) == 20 && std::is_trivially_copyable_v<ink_point>);
 static_assert(offsetof(ink_point, x) == 0 && offsetof(ink_point, y) == 4);
 static_assert(offsetof(ink_point, pressure) == 8);
 static_assert(offsetof(ink_point, aux1) == 12 && offsetof(ink_point, aux2) == 16);
@@ -214,7 +216,9 @@ public:
     // Bounds of every vertex written since the last reset, or four zeros while no point has been
     // processed since the last reset or rollback. The reference lives as long as the renderer.
     virtual const rectangle& getBounds() const = 0;
-    // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds.
+    // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds
+    // (the accumulated ones, also while getBounds() shows zeros). It allocates no store of its
+    // own, so the configuration is not asked for an initial vertex count.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
     // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds.
     // Throws std::invalid_argument when `inkData` is empty or not made by this library.
@@ -286,8 +290,10 @@ INK_RENDERER_API std::shared_ptr<iink_data> createInkData(
 // are created once per engine, the vertex buffer once per renderer). The renderer does not keep
 // the engine. Throws std::invalid_argument when `configuration` or `engine` is empty (nothing is
 // created), and std::length_error when 16 bytes times the bundle capacity exceed 2^32 - 1 (no
-// vertex buffer is made). Exceptions of the engine pass through. In every failure no renderer
-// is returned; effects already created stay in the engine's cache.
+// vertex buffer is made). Throws std::runtime_error when the engine hands back an empty pointer
+// where it must return an object (resource cache, vertex declaration, vertex buffer, or the
+// ballpen effect once created). Exceptions of the engine pass through. In every failure no
+// renderer is returned; effects already created stay in the engine's cache.
 INK_RENDERER_API std::shared_ptr<iink_renderer> createInkRenderer(
     std::shared_ptr<iink_renderer_configuration> configuration,
     std::shared_ptr<graphics::iengine> engine);

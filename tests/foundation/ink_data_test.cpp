@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstring>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_host.h"
 
@@ -20,6 +24,8 @@ TEST(InkData, CreatedEmptyWithStoreOfInitialSize) {
         EXPECT_EQ(data->vertices->size(), r.initial);
         for (const auto& v : *data->vertices) {
             ASSERT_EQ(v.x, 0.0f);
+            ASSERT_EQ(v.y, 0.0f);
+            ASSERT_EQ(v.pressure, 0.0f);
             ASSERT_EQ(v.edge, 0.0f);
         }
         EXPECT_TRUE(data->blocks->empty());
@@ -46,6 +52,44 @@ TEST(InkData, BlockCountCountsPiecesAndRejectsBadIndex) {
     EXPECT_EQ(data->getBundleCount(), 1u);
     EXPECT_EQ(data->getBlockCount(0), 2u);
     EXPECT_THROW(data->getBlockCount(1), std::out_of_range);
+}
+
+TEST(InkData, DestructionReleasesBundlesBlocksVerticesThenTheConfiguration) {
+    auto order = std::make_shared<std::vector<std::string>>();
+    struct logged_configuration : test::test_configuration {
+        std::shared_ptr<std::vector<std::string>> order;
+        ~logged_configuration() override { order->push_back("configuration"); }
+    };
+    auto logOnDelete = [order](const char* name) {
+        return [order, name](auto* p) {
+            order->push_back(name);
+            delete p;
+        };
+    };
+    auto configuration = std::make_shared<logged_configuration>();
+    configuration->order = order;
+    auto data = std::make_shared<ink_data>(configuration);
+    configuration.reset();
+    data->vertices = std::shared_ptr<std::vector<ink_data::ink_vertex>>(
+        new std::vector<ink_data::ink_vertex>, logOnDelete("vertices"));
+    data->blocks = std::shared_ptr<std::vector<ink_data::ink_block>>(
+        new std::vector<ink_data::ink_block>, logOnDelete("blocks"));
+    data->bundles = std::shared_ptr<std::vector<ink_data::ink_bundle>>(
+        new std::vector<ink_data::ink_bundle>, logOnDelete("bundles"));
+
+    data.reset();
+    EXPECT_EQ(*order, (std::vector<std::string>{"bundles", "blocks", "vertices", "configuration"}));
+}
+
+// A default point lies at (0, 0) whatever the memory held before.
+TEST(InkPoint, DefaultPositionIsTheOrigin) {
+    alignas(ink_point) unsigned char memory[sizeof(ink_point)];
+    std::memset(memory, 0xff, sizeof memory);
+    const ink_point* point = new (memory) ink_point;
+    EXPECT_EQ(point->x, 0.0f);
+    EXPECT_EQ(point->y, 0.0f);
+    const ink_point given{1.0f, 2.0f, 0.5f, 7u, 9u};  // the host's aggregate form still works
+    EXPECT_EQ(given.aux2, 9u);
 }
 
 }  // namespace
