@@ -49,7 +49,10 @@ if(NOT EXISTS ${prefix}/${libdir}/${CMAKE_MATCH_1})
     message(FATAL_ERROR "the SONAME ${CMAKE_MATCH_1} is not installed")
 endif()
 
-set(expected "bundles: 0\nbundle 0: out of range\nempty configuration: invalid argument\n")
+set(expected "bundles: 0\nbundle 0: out of range\nempty configuration: invalid argument\n"
+             "renderer: 3 effects, 1 vertex buffer of 16384 bytes\n"
+             "budget stop absorbed: 0 bundles\n")
+string(JOIN "" expected ${expected})
 
 # find_package, as a host's CMake project uses it.
 set(build ${WORK_DIR}/consumer)
