@@ -154,6 +154,25 @@ TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
               "inkr: missing/x.png: cannot create the file: No such file or directory\n");
 }
 
+TEST_F(render, progressBarOnlyOnATerminal) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    const std::string shapes = (examplesFolder() / "shapes.inkml").string();
+    run_result shown = runInkrOnTerminal({"render", hello, shapes, "-o", "out"}, dir);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("] 1/2 files"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("[##############################] 2/2 files"), std::string::npos)
+        << shown.err;
+    // A bad file's message takes the bar's line, and the bar goes on below it.
+    writeText(dir / "bad.json", "{");
+    run_result failed = runInkrOnTerminal({"render", "bad.json", hello, "-o", "out2"}, dir);
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_NE(failed.err.find("\033[Kinkr: bad.json:1:2: not valid JSON"), std::string::npos)
+        << failed.err;
+    EXPECT_NE(failed.err.find("2/2 files"), std::string::npos) << failed.err;
+    EXPECT_TRUE(fs::exists(dir / "out2" / "hello.png"));
+    EXPECT_FALSE(fs::exists(dir / "out2" / "bad.png"));
+}
+
 using hit = inkr_test;
 
 TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {

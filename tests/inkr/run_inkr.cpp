@@ -1,6 +1,7 @@
 #include "tests/inkr/run_inkr.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,42 @@ run_result runInkr(const std::vector<std::string>& arguments, const fs::path& fo
     result.err = readText(errPath);
     fs::remove(outPath);
     fs::remove(errPath);
+    return result;
+}
+
+run_result runInkrOnTerminal(const std::vector<std::string>& arguments, const fs::path& folder) {
+    std::vector<std::string> argv = {INKR_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    run_result result;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot open a pseudo-terminal";
+        return result;
+    }
+    if (pid == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            execv(argv[0].c_str(), pointers.data());
+        }
+        _exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;  // the child closed the terminal (EIO) or it failed
+        }
+        result.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 

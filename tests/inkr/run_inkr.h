@@ -20,6 +20,11 @@ struct run_result {
 // Runs INKR_PATH with `arguments` in `folder`; standard input is empty.
 run_result runInkr(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
+// The same with standard output and standard error on a terminal (a pseudo-terminal whose output
+// is returned in `err`).
+run_result runInkrOnTerminal(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& folder);
+
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 

@@ -130,8 +130,8 @@ command addRenderCommand(CLI::App& tool) {
         "render", "Tessellate and draw ink files with the headless OpenGL engine into PNG files");
     app->add_option("INPUT", options->inputs, "ink files (JSON or InkML)")->required();
     app->add_option("-o,--output", options->output,
-                    "PNG file to write; with several inputs a folder, which gets INPUT.png for "
-                    "each")
+                    "PNG file to write; with several inputs, or when it is an existing folder, a "
+                    "folder (made when missing) that gets INPUT.png for each input")
         ->required();
     auto* sizeOption = app->add_option("--size", options->size,
                                        "image size WxH; the canvas is scaled to fit and centred");
