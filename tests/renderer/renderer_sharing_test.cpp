@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +32,30 @@ struct RendererSharingTest : ::testing::Test {
         return count;
     }
 };
+
+TEST_F(RendererSharingTest, BoundsOfAOnePointStrokeAreThoseOfItsDot) {
+    for (const bool smoothing : {false, true}) {
+        SCOPED_TRACE(smoothing ? "smoothed" : "simple");
+        configuration->smoothing = smoothing;
+        auto fresh =
+            std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+        fresh->addStroke(test::makeStroke({{3.0f, -4.0f, 0.7f, 0, 0}}, 2.0f));
+        ASSERT_GT(fresh->_vertexEnd, 2u);
+        rectangle expected{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+        for (std::uint32_t i = 0; i < fresh->_vertexEnd; ++i) {
+            const auto& v = (*fresh->_vertices)[i];
+            expected = {std::min(expected.left, v.x), std::max(expected.top, v.y),
+                        std::max(expected.right, v.x), std::min(expected.bottom, v.y)};
+        }
+        const rectangle& bounds = fresh->getBounds();
+        EXPECT_EQ(bounds.left, expected.left);
+        EXPECT_EQ(bounds.top, expected.top);
+        EXPECT_EQ(bounds.right, expected.right);
+        EXPECT_EQ(bounds.bottom, expected.bottom);
+        EXPECT_LT(bounds.left, 3.0f);  // a dot around the point, not the point alone
+        EXPECT_GT(bounds.top, -4.0f);
+    }
+}
 
 TEST_F(RendererSharingTest, StrokeAfterSnapshotShowsInItsCountsButNotItsBounds) {
     configuration->maxVerticesPerBundle = 10000;
@@ -104,7 +130,7 @@ TEST_F(RendererSharingTest, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     renderer->addStroke(stopped);
     ASSERT_TRUE(renderer->_stopped);
     ASSERT_GT(renderer->_vertexEnd, bundledEnd);  // vertices were written behind the bundles
-    EXPECT_EQ(blockCount(), blocks);  // the stopped call added no block
+    EXPECT_EQ(blockCount(), blocks);              // the stopped call added no block
 
     renderer->rollback();
     EXPECT_FALSE(renderer->_stopped);

@@ -222,6 +222,13 @@ TEST_F(ResourcesTest, StoreIsSizedToTheInitialVertexCount) {
         ASSERT_EQ(v.pressure, 0.0f);
         ASSERT_EQ(v.edge, 0.0f);
     }
+
+    // An ink data made with the same configuration asks for its own count and has its own store.
+    auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
+    EXPECT_EQ(configuration->initialVertexCountCalls, 2);
+    EXPECT_EQ(data->vertices->size(), 321u);
+    EXPECT_NE(data->vertices, renderer->_vertices);
+    EXPECT_EQ(data->configuration, renderer->_configuration);
 }
 
 TEST_F(ResourcesTest, RotationForFourSegmentsUsesSinglePrecisionQuarterTurn) {
