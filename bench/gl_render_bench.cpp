@@ -1,8 +1,8 @@
 // The 2,000-stroke workload ../shared/data/scribble.json (238,448 points, 2048 x 2048 canvas)
 // through the library and the OpenGL engine on a headless context, split into tessellation
 // (addStroke of every stroke into a new renderer: strokes/s, points/s) and drawing (one colour
-// pass into a 2048 x 2048 RGBA8 target, finished by a read-back: strokes/s, points/s, pixels/s),
-// plus an ids pass with getIdsMap (pixels/s).
+// pass into a 2048 x 2048 RGBA8 target, finished by a read-back: strokes/s, points/s, pixels/s,
+// vertices/s), plus an ids pass with getIdsMap (pixels/s).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +72,16 @@ void BM_tessellation(benchmark::State& state) {
 }
 BENCHMARK(BM_tessellation)->Unit(benchmark::kMillisecond);
 
+// Vertices of every block: what the GPU transforms per pass.
+double vertexCount(const std::shared_ptr<zarn::ink::iink_renderer>& renderer) {
+    auto data = std::dynamic_pointer_cast<zarn::ink::ink_data>(renderer->getInkData());
+    double vertices = 0;
+    for (const auto& block : *data->blocks) {
+        vertices += block.count;
+    }
+    return vertices;
+}
+
 void BM_drawing(benchmark::State& state) {
     workload& w = shared();
     auto renderer = w.tessellated();
@@ -90,6 +100,8 @@ void BM_drawing(benchmark::State& state) {
         benchmark::DoNotOptimize(pixel);
     }
     setRates(state, w, true);
+    state.counters["vertices/s"] =
+        benchmark::Counter(vertexCount(renderer), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_drawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
