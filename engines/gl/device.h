@@ -81,7 +81,8 @@ private:
 };
 
 // Throws std::runtime_error naming `what` when GL reports an error, std::bad_alloc for
-// GL_OUT_OF_MEMORY. Clears pending errors first when asked to.
+// GL_OUT_OF_MEMORY. clearGlErrors drops errors left pending (by a host sharing the context)
+// before a step that is checked.
 void checkGl(const char* what);
 void clearGlErrors();
 
