@@ -220,7 +220,10 @@ public:
     // (the accumulated ones, also while getBounds() shows zeros). It allocates no store of its
     // own, so the configuration is not asked for an initial vertex count.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
-    // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds.
+    // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds: the next
+    // addStroke writes behind its last block, and its blocks count as bundled. The point index,
+    // the current stroke and the stopped state are kept, so getBounds() shows the adopted bounds
+    // only once a point has been processed since the last reset or rollback.
     // Throws std::invalid_argument when `inkData` is empty or not made by this library.
     virtual void setInkData(std::shared_ptr<iink_data> inkData) = 0;
     // Begins a live stroke: empties the bounds, sets the counters to 0, clears the stopped state
