@@ -72,9 +72,10 @@ public:
     // Initial size, in vertices, of every vertex store.
     virtual std::uint32_t getInitialVertexCount() = 0;
     // Growth of a full vertex store: new size = (value + 100) * needed / 100 (computed without
-    // wrapping; never below what is needed). Stroke intake grows a store before its last slot is
-    // written and always to at least one vertex beyond the one being written, so an initial
-    // count of 0, a percentage of 0 or one too small to add a whole vertex still work.
+    // wrapping; never below what is needed, never above 2^32 - 1 vertices). Stroke intake grows a
+    // store before its last slot is written and always to at least one vertex beyond the one being
+    // written, so an initial count of 0, a percentage of 0 or one too small to add a whole vertex
+    // still work.
     virtual std::uint32_t getVertexGrowthPercent() = 0;
     // Vertices per bundle and, times 16 bytes, the renderer's GPU vertex buffer (fixed when the
     // renderer is created). Values below 3 are treated as 3.
