@@ -277,7 +277,8 @@ public:
     // `reserved` is ignored. Cells that the id target does not have (no ids pass yet, or a width
     // or height beyond the target of the last ids pass) are 0 and report no stroke; only pixels
     // that exist are read. Throws std::runtime_error when the engine's id surface cannot be
-    // viewed as an itexture, std::bad_alloc when the map's cells cannot be allocated.
+    // viewed as an itexture, std::bad_alloc when the map's cells cannot be allocated (also when
+    // width x height passes 2^32 - 1).
     virtual std::shared_ptr<iink_ids_map> getIdsMap(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t reserved) = 0;
     // Moves the vertex counters back to the end of the last bundle (0 without bundles), sets the

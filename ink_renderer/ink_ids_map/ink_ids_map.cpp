@@ -60,14 +60,19 @@ void scanPackedCells(const float* cell, std::size_t count, std::map<unsigned int
     scanCells(cell + i, count - i, 1, ids, last);
 }
 
-// a * b, or std::bad_alloc when the product does not fit the address space as floats.
-std::size_t checkedProduct(std::size_t a, std::size_t b) {
-    constexpr std::size_t limit =
-        static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(float);
-    if (b != 0 && a > limit / b) {
+// width x height x floatsPerCell, or std::bad_alloc when that count passes the 32-bit range or
+// does not fit the address space as floats. Three 32-bit factors may need 96 bits: the first
+// product fits 64 bits, the second is checked before it is taken.
+std::size_t cellFloats(std::uint32_t width, std::uint32_t height, std::uint32_t floatsPerCell) {
+    constexpr std::uint64_t addressable =
+        static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(float);
+    constexpr std::uint64_t limit =
+        std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(), addressable);
+    const std::uint64_t cells = std::uint64_t{width} * height;
+    if (floatsPerCell != 0 && cells > limit / floatsPerCell) {
         throw std::bad_alloc();
     }
-    return a * b;
+    return static_cast<std::size_t>(cells * floatsPerCell);
 }
 
 }  // namespace
@@ -84,7 +89,7 @@ void ink_ids_map::populate(std::uint32_t x, std::uint32_t y, std::uint32_t width
     _rowPitchInCells = width;
     _idsMap.reset();
 
-    const std::size_t floats = checkedProduct(checkedProduct(width, height), floatsPerCell);
+    const std::size_t floats = cellFloats(width, height, floatsPerCell);
     _idsMap = std::make_unique<float[]>(floats);
     if (buffer != nullptr) {
         *buffer = _idsMap.get();

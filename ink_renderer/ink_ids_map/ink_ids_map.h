@@ -26,8 +26,8 @@ public:
 
     // Takes the geometry, releases the old cells and allocates width x height x floatsPerCell
     // floats, all 0, whose address goes to *buffer for the caller to fill (rows packed, row 0
-    // first). Throws std::bad_alloc when the allocation fails or the float count does not fit the
-    // address space; the map is then left with the new geometry but without cells.
+    // first). Throws std::bad_alloc when the allocation fails or the float count passes
+    // 2^32 - 1; the map is then left with the new geometry but without cells.
     void populate(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                   std::uint32_t floatsPerCell, float** buffer);
 

@@ -149,6 +149,14 @@ TEST(IdsMap, FindIds) {
         {"width 0", {5, 5, 0, 3, 1, {}}, 0, 0, kMax, kMax, {}, {}},
         {"height 0", {5, 5, 3, 0, 1, {}}, 0, 0, kMax, kMax, {}, {}},
         {"no floats per cell", {0, 0, 2, 2, 0, {}}, 0, 0, kMax, kMax, {}, {}},
+        {"no floats per cell on the largest map",
+         {0, 0, kMax, kMax, 0, {}},
+         0,
+         0,
+         kMax,
+         kMax,
+         {},
+         {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -185,11 +193,16 @@ TEST(IdsMap, PopulateSetsGeometryAndZeroCells) {
     EXPECT_TRUE(ids.empty());
 }
 
-TEST(IdsMap, PopulateBeyondTheAddressSpaceThrowsAndLeavesNoCells) {
+TEST(IdsMap, PopulateBeyondThe32BitRangeThrowsAndLeavesNoCells) {
     struct row {
         std::uint32_t width, height, floatsPerCell;
     };
-    for (const row r : {row{kMax, kMax, kMax}, row{kMax, kMax, 1}, row{1u << 31, 1u << 31, 1}}) {
+    // From exactly 2^32 floats on, however the count is made up.
+    for (const row r :
+         {row{65536, 65536, 1}, row{65536, 32768, 2}, row{kMax, 1, 2}, row{1, 2, 1u << 31},
+          row{1u << 31, 1u << 31, 1}, row{kMax, kMax, 1}, row{kMax, kMax, kMax}}) {
+        SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height) + " x " +
+                     std::to_string(r.floatsPerCell));
         ink_ids_map map;
         float* buffer = nullptr;
         map.populate(0, 0, 2, 2, 1, &buffer);
