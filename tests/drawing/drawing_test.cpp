@@ -58,6 +58,61 @@ TEST_F(DrawingTest, OneBlockIssuesTheFullSequence) {
     }
 }
 
+// A stroke that writes each question into the engine's log, so that its order among the engine
+// calls shows.
+struct logged_stroke : test_stroke {
+    std::shared_ptr<recording_log> log;
+    std::uint32_t getId() override {
+        log->record("stroke.getId()");
+        return test_stroke::getId();
+    }
+    std::shared_ptr<iink_point_list> getPoints() override {
+        log->record("stroke.getPoints()");
+        return test_stroke::getPoints();
+    }
+    bool isHighlighter() override {
+        log->record("stroke.isHighlighter()");
+        return test_stroke::isHighlighter();
+    }
+    std::uint32_t getColor() override {
+        log->record("stroke.getColor()");
+        return test_stroke::getColor();
+    }
+    float getWidth() override {
+        log->record("stroke.getWidth()");
+        return test_stroke::getWidth();
+    }
+};
+
+TEST_F(DrawingTest, AsksTheStrokeInOrderBeforeTheConstantsGoOut) {
+    auto s = std::make_shared<logged_stroke>();
+    s->log = engine->log;
+    s->add(1.0f, 2.0f);
+    addBundle(0, {{s, 3}});
+    for (const bool ids : {false, true}) {
+        SCOPED_TRACE(ids);
+        draw(ids);
+        std::vector<std::string> asked;
+        for (const std::string& line : engine->log->lines()) {
+            if (line.rfind("stroke.", 0) == 0 || line.find(".setConstants(") != std::string::npos ||
+                line.rfind("cache.findEffect", 0) == 0) {
+                asked.push_back(line);
+            }
+        }
+        // The ids effect does not depend on the pen, so the pen is not asked in an ids pass.
+        std::vector<std::string> expected{"stroke.getPoints()"};
+        if (!ids) {
+            expected.push_back("stroke.isHighlighter()");
+        }
+        const std::string effect = ids ? "ink_ids_effect" : "ink_ballpen_effect";
+        expected.insert(expected.end(),
+                        {"cache.findEffect(" + effect + ")", "stroke.getId()", "stroke.getColor()",
+                         "stroke.getWidth()", effect + ".setConstants(constants, false)"});
+        EXPECT_EQ(asked, expected);
+        engine->log->clear();
+    }
+}
+
 TEST_F(DrawingTest, PrimitiveCountIsVerticesMinusTwo) {
     auto s = stroke(1);
     addBundle(0, {{s, 0}, {s, 1}, {s, 2}, {s, 3}, {s, 6}});
