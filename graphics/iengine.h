@@ -9,9 +9,10 @@
 namespace zarn::graphics {
 
 // The graphics engine a host hands to the ink library. The library calls it on the host's thread
-// only, never from two threads at once, and uses every result without checking it: an operation
-// that cannot do what it promises must throw. `passThrough` is a flag the host gives the library
-// for each drawing call; the library hands it on unchanged and attaches no meaning to it.
+// only, never from two threads at once, and relies on every result: an operation that cannot do
+// what it promises must throw. (Renderer creation refuses an empty pointer where an object is
+// promised with std::runtime_error rather than use it.) `passThrough` is a flag the host gives the
+// library for each drawing call; the library hands it on unchanged and attaches no meaning to it.
 //
 // Conventions the library relies on (they follow Direct3D):
 // - Surfaces are addressed with row 0 at the top; readPixels returns rows top first.
