@@ -190,6 +190,29 @@ TEST(Append, GrowthFollowsTheRule) {
     }
 }
 
+TEST(Append, GrowsAndBundlesByItsOwnConfiguration) {
+    auto own = std::make_shared<test::test_configuration>();
+    own->vertexGrowthPercent = 100;
+    own->maxVerticesPerBundle = 30;
+    auto others = std::make_shared<test::test_configuration>();
+    others->vertexGrowthPercent = 0;
+    others->maxVerticesPerBundle = 1000;
+    fixture_data target = makeData(own, 10, {10}, 1000.0f);
+    fixture_data source = makeData(others, 40, {40}, 5000.0f);
+    others->vertexGrowthPercentCalls = 0;
+    others->maxVerticesPerBundleCalls = 0;
+
+    target.data->append(source.data);
+
+    EXPECT_EQ(target.data->vertices->size(), 100u);  // (100 + 100) * 50 / 100
+    EXPECT_EQ(others->vertexGrowthPercentCalls, 0);
+    EXPECT_EQ(others->maxVerticesPerBundleCalls, 0);
+    const std::vector<test::bundle_view> expected = {{0, 30, {{0, 0, 10, 0}, {1, 10, 20, 10}}},
+                                                     {28, 22, {{1, 28, 22, 0}}}};
+    EXPECT_EQ(test::viewBundles(*target.data->bundles, {target.strokes[0], source.strokes[0]}),
+              expected);
+}
+
 TEST(Append, EmptyDataKeepsTheEmptyBounds) {
     auto configuration = std::make_shared<test::test_configuration>();
     fixture_data target = makeData(configuration, 0, {}, 0.0f);
