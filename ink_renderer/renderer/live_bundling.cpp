@@ -29,7 +29,9 @@ bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& st
     const auto& live = r._liveBundling;
     const auto& bundles = *r._bundles;
     const auto& blocks = *r._blocks;
-    return live.bundles == &bundles && bundles.size() == live.bundleCount && !bundles.empty() &&
+    const bool sameVector =
+        !live.bundles.owner_before(r._bundles) && !r._bundles.owner_before(live.bundles);
+    return sameVector && bundles.size() == live.bundleCount && !bundles.empty() &&
            bundles.back().count == live.lastBundleCount && bundles.back().blocks.size() == 1 &&
            blocks.size() == 1 && blocks[0].start == 0 && blocks[0].count == live.blockCount &&
            sameStroke(blocks[0].stroke, stroke) &&
@@ -75,8 +77,8 @@ void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previou
         }
     }
     if (!r._bundles->empty()) {
-        r._liveBundling = {r._bundles.get(), r._bundles->size(), r._bundles->back().count,
-                           block.count, capacity};
+        r._liveBundling = {r._bundles, r._bundles->size(), r._bundles->back().count, block.count,
+                           capacity};
     }
 }
 

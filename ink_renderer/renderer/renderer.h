@@ -98,8 +98,10 @@ public:
     // The bundles the last updateStroke made from its one live block, so that the next one
     // re-bundles only the tail of the live stroke (its work must not grow with the stroke's
     // length). Trusted only while the bundles and blocks are still exactly as it left them.
+    // The bundle vector is held weakly, so that a vector made later at the same address (after
+    // setInkData released this one) can never pass for it.
     struct live_bundling {
-        const std::vector<ink_bundle>* bundles = nullptr;
+        std::weak_ptr<const std::vector<ink_bundle>> bundles;
         std::size_t bundleCount = 0;
         std::uint32_t lastBundleCount = 0;
         std::uint32_t blockCount = 0;

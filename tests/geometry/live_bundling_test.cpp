@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 
 #include "ink_renderer/ink_data/bundling.h"
@@ -93,6 +94,92 @@ TEST_F(live_bundling, BundlesChangedByOthersAreBuiltAfresh) {
     EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
     for (const auto& b : *r()._bundles) {
         EXPECT_EQ(b.blocks[0].stroke.lock(), other);
+    }
+}
+
+// A host whose budget signal can be armed for the next point.
+struct stopping_configuration : test_configuration {
+    bool stopNext = false;
+    bool useSmoothing() override {
+        if (stopNext) {
+            stopNext = false;
+            throw ink_renderer::max_vertex_reached_exception();
+        }
+        return test_configuration::useSmoothing();
+    }
+};
+
+// Whatever happens to the renderer between two updates of a long live stroke, the next update
+// gives exactly the bundles of its one live block bundled from scratch.
+TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBlock) {
+    auto host = std::make_shared<stopping_configuration>();
+    configuration = host;
+    struct row {
+        const char* what;
+        std::function<void(ink_renderer&, const std::shared_ptr<test_stroke>&)> between;
+    };
+    auto foreign = std::make_shared<test_configuration>();
+    foreign->maxVerticesPerBundle = 11;
+    const row rows[] = {
+        {"nothing", [](ink_renderer&, const std::shared_ptr<test_stroke>&) {}},
+        {"reset", [](ink_renderer& r, const std::shared_ptr<test_stroke>& s) { r.reset(s); }},
+        {"rollback", [](ink_renderer& r, const std::shared_ptr<test_stroke>&) { r.rollback(); }},
+        {"stop, then reset",
+         [host](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
+             host->stopNext = true;
+             s->add(1, 1);
+             r.updateStroke(s);
+             r.reset(s);
+         }},
+        {"stop, then rollback",
+         [host](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
+             host->stopNext = true;
+             s->add(1, 1);
+             r.updateStroke(s);
+             r.rollback();
+         }},
+        {"smaller capacity",
+         [host](ink_renderer&, const std::shared_ptr<test_stroke>&) {
+             host->maxVerticesPerBundle = 7;
+         }},
+        {"capacity below 3",
+         [host](ink_renderer&, const std::shared_ptr<test_stroke>&) {
+             host->maxVerticesPerBundle = 1;
+         }},
+        {"own snapshot restored",
+         [](ink_renderer& r, const std::shared_ptr<test_stroke>&) {
+             r.setInkData(r.getInkData());
+         }},
+        {"foreign ink data of the same stroke, reset",
+         [foreign](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
+             auto other = createInkData(foreign);
+             other->append(r.getInkData());
+             r.setInkData(other);
+             r.reset(s);
+         }},
+        {"kept stroke added, reset",
+         [](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
+             r.addStroke(s);
+             r.reset(s);
+         }},
+    };
+    for (const row& c : rows) {
+        host->maxVerticesPerBundle = 20;
+        renderer.reset();
+        auto stroke = std::make_shared<test_stroke>();
+        r().reset(stroke);
+        for (int k = 0; k < 12; ++k) {
+            stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 3));
+            r().updateStroke(stroke);
+        }
+        ASSERT_GT(r()._bundles->size(), 3u) << c.what;
+        c.between(r(), stroke);
+        for (int k = 12; k < 16; ++k) {
+            stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 3));
+            r().updateStroke(stroke);
+            ASSERT_EQ(r()._blocks->size(), 1u) << c.what;
+            EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r()))) << c.what << ", point " << k;
+        }
     }
 }
 
