@@ -222,6 +222,31 @@ TEST_F(intake, UpdateForAStrokeThatIsNotCurrentIsIgnored) {
     EXPECT_EQ(state(), before);
 }
 
+// The loop takes the point count once per call: points that the host adds while the call runs
+// wait for the next call.
+TEST_F(intake, PointCountIsTakenOncePerCall) {
+    struct growing_list : test_point_list {
+        const ink_point& at(std::uint32_t index) override {
+            if (points.size() < 12) {
+                points.push_back(pt(static_cast<float>(points.size()) * 2.0f, 0.0f));
+            }
+            return points.at(index);
+        }
+    };
+    for (const bool smooth : {false, true}) {
+        configuration->smoothing = smooth;
+        renderer.reset();
+        auto stroke = line(3, 2.0f);
+        auto list = std::make_shared<growing_list>();
+        list->points = stroke->list->points;
+        stroke->list = list;
+        r().addStroke(stroke);
+        EXPECT_EQ(r()._pointIndex, 3u) << smooth;
+        EXPECT_EQ(configuration->smoothingCalls, 3) << smooth;
+        configuration->smoothingCalls = 0;
+    }
+}
+
 TEST_F(intake, StrokeWithoutAPointListCountsAsEmpty) {
     struct listless : test_stroke {
         std::shared_ptr<iink_point_list> getPoints() override { return nullptr; }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/geometry/geometry_fixture.h"
 
@@ -168,6 +169,46 @@ TEST_F(primitives, OverlapsIsStrictOnTheMeanHalfWidth) {
     };
     for (const row& c : rows) {
         EXPECT_EQ(r().overlaps(c.a, c.b), c.expected) << c.b.x;
+    }
+}
+
+// The width and the segment count are asked again on every use: once per half width, and at
+// every test of the dot's loop (N + 1 passes and the failing test).
+TEST_F(primitives, WidthAndSegmentCountAreAskedOnEveryUse) {
+    struct counting_stroke : test_stroke {
+        int widthCalls = 0;
+        float getWidth() override {
+            ++widthCalls;
+            return width;
+        }
+    };
+    struct row {
+        const char* what;
+        std::uint32_t segments;
+        int widthCalls, segmentCalls;
+    };
+    const row rows[] = {
+        {"half width", 8, 1, 0}, {"side pair", 8, 1, 0}, {"dot of 8", 8, 2, 10},
+        {"dot of 0", 0, 2, 2},   {"overlaps", 8, 2, 0},
+    };
+    for (const row& c : rows) {
+        configuration->dotSegmentCount = c.segments;
+        auto counting = std::make_shared<counting_stroke>();
+        r().reset(counting);
+        configuration->dotSegmentCountCalls = 0;
+        vertex* pos = r()._vertices->data();
+        const std::string what = c.what;
+        if (what == "half width") {
+            r().halfWidth(pt(0, 0));
+        } else if (what == "side pair") {
+            r().emitSidePair(pt(0, 0), {0, 1}, pos);
+        } else if (what == "overlaps") {
+            r().overlaps(pt(0, 0), pt(1, 0));
+        } else {
+            r().emitDot(pt(0, 0), {0, 1}, pos);
+        }
+        EXPECT_EQ(counting->widthCalls, c.widthCalls) << c.what;
+        EXPECT_EQ(configuration->dotSegmentCountCalls, c.segmentCalls) << c.what;
     }
 }
 
