@@ -15,6 +15,7 @@ extern std::function<void(const char*)> traceHandler;
 extern bool suppressStackTraces;
 
 // Builds the assertion report and hands it to traceHandler (if any); returns normally.
+// Characters of `message` outside ASCII appear as '?' in the 8-bit report.
 void traceAssertion(const char* condition, const wchar_t* message, const char* file, unsigned line);
 // Builds the exception report and hands it to traceHandler (if any); returns normally.
 // `file` and `details` may be null.

@@ -57,6 +57,14 @@ TEST_F(Diagnostics, AssertionReportTexts) {
     }
 }
 
+TEST_F(Diagnostics, MessageCharactersBeyondAsciiAreShownAsQuestionMarks) {
+    suppressStackTraces = true;
+    traceAssertion("c", L"caf\u00e9 \u2192 ok", "f", 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0],
+              kRule + "\n!! ASSERTION FAILED: c\nmessage: caf? ? ok\nfile: f\nline: 1\n" + kRule);
+}
+
 TEST_F(Diagnostics, ExceptionReportTexts) {
     struct row {
         const char* details;
