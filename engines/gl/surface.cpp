@@ -97,13 +97,27 @@ void surface::readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, 
     GLint previousRowLength = 0;
     GLint previousAlignment = 0;
     GLint previousPackBuffer = 0;
+    GLint previousSkipRows = 0;
+    GLint previousSkipPixels = 0;
+    GLint previousSwapBytes = 0;
+    GLint previousClampRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glGetIntegerv(GL_PACK_ROW_LENGTH, &previousRowLength);
     glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPackBuffer);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &previousSkipRows);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &previousSkipPixels);
+    glGetIntegerv(GL_PACK_SWAP_BYTES, &previousSwapBytes);
+    glGetIntegerv(GL_CLAMP_READ_COLOR, &previousClampRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    // A host sharing its context may have left skips (which would move the copy past the end of
+    // `destination`), swapped bytes or clamped reads (which would change the ids).
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glClampColor(GL_CLAMP_READ_COLOR, GL_FIXED_ONLY);
     // The rectangle starts inside the surface (its corner is unsigned), so clipping only
     // shortens it: the clipped rows land at the start of each destination row of `width` cells.
     const GLenum layout = _format == surface_format::r32f ? GL_RED : GL_RGBA;
@@ -124,6 +138,10 @@ void surface::readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, 
     }
     glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
+    glPixelStorei(GL_PACK_SKIP_ROWS, previousSkipRows);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, previousSkipPixels);
+    glPixelStorei(GL_PACK_SWAP_BYTES, previousSwapBytes);
+    glClampColor(GL_CLAMP_READ_COLOR, static_cast<GLenum>(previousClampRead));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPackBuffer));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     checkGl("reading pixels");

@@ -166,6 +166,52 @@ TEST_F(host_window, stateTheHostLeftSetCannotHideInk) {
     }
 }
 
+TEST_F(host_window, readPixelsIgnoresThePackStateTheHostLeftSet) {
+    auto engine = createEngineOnCurrentContext();
+    auto ids = engine->getResourceCache()->createEffect(
+        engine, description(L"host_ids", L"ink_pixel_shader_ids.cso",
+                            blendImage({0, 2, 1, 1, 0, 0, 0, 15})));
+    painter paint(engine);
+    auto target = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+    bindTarget(*engine, target, width, height);
+    engine->clear(1, 0, 1.0f, 0);
+    paint.fill(*ids, flat(width, height, {0, 0, 0, 1}, 5.0f), 0.0f, 0.0f, 2.0f, 1.0f);
+    // Skipped rows and pixels would move the copy past the end of the destination; swapped
+    // bytes and clamped reads would change the ids.
+    glPixelStorei(GL_PACK_SKIP_ROWS, 2);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 3);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_TRUE);
+    glClampColor(GL_CLAMP_READ_COLOR, GL_TRUE);
+    std::vector<std::uint32_t> cells(width * height + 64, 0xdeadbeefu);
+    std::dynamic_pointer_cast<itexture>(target)->readPixels(0, 0, 0, width, height, cells.data());
+    for (std::uint32_t i = 0; i < cells.size(); ++i) {
+        const bool inside = i < width * height;
+        const bool marked = i < 2;  // the top row's first two pixels
+        if (inside) {
+            EXPECT_EQ(asFloat(cells[i]), marked ? 5.0f : 0.0f) << "cell " << i;
+        } else {
+            EXPECT_EQ(cells[i], 0xdeadbeefu) << "cell " << i << " lies beyond the rectangle";
+        }
+    }
+    // The host finds its own settings as it left them.
+    GLint skipRows = 0;
+    GLint skipPixels = 0;
+    GLint swapBytes = 0;
+    GLint clampRead = 0;
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
+    glGetIntegerv(GL_PACK_SWAP_BYTES, &swapBytes);
+    glGetIntegerv(GL_CLAMP_READ_COLOR, &clampRead);
+    EXPECT_EQ(skipRows, 2);
+    EXPECT_EQ(skipPixels, 3);
+    EXPECT_EQ(swapBytes, GL_TRUE);
+    EXPECT_EQ(clampRead, GL_TRUE);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glClampColor(GL_CLAMP_READ_COLOR, GL_FIXED_ONLY);
+}
+
 TEST_F(host_window, noCurrentContextIsAContextError) {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     EXPECT_THROW(createEngineOnCurrentContext(), context_error);
