@@ -142,9 +142,8 @@ void device::setDeclaration(std::shared_ptr<vertex_declaration> declaration) {
 }
 
 void device::begin(effect* current) {
-    if (_effect != nullptr && _effect != current) {
-        throw std::logic_error("ink GL engine: effect begun inside another effect");
-    }
+    // A begin ends an effect still begun: a draw that threw between a begin and its end must
+    // not leave the engine refusing every other effect.
     _effect = current;
 }
 

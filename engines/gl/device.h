@@ -46,6 +46,8 @@ public:
     void setStateB(std::uint32_t value) { _stateB = value; }
     void setStateC(std::uint32_t value) { _stateC = value; }
 
+    // Makes `current` the begun effect, ending any other; end throws std::logic_error unless
+    // `current` is the begun one.
     void begin(effect* current);
     void end(effect* current);
     effect* currentEffect() const { return _effect; }

@@ -41,6 +41,8 @@
 // - draw(4, first, count) draws a triangle strip of count + 2 vertices (count 0: nothing); other
 //   kinds, a draw outside begin/end or without a bound buffer and declaration throw; a draw that
 //   would read beyond the bound vertex buffer throws std::out_of_range.
+// - An effect's begin ends any effect still begun (whose end then throws std::logic_error), so
+//   that a draw that threw inside a bracket does not keep the engine from drawing with others.
 // - createSurface supports levels 1, format 5 (one 32-bit float per pixel, R32F) and a sample
 //   count of 0 or 1; usage, pool and sample quality are ignored. Other values, or a size beyond
 //   the GL implementation's limits, throw std::invalid_argument; exhausted GPU memory throws

@@ -170,6 +170,21 @@ TEST_F(draws, refusesDrawsItCannotMakeSafely) {
     EXPECT_THROW(paint.buffer()->unlock(false), std::logic_error);
 }
 
+TEST_F(draws, aDrawThatThrewInsideTheBracketDoesNotBlockOtherEffects) {
+    // The library never reaches end when a draw throws; its next block begins another effect.
+    auto other = engine->getResourceCache()->createEffect(
+        engine, description(L"draw_other_ids", L"ink_pixel_shader_ids.cso", noBlend));
+    paint.upload(
+        {{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}});
+    EXPECT_THROW(paint.drawStrip(*ids, flat(size, size, {0, 0, 0, 1}, 3.0f), 0, 5),
+                 std::out_of_range);
+    paint.drawStrip(*other, flat(size, size, {0, 0, 0, 1}, 4.0f), 0, 2);
+    for (const std::uint32_t cell : readAll(target, size, size)) {
+        EXPECT_EQ(asFloat(cell), 4.0f);
+    }
+    EXPECT_THROW(ids->end(engine, false), std::logic_error);  // its bracket was taken over
+}
+
 TEST_F(draws, renderStatesDoNotChangeInkOnTheEnginesTargets) {
     paint.upload({{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}});
     const constants values = flat(size, size, {0, 0, 0, 1}, 3.0f);
