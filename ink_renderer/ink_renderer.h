@@ -247,12 +247,15 @@ public:
     // Tessellates a whole finished stroke behind the kept geometry, appends one block and
     // bundles it. The stroke becomes current. A stroke without points changes nothing.
     // The stroke is written where its block starts: a provisional end left by updateStroke is
-    // kept as final geometry in front of it. Vertices that a block refers to are never
-    // overwritten: when the blocks end beyond the renderer's own end (an ink data sharing this
-    // renderer's vectors was appended to, or kept strokes remain after a reset) the stroke is
-    // written behind the last block, and the blocks before it count as bundled (append and
-    // addStroke bundle what they add). The vertex store is sized from its actual size before
-    // anything is written, so such a store is never shrunk or written past its end.
+    // kept as final geometry in front of it. The stroke always starts right where the last
+    // block ends (at 0 without blocks), so vertices that a block refers to are never overwritten
+    // and no gap opens, whatever moved the renderer's own end (an ink data sharing its vectors
+    // was appended to, kept strokes remain after a reset, another renderer on the same vectors
+    // replaced the blocks, a host exception interrupted an intake); while stopped the counters
+    // stay. Every block already there counts as bundled (append, updateStroke and addStroke
+    // bundle what they add), so only the new block is bundled. The vertex store is sized from
+    // its actual size before anything is written, so such a store is never shrunk or written
+    // past its end.
     // Throws std::invalid_argument (nothing changed) when `stroke` is empty; otherwise as
     // updateStroke.
     virtual void addStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;

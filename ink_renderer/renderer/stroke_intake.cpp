@@ -10,21 +10,23 @@ namespace zarn::ink {
 
 namespace {
 
-// Another holder of the shared vectors (an ink data that was appended to) may have added blocks
-// behind this renderer's end, or a reset may have moved the end back below kept blocks. Intake
-// never writes over vertices that a block refers to: it continues behind the last block.
+// A new stroke goes right behind the last block (at 0 without blocks), so that the blocks stay
+// contiguous and each one lies inside its bundle. The renderer's own end can differ from there:
+// another holder of the shared vectors appended blocks behind it, a reset moved it below kept
+// blocks, another renderer on the same vectors replaced the blocks by a shorter live stroke, or
+// an intake that a host exception interrupted left vertices that no block refers to. Written
+// behind such a gap, the stroke would lie outside its bundle's vertices and never be drawn.
 // Whatever made the blocks bundled them (append, updateStroke, addStroke; setInkData adopts
-// bundled data), so all of them count as bundled: a count kept from before (a live stroke since,
-// blocks appended behind this renderer's back and then a rollback to their end, another renderer
-// on the same vectors) would bundle blocks a second time or leave the new one out.
+// bundled data), so all of them count as bundled: a count kept from before would bundle blocks a
+// second time or leave the new one out. While stopped nothing is written and the counters stay.
 void continueBehindBlocks(ink_renderer& r) {
     r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
-    if (r._blocks->empty()) {
+    if (r._stopped) {
         return;
     }
-    const auto& last = r._blocks->back();
-    const std::uint64_t end = std::uint64_t{last.start} + last.count;
-    if (end > r._vertexEnd && end <= kMaxVertexCount) {
+    const std::uint64_t end =
+        r._blocks->empty() ? 0u : std::uint64_t{r._blocks->back().start} + r._blocks->back().count;
+    if (end <= kMaxVertexCount) {
         r._vertexEnd = static_cast<std::uint32_t>(end);
         r._vertexCommit = r._vertexEnd;
     }
