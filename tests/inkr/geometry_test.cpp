@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -132,6 +133,26 @@ TEST_F(tessellate, liveWritesOneGeometryPerStrokeFedPointByPoint) {
             ASSERT_TRUE(sameBits(vertices[k][1].get<float>(), v.y)) << k;
         }
     }
+}
+
+// Points at negative zero give vertices at negative zero, whose sign must survive the text.
+TEST_F(tessellate, negativeZeroReadsBackWithItsSign) {
+    writeText(dir / "zero.json",
+              R"({"strokes": [{"width": 0, "points": [[-0.0, -0.0, 0], [-0.0, -0.0, 0]]}]})");
+    const expected_geometry expected = addAll((dir / "zero.json").string(), false);
+    run_result result = run({"tessellate", "zero.json", "-o", "zero_geometry.json", "--simple"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto file = float_json::parse(readText(dir / "zero_geometry.json"));
+    const auto& vertices = file["geometry"]["vertices"];
+    ASSERT_EQ(vertices.size(), expected.used);
+    bool negativeZero = false;
+    for (std::uint32_t i = 0; i < expected.used; ++i) {
+        const auto& v = (*expected.data->vertices)[i];
+        negativeZero = negativeZero || (v.x == 0.0f && std::signbit(v.x));
+        ASSERT_TRUE(sameBits(vertices[i][0].get<float>(), v.x)) << i;
+        ASSERT_TRUE(sameBits(vertices[i][1].get<float>(), v.y)) << i;
+    }
+    EXPECT_TRUE(negativeZero);  // else the sample no longer shows the fault
 }
 
 using stats_and_replay = inkr_test;

@@ -72,6 +72,11 @@ void appendFloat(std::string& text, float value) {
         text += "null";
         return;
     }
+    if (value == 0.0f && std::signbit(value)) {
+        // "-0" reads back as the integer 0, which has no sign.
+        text += "-0.0";
+        return;
+    }
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     text.append(buffer, result.ptr);
