@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -77,14 +78,33 @@ public:
     }
 
 private:
-    std::size_t lineOf(const pugi::xml_node& node) const {
+    // Lines are counted from the nearest of the checkpoints below, not from the start: a file
+    // with many warnings would otherwise be counted through once for each.
+    static constexpr std::size_t lineCheckpointBytes = 1024;
+
+    std::size_t lineOf(const pugi::xml_node& node) {
         auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug()));
         offset = std::min(offset, _text.size());
-        return 1 + static_cast<std::size_t>(std::count(
-                       _text.begin(), _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        if (_linesBefore.empty()) {
+            // _linesBefore[k]: line breaks before byte k * lineCheckpointBytes.
+            std::size_t lines = 0;
+            for (std::size_t start = 0; start <= _text.size(); start += lineCheckpointBytes) {
+                _linesBefore.push_back(lines);
+                const std::size_t end = std::min(start + lineCheckpointBytes, _text.size());
+                lines += static_cast<std::size_t>(
+                    std::count(_text.begin() + static_cast<std::ptrdiff_t>(start),
+                               _text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+            }
+        }
+        const std::size_t checkpoint = offset / lineCheckpointBytes;
+        const std::size_t start = checkpoint * lineCheckpointBytes;
+        return 1 + _linesBefore[checkpoint] +
+               static_cast<std::size_t>(
+                   std::count(_text.begin() + static_cast<std::ptrdiff_t>(start),
+                              _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
     }
 
-    std::string line(const pugi::xml_node& node) const { return std::to_string(lineOf(node)); }
+    std::string line(const pugi::xml_node& node) { return std::to_string(lineOf(node)); }
 
     void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
         if (_warned.insert(key).second) {
@@ -92,7 +112,7 @@ private:
         }
     }
 
-    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) const {
+    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) {
         throw ink_file_error(_name, line(node), message);
     }
 
@@ -146,12 +166,23 @@ private:
         return found->second;
     }
 
+    // Each brush is read once: traces and contexts referring to the same brush share what was
+    // read, so a file cannot make the reader walk a long brush again for every trace.
     brush readBrush(const pugi::xml_node& node, int depth) {
-        brush result;
+        auto found = _brushes.find(node.internal_object());
+        if (found != _brushes.end()) {
+            if (!found->second) {
+                warn("brushcycle", node, "brush references form a cycle; cut off");
+                return {};
+            }
+            return *found->second;
+        }
         if (depth > maxReferenceDepth) {
             warn("brushdepth", node, "brush references nested too deeply; ignored");
-            return result;
+            return {};
         }
+        _brushes.emplace(node.internal_object(), std::nullopt);  // being read
+        brush result;
         if (pugi::xml_node base = resolve(node, "brushRef", "brush")) {
             result = readBrush(base, depth + 1);
         }
@@ -166,6 +197,7 @@ private:
             }
             result = result.refinedBy(readBrushProperty(property));
         }
+        _brushes[node.internal_object()] = result;
         return result;
     }
 
@@ -222,21 +254,54 @@ private:
 
     // A context's brush and format laid over `base`.
     state applyContext(const pugi::xml_node& context, state base, int depth) {
+        const context_effect& effect = effectOf(context, depth);
+        if (effect.setsFormat) {
+            base.format = effect.format;
+        }
+        base.pen = base.pen.refinedBy(effect.pen);
+        return base;
+    }
+
+    // What a context sets, read once per context for the same reason as readBrush.
+    struct context_effect {
+        bool setsFormat = false;
+        pugi::xml_node format;
+        brush pen;
+    };
+
+    const context_effect& effectOf(const pugi::xml_node& context, int depth) {
+        static const context_effect none;
+        auto found = _contexts.find(context.internal_object());
+        if (found != _contexts.end()) {
+            if (!found->second) {
+                warn("contextcycle", context, "context references form a cycle; cut off");
+                return none;
+            }
+            return *found->second;
+        }
         if (depth > maxReferenceDepth) {
             warn("contextdepth", context, "context references nested too deeply; ignored");
-            return base;
+            return none;
         }
+        _contexts.emplace(context.internal_object(), std::nullopt);  // being read
+        context_effect effect;
+        auto setFormat = [&](const pugi::xml_node& format) {
+            effect.setsFormat = true;
+            effect.format = format;
+        };
         if (pugi::xml_node referred = resolve(context, "contextRef", "context")) {
-            base = applyContext(referred, base, depth + 1);
+            effect = effectOf(referred, depth + 1);
         }
         if (pugi::xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
-            base = applyInkSource(source, base);
+            if (pugi::xml_node format = inkSourceFormat(source)) {
+                setFormat(format);
+            }
         }
         if (pugi::xml_node format = resolve(context, "traceFormatRef", "traceFormat")) {
-            base.format = format;
+            setFormat(format);
         }
         if (pugi::xml_node pen = resolve(context, "brushRef", "brush")) {
-            base.pen = base.pen.refinedBy(readBrush(pen, depth + 1));
+            effect.pen = effect.pen.refinedBy(readBrush(pen, depth + 1));
         }
         for (pugi::xml_node child : context.children()) {
             if (child.type() != pugi::node_element) {
@@ -244,24 +309,23 @@ private:
             }
             std::string_view kind = localName(child);
             if (kind == "traceFormat") {
-                base.format = child;
+                setFormat(child);
             } else if (kind == "brush") {
-                base.pen = base.pen.refinedBy(readBrush(child, depth + 1));
+                effect.pen = effect.pen.refinedBy(readBrush(child, depth + 1));
             } else if (kind == "inkSource") {
-                base = applyInkSource(child, base);
+                if (pugi::xml_node format = inkSourceFormat(child)) {
+                    setFormat(format);
+                }
             } else {
                 warn("contextchild:" + std::string(kind), child,
                      "context element <" + std::string(kind) + "> ignored");
             }
         }
-        return base;
+        return *(_contexts[context.internal_object()] = effect);
     }
 
-    state applyInkSource(const pugi::xml_node& source, state base) {
-        if (pugi::xml_node format = source.child("traceFormat")) {
-            base.format = format;
-        }
-        return base;
+    static pugi::xml_node inkSourceFormat(const pugi::xml_node& source) {
+        return source.child("traceFormat");
     }
 
     // Walks the children of <ink> and of trace groups in document order, without recursion.
@@ -488,6 +552,10 @@ private:
     pugi::xml_document _document;
     std::map<std::string, pugi::xml_node> _ids;
     std::map<const void*, trace_format> _formats;
+    std::vector<std::size_t> _linesBefore;
+    // Brushes and contexts read so far; an empty value marks one being read (a cycle).
+    std::map<const void*, std::optional<brush>> _brushes;
+    std::map<const void*, std::optional<context_effect>> _contexts;
     std::set<std::string> _warned;
     std::vector<pending_stroke> _pending;
     double _largestForce = 0.0;

@@ -227,5 +227,28 @@ TEST(inkml_reader, referenceCyclesAndDeepGroupsEnd) {
     EXPECT_THROW(parseInkml(deep, "d.inkml"), ink_file_error);
 }
 
+// Many traces that share a context with many children, each with a warning of its own: the
+// context is read once and each warning's line found without counting from the start, so the
+// file is read in one pass rather than once per trace.
+TEST(inkml_reader, sharedDefinitionsAndManyWarningsAreReadOnce) {
+    constexpr int count = 100000;
+    std::string text = "<ink>\n<definitions><context xml:id=\"c\">";
+    for (int i = 0; i < count; ++i) {
+        text += "<brush/>";
+    }
+    text += "<brush><brushProperty name=\"width\" value=\"4\"/></brush></context></definitions>\n";
+    for (int i = 0; i < count; ++i) {
+        text += "<trace contextRef=\"#c\" brushRef=\"#b" + std::to_string(i) + "\">1 2</trace>\n";
+    }
+    text += "</ink>\n";
+    ink_document d = parseInkml(text, "m.inkml");
+    ASSERT_EQ(d.strokes.size(), std::size_t{count});
+    EXPECT_EQ(d.strokes.back()->getWidth(), 2.0f);
+    ASSERT_EQ(d.warnings.size(), std::size_t{count});
+    EXPECT_EQ(d.warnings.front(), "m.inkml:3: brushRef \"#b0\" names no brush; ignored");
+    EXPECT_EQ(d.warnings.back(), "m.inkml:" + std::to_string(count + 2) + ": brushRef \"#b" +
+                                     std::to_string(count - 1) + "\" names no brush; ignored");
+}
+
 }  // namespace
 }  // namespace zarn::ink::host
