@@ -70,6 +70,27 @@ TEST_F(bad_input, renderAndHitRejectBadFiles) {
     expectRejected(*this, {"render", "-o", "out.png"}, "out.png");
     expectRejected(*this, {"hit", "--rect", "0,0,5,5"}, "");
 }
+
+// A canvas too large to draw at its own size is the file's fault, and the message says which.
+TEST_F(bad_input, renderAndHitNameTheFileWhoseCanvasIsTooLarge) {
+    writeText(dir / "wide.json",
+              R"({"canvas": {"width": 20000, "height": 10}, "strokes": [{"points": [[1, 2]]}]})");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "wide.json", "-o", "wide.png"},
+        {"render", "wide.json", "-o", "wide.png", "--scale", "2"},
+        {"hit", "wide.json", "--rect", "0,0,5,5"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        run_result result = run(command);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.rfind("inkr: wide.json: an output of ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(" pixels is beyond 16384 on a side"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(filesIn(dir), 1u);
+    }
+}
 #endif
 
 TEST_F(bad_input, missingFileAndUnwritableOutput) {

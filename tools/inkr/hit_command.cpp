@@ -50,7 +50,7 @@ void hit(const hit_options& options) {
         size = parseImageSize(options.size, "--size");
     }
     host::ink_document document = loadInk(options.input);
-    const ink_view view = viewFor(document.canvas, size, std::nullopt);
+    const ink_view view = viewForFile(options.input, document.canvas, size, std::nullopt);
     gl_drawing drawing;
     auto ids = drawing.hit(placeStrokes(document.strokes, view), view, configuration, rect);
     if (options.json) {

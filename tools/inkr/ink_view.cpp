@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/inkr/inkr_errors.h"
 
@@ -53,8 +54,13 @@ ink_view viewFor(const host::ink_canvas& canvas, const std::optional<image_size>
         const double w = std::ceil(width * factor);
         const double h = std::ceil(height * factor);
         if (!(w >= 1.0 && w <= maxOutputSide && h >= 1.0 && h <= maxOutputSide)) {
-            throw usage_error("an output of " + std::to_string(w) + " x " + std::to_string(h) +
-                              " pixels is beyond " + std::to_string(maxOutputSide) +
+            auto whole = [](double value) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.0f", value);
+                return std::string(text);
+            };
+            throw usage_error("an output of " + whole(w) + " x " + whole(h) + " pixels is beyond " +
+                              std::to_string(maxOutputSide) +
                               " on a side; give --size or a smaller --scale");
         }
         view.size = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
@@ -63,6 +69,15 @@ ink_view viewFor(const host::ink_canvas& canvas, const std::optional<image_size>
     view.translateX = static_cast<float>(offsetX - canvas.x);
     view.translateY = static_cast<float>(offsetY - canvas.y);
     return view;
+}
+
+ink_view viewForFile(const std::string& file, const host::ink_canvas& canvas,
+                     const std::optional<image_size>& size, const std::optional<float>& scale) {
+    try {
+        return viewFor(canvas, size, scale);
+    } catch (const usage_error& error) {
+        throw usage_error(file + ": " + error.what());
+    }
 }
 
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(

@@ -41,6 +41,10 @@ image_size parseImageSize(const std::string& text, const std::string& option);
 ink_view viewFor(const host::ink_canvas& canvas, const std::optional<image_size>& size,
                  const std::optional<float>& scale);
 
+// viewFor, with a fault's message prefixed by `file`, the ink file whose canvas it is.
+ink_view viewForFile(const std::string& file, const host::ink_canvas& canvas,
+                     const std::optional<image_size>& size, const std::optional<float>& scale);
+
 // The strokes moved by the view's translation (the same strokes when it is zero); ids, widths,
 // colours and the host's aux values are kept.
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(

@@ -93,7 +93,8 @@ void render(const render_options& options) {
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         try {
             host::ink_document document = loadInk(options.inputs[i]);
-            const ink_view view = viewFor(document.canvas, size, options.scale);
+            const ink_view view =
+                viewForFile(options.inputs[i], document.canvas, size, options.scale);
             host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
                                                     configuration, background);
             try {
