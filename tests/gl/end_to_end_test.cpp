@@ -75,6 +75,18 @@ TEST(end_to_end, strokeWithIdZeroIsFoundAsZero) {
     EXPECT_EQ(idsAt(*map, 30, 4), ids{});
 }
 
+TEST(end_to_end, largeIdsComeBackExactly) {
+    // Neighbouring ids this large differ only in the last bits of a 32-bit float: a target of
+    // fewer bits, or any blending, dithering or conversion on the way, would merge them.
+    ink_scene scene(width, height);
+    scene.add({{10, 8, 1, 0, 0}, {50, 8, 1, 0, 0}}, 2.0f, 16777214);
+    scene.add({{10, 24, 1, 0, 0}, {50, 24, 1, 0, 0}}, 2.0f, 16777215);
+    auto map = scene.ids();
+    EXPECT_EQ(idsAt(*map, 30, 8), (ids{{16777214, true}}));
+    EXPECT_EQ(idsAt(*map, 30, 24), (ids{{16777215, true}}));
+    EXPECT_EQ(idsAt(*map, 30, 16), ids{});
+}
+
 TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
     // The id target is the size of the viewport; binding it makes all of it the drawing area, so
     // a viewport away from the origin changes nothing in the map.
