@@ -175,7 +175,8 @@ bool device::bindTarget() {
     const GLint top = toPixel(_viewport.top);
     const GLint bottom = toPixel(double{_viewport.top} + _viewport.height);
     // Off-screen targets keep the top row in GL's row 0; the host's framebuffer has it last.
-    const GLint y = _target != nullptr ? top : static_cast<GLint>(targetHeight) - bottom;
+    // In double: a framebuffer height near 2^31 less a negative bottom exceeds GLint.
+    const GLint y = _target != nullptr ? top : toPixel(static_cast<double>(targetHeight) - bottom);
     glViewport(left, y, right - left, bottom - top);
     glDepthRange(_viewport.minDepth, _viewport.maxDepth);
     return true;

@@ -212,6 +212,32 @@ TEST_F(host_window, readPixelsIgnoresThePackStateTheHostLeftSet) {
     glClampColor(GL_CLAMP_READ_COLOR, GL_FIXED_ONLY);
 }
 
+TEST_F(host_window, extremeFramebufferSizesAndViewportsDrawNothingOutside) {
+    // The window's top row lies far above or below what GL can address: the rows must be placed
+    // without overflow (the sanitizer build checks), and nothing lands in the window.
+    auto engine = createEngineOnCurrentContext();
+    auto ballpen = engine->getResourceCache()->createEffect(
+        engine, description(L"host_ballpen", L"ink_pixel_shader_ballpen.cso",
+                            blendImage({1, 5, 6, 1, 2, 1, 1, 7})));
+    painter paint(engine);
+    const struct {
+        std::uint32_t framebufferHeight;
+        float top;
+    } table[] = {{0x7fffffffu, -1.0e9f}, {0xffffffffu, 0.0f}, {0u, 2.0e9f}};
+    for (const auto& row : table) {
+        engine->setHostFramebuffer(window, width, row.framebufferHeight);
+        auto area = std::make_shared<render_target>();
+        area->viewport = {0.0f, row.top, float{width}, float{height}, 0.0f, 1.0f};
+        engine->setViewport(area, false);
+        paint.fill(*ballpen, flat(width, height, {0.0f, 0.0f, 1.0f, 1.0f}), 0.0f, 0.0f, 8.0f, 4.0f);
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (const std::uint32_t cell : windowRow(y)) {
+            EXPECT_EQ(cell, 0xffffffffu) << "row " << y;
+        }
+    }
+}
+
 TEST_F(host_window, noCurrentContextIsAContextError) {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     EXPECT_THROW(createEngineOnCurrentContext(), context_error);
