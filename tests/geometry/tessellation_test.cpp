@@ -117,6 +117,30 @@ TEST_F(tessellation, FallingPressureOnAShortLastStepEndsWithACommittedDot) {
     EXPECT_GT(r()._vertexEnd, end);
 }
 
+// The extra dot lies at A1 (here a corner cut, since the step before is over five times as long)
+// and is turned by the raw point's own normal, not by the end cap's.
+TEST_F(tessellation, FallingPressureDotSitsAtA1WithThePreviousPointsNormal) {
+    configuration->smoothing = true;
+    // Width 2: the cut end lies within the mean half width (2 and 1.6) of the last point.
+    live({pt(0, 0), pt(5, 0), pt(5.4f, 0.3f, 0.5f)}, 2.0f);
+    ASSERT_EQ(r()._vertexCommit, r()._vertexEnd);
+    // A1: the midpoint of the midpoints of (0,0)-(5,0) and (5,0)-(5.4,0.3).
+    const float ax = (0.0f + (5.0f - 0.0f) / 2.0f + (5.0f + (5.4f - 5.0f) / 2.0f)) / 2.0f;
+    const float ay = (0.0f + (0.0f - 0.0f) / 2.0f + (0.0f + (0.3f - 0.0f) / 2.0f)) / 2.0f;
+    // Normal of (5,0) between its neighbours: perp(P2 - P1) + perp(P1 - P0), normalised.
+    const float nx = (0.3f - 0.0f) + (0.0f - 0.0f);
+    const float ny = -(5.4f - 5.0f) + -(5.0f - 0.0f);
+    const float l = std::sqrt(nx * nx + ny * ny);
+    const float ux = nx / l * 2.0f, uy = ny / l * 2.0f;  // times the half width at pressure 1
+    const auto v = written();
+    const std::size_t e = v.size();
+    EXPECT_TRUE(sameVertex(v[e - 22], {ax - ux, ay - uy, 1.0f, 2.0f}));  // side pair at A1
+    EXPECT_TRUE(sameVertex(v[e - 21], {ax + ux, ay + uy, 1.0f, 0.0f}));
+    EXPECT_TRUE(sameVertex(v[e - 20], {ax, ay, 1.0f, 1.0f}));  // the dot's centre and first rim
+    EXPECT_TRUE(sameVertex(v[e - 19], {ax + ux, ay + uy, 1.0f, 0.0f}));
+    EXPECT_TRUE(sameVertex(v[e - 1], {ax + ux, ay + uy, 1.0f, 0.0f}));  // its closing side pair
+}
+
 TEST_F(tessellation, FallingPressureTestFailsForAZeroPressure) {
     configuration->smoothing = true;
     for (const float last : {0.0f, 0.5f}) {
