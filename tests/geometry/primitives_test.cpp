@@ -224,6 +224,11 @@ TEST_F(primitives, AngleBetweenClampsAndPropagatesNaN) {
     EXPECT_NEAR(ink_renderer::toDegrees(ink_renderer::angleBetween({1, 0}, {1, 1})), 45.0f, 1e-4);
     EXPECT_NEAR(ink_renderer::toRadians(130.0f), 130.0 * 3.14159265358979 / 180.0, 1e-6);
     EXPECT_EQ(ink_renderer::toRadians(130.0f), 130.0f * 3.1415927f / 180.0f);
+    // Multiplied first, then divided: for these values the other grouping rounds differently.
+    for (const float v : {0.0147f, 0.0969f, 1.37f, 3.96f}) {
+        EXPECT_EQ(ink_renderer::toDegrees(v), v * 180.0f / 3.1415927f) << v;
+        EXPECT_EQ(ink_renderer::toRadians(v), v * 3.1415927f / 180.0f) << v;
+    }
 }
 
 }  // namespace

@@ -141,6 +141,19 @@ TEST_F(tessellation, FallingPressureDotSitsAtA1WithThePreviousPointsNormal) {
     EXPECT_TRUE(sameVertex(v[e - 1], {ax + ux, ay + uy, 1.0f, 0.0f}));  // its closing side pair
 }
 
+// Only a fall by more than a tenth of A1's pressure ends the stroke with the extra dot.
+TEST_F(tessellation, FallingPressureNeedsAFallOfMoreThanATenth) {
+    configuration->smoothing = true;
+    struct row {
+        float last;
+        bool extraDot;
+    };
+    for (const row c : {row{0.85f, true}, row{0.95f, false}, row{1.2f, false}}) {
+        live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0, c.last)});
+        EXPECT_EQ(r()._vertexCommit == r()._vertexEnd, c.extraDot) << c.last;
+    }
+}
+
 TEST_F(tessellation, FallingPressureTestFailsForAZeroPressure) {
     configuration->smoothing = true;
     for (const float last : {0.0f, 0.5f}) {
