@@ -324,8 +324,14 @@ private:
         return *(_contexts[context.internal_object()] = effect);
     }
 
+    // The trace format an ink source describes, with or without a namespace prefix.
     static pugi::xml_node inkSourceFormat(const pugi::xml_node& source) {
-        return source.child("traceFormat");
+        for (pugi::xml_node child : source.children()) {
+            if (child.type() == pugi::node_element && localName(child) == "traceFormat") {
+                return child;
+            }
+        }
+        return {};
     }
 
     // Walks the children of <ink> and of trace groups in document order, without recursion.

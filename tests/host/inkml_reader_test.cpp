@@ -90,6 +90,9 @@ TEST(inkml_reader, brushesContextsAndGroupsGiveWidthColourAndHighlighter) {
     <inkml:traceFormat xml:id="yx"><inkml:channel name="Y"/><inkml:channel name="X"/>
     </inkml:traceFormat>
     <inkml:context xml:id="ctx" traceFormatRef="#yx" brushRef="#marker"/>
+    <inkml:inkSource xml:id="src"><inkml:traceFormat><inkml:channel name="Y"/>
+      <inkml:channel name="X"/></inkml:traceFormat></inkml:inkSource>
+    <inkml:context xml:id="fromSource" inkSourceRef="#src"/>
   </inkml:definitions>
   <inkml:trace brushRef="#red">0 0, 1 1</inkml:trace>
   <inkml:traceGroup contextRef="#ctx">
@@ -99,10 +102,11 @@ TEST(inkml_reader, brushesContextsAndGroupsGiveWidthColourAndHighlighter) {
   <inkml:trace>9 9</inkml:trace>
   <inkml:brush><inkml:brushProperty name="color" value="Blue"/></inkml:brush>
   <inkml:trace>7 7</inkml:trace>
+  <inkml:trace contextRef="#fromSource">6 5</inkml:trace>
 </inkml:ink>)",
                                 "b.inkml");
     EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();
-    ASSERT_EQ(d.strokes.size(), 5u);
+    ASSERT_EQ(d.strokes.size(), 6u);
     struct expected {
         std::uint32_t id;
         float width;
@@ -116,6 +120,7 @@ TEST(inkml_reader, brushesContextsAndGroupsGiveWidthColourAndHighlighter) {
         {2, 2.0f, 2, true, 3, 4},   // the inner group's brush overrides the colour only
         {3, 1.0f, 1, false, 9, 9},  // outside the group: the defaults again
         {4, 1.0f, 5, false, 7, 7},  // a brush at the top level holds for what follows
+        {5, 1.0f, 5, false, 5, 6},  // an ink source's format, Y X
     };
     for (const expected& e : strokes) {
         SCOPED_TRACE(e.id);
