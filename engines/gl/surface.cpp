@@ -25,8 +25,14 @@ surface::surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32
     // A host sharing its context keeps its bindings.
     GLint previousTexture = 0;
     GLint previousFramebuffer = 0;
+    GLint previousReadFramebuffer = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousReadFramebuffer);
+    const auto restoreFramebuffers = [&] {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousReadFramebuffer));
+    };
     glGenTextures(1, &_texture);
     glBindTexture(GL_TEXTURE_2D, _texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -56,10 +62,10 @@ surface::surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        restoreFramebuffers();
         checkGl("clearing a new surface");
     } catch (...) {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        restoreFramebuffers();
         glDeleteFramebuffers(1, &_framebuffer);
         glDeleteTextures(1, &_texture);
         throw;

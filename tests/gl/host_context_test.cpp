@@ -238,6 +238,26 @@ TEST_F(host_window, extremeFramebufferSizesAndViewportsDrawNothingOutside) {
     }
 }
 
+TEST_F(host_window, makingASurfaceKeepsTheHostsReadAndDrawFramebuffers) {
+    GLuint reading = 0;
+    glGenFramebuffers(1, &reading);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
+    {
+        auto engine = createEngineOnCurrentContext();
+        auto target = engine->createColorTarget(2, 2);
+        auto ids = engine->createSurface(2, 2, 1, 2, 5, 0, 1, 0);
+    }
+    GLint read = 0;
+    GLint draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(static_cast<GLuint>(read), reading);
+    EXPECT_EQ(static_cast<GLuint>(draw), window);
+    glBindFramebuffer(GL_FRAMEBUFFER, window);
+    glDeleteFramebuffers(1, &reading);
+}
+
 TEST_F(host_window, noCurrentContextIsAContextError) {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     EXPECT_THROW(createEngineOnCurrentContext(), context_error);
