@@ -46,7 +46,8 @@
 // - createSurface supports levels 1, format 5 (one 32-bit float per pixel, R32F) and a sample
 //   count of 0 or 1; usage, pool and sample quality are ignored. Other values, or a size beyond
 //   the GL implementation's limits, throw std::invalid_argument; exhausted GPU memory throws
-//   std::bad_alloc. New surfaces hold zeros.
+//   std::bad_alloc. New surfaces hold zeros. A width or height of 0 gives a surface without
+//   pixels whatever the other side (no limit applies to it).
 // - readPixels clips the rectangle to the surface: cells of `destination` whose pixels lie
 //   outside the surface (or any cell for a level other than 0) are left as they are.
 //

@@ -12,13 +12,14 @@ namespace zarn::graphics::gl {
 surface::surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32_t height,
                  surface_format format)
     : _device(std::move(owner)), _width(width), _height(height), _format(format) {
+    // A surface without pixels needs no GL object, so no limit applies to its other side.
+    if (empty()) {
+        return;
+    }
     if (width > _device->maxSurfaceSize() || height > _device->maxSurfaceSize()) {
         throw std::invalid_argument("ink GL engine: a surface of " + std::to_string(width) + " x " +
                                     std::to_string(height) + " pixels exceeds the GL limit of " +
                                     std::to_string(_device->maxSurfaceSize()));
-    }
-    if (empty()) {
-        return;
     }
     _device->makeCurrent();
     clearGlErrors();

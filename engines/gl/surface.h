@@ -19,7 +19,8 @@ enum class surface_format { r32f, rgba8 };
 class surface : public isurface, public itexture {
 public:
     // Throws std::invalid_argument beyond the device's size limits, std::bad_alloc when the GPU
-    // memory is exhausted. A width or height of 0 makes a surface without pixels.
+    // memory is exhausted. A width or height of 0 makes a surface without pixels, whatever
+    // the other side.
     surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32_t height,
             surface_format format);
     ~surface() override;

@@ -87,6 +87,16 @@ TEST(end_to_end, largeIdsComeBackExactly) {
     EXPECT_EQ(idsAt(*map, 30, 16), ids{});
 }
 
+TEST(end_to_end, idsPassOverAViewportWithoutWidthFindsNothingHoweverTall) {
+    ink_scene scene(width, height);
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
+    const graphics::viewport flat{0.0f, 0.0f, 0.0f, 1.0e6f, 0.0f, 1.0f};
+    scene.renderer()->drawInk(sharedEngine(), scene.scale(), flat, 0, 0, false, true);
+    ids found;
+    scene.renderer()->getIdsMap(0, 1000000, 0)->findIds(0, 0, 100, 100, found);
+    EXPECT_EQ(found, ids{});
+}
+
 TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
     // The id target is the size of the viewport; binding it makes all of it the drawing area, so
     // a viewport away from the origin changes nothing in the map.

@@ -138,6 +138,9 @@ TEST_F(surface_test, refusesSurfacesItCannotMake) {
     EXPECT_THROW(engine->createSurface(4, 4, 1, 2, 5, 0, 4, 0), std::invalid_argument);
     EXPECT_THROW(engine->createSurface(0x7fffffffu, 1, 1, 2, 5, 0, 1, 0), std::invalid_argument);
     EXPECT_THROW(engine->createColorTarget(1, 0xffffffffu), std::invalid_argument);
+    // Without pixels in one direction there is nothing to refuse in the other.
+    EXPECT_NO_THROW(engine->createSurface(0, 0xffffffffu, 1, 2, 5, 0, 1, 0));
+    EXPECT_NO_THROW(engine->createColorTarget(0xffffffffu, 0));
 }
 
 }  // namespace
