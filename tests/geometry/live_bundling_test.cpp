@@ -124,6 +124,11 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
         {"nothing", [](ink_renderer&, const std::shared_ptr<test_stroke>&) {}},
         {"reset", [](ink_renderer& r, const std::shared_ptr<test_stroke>& s) { r.reset(s); }},
         {"rollback", [](ink_renderer& r, const std::shared_ptr<test_stroke>&) { r.rollback(); }},
+        {"the same stroke begun again, shorter",
+         [](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
+             s->list->points.resize(2);
+             r.reset(s);
+         }},
         {"stop, then reset",
          [host](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
              host->stopNext = true;
