@@ -117,17 +117,16 @@ void device::setTarget(std::shared_ptr<surface> target) {
 }
 
 void device::setViewport(const viewport& area) {
-    const float values[] = {area.left,   area.top,      area.width,
-                            area.height, area.minDepth, area.maxDepth};
-    for (const float value : values) {
-        if (!std::isfinite(value)) {
-            throw std::invalid_argument("ink GL engine: viewport with a value that is not finite");
-        }
+    // The ink library hands an ids pass's viewport on as the host gave it and counts a size that
+    // is not a finite, non-negative number as 0: such an area is empty here too.
+    const bool placed = std::isfinite(area.left) && std::isfinite(area.top) &&
+                        std::isfinite(area.width) && std::isfinite(area.height) &&
+                        area.width >= 0.0f && area.height >= 0.0f;
+    _viewport = placed ? area : viewport{0.0f, 0.0f, 0.0f, 0.0f, area.minDepth, area.maxDepth};
+    if (!std::isfinite(_viewport.minDepth) || !std::isfinite(_viewport.maxDepth)) {
+        _viewport.minDepth = 0.0f;
+        _viewport.maxDepth = 1.0f;
     }
-    if (area.width < 0.0f || area.height < 0.0f) {
-        throw std::invalid_argument("ink GL engine: viewport of negative size");
-    }
-    _viewport = area;
 }
 
 void device::setVertexBuffer(std::shared_ptr<vertex_buffer> buffer, std::uint32_t offset,

@@ -24,7 +24,10 @@
 //   y pointing down passes (2 / width, 2 / height).
 // - Clear colours are packed alpha, red, green, blue from the most significant byte.
 // - setRenderSurfaces makes the whole new target the drawing area; setViewport narrows it.
-//   Viewport edges are rounded to whole pixels. clear() clears the drawing area only.
+//   Viewport edges are rounded to whole pixels. clear() clears the drawing area only. A
+//   viewport with a position or size that is not finite, or a negative width or height, is an
+//   empty drawing area (nothing is drawn or cleared); depths that are not finite count as 0
+//   and 1.
 // - Shader files: "ink_vertex_shader.cso", "ink_pixel_shader_ballpen.cso",
 //   "ink_pixel_shader_highlighter.cso" and "ink_pixel_shader_ids.cso" name GLSL 330 programs
 //   built into the engine; any other name makes createEffect throw std::invalid_argument.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ink_scene.h"
 
@@ -95,6 +96,32 @@ TEST(end_to_end, idsPassOverAViewportWithoutWidthFindsNothingHoweverTall) {
     ids found;
     scene.renderer()->getIdsMap(0, 1000000, 0)->findIds(0, 0, 100, 100, found);
     EXPECT_EQ(found, ids{});
+}
+
+TEST(end_to_end, idsPassOverAViewportOfNoSizeOrPositionDoesNotThrow) {
+    // The library counts a width or height that is not a finite, non-negative number as 0 and
+    // hands the viewport on as it is; binding the id target then makes all of it the drawing
+    // area, so a position that is not a number changes nothing.
+    ink_scene scene(width, height);
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        graphics::viewport area;
+        bool finds;
+    } table[] = {
+        {{0.0f, 0.0f, nan, float{height}, 0.0f, 1.0f}, false},
+        {{0.0f, 0.0f, float{width}, -1.0f, 0.0f, 1.0f}, false},
+        {{0.0f, 0.0f, infinity, infinity, 0.0f, 1.0f}, false},
+        {{nan, -infinity, float{width}, float{height}, nan, nan}, true},
+    };
+    for (const auto& row : table) {
+        EXPECT_NO_THROW(
+            scene.renderer()->drawInk(sharedEngine(), scene.scale(), row.area, 0, 0, false, true));
+        ids found;
+        scene.renderer()->getIdsMap(width, height, 0)->findIds(0, 0, width - 1, height - 1, found);
+        EXPECT_EQ(found, (row.finds ? ids{{7, true}} : ids{}));
+    }
 }
 
 TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {

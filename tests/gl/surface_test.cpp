@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "gl_test_support.h"
@@ -128,6 +129,27 @@ TEST_F(surface_test, clearFillsTheDrawingAreaOnlyWithTheRedChannelOfAnIdSurface)
             const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
             EXPECT_FLOAT_EQ(asFloat(cells[y * width + x]), inside ? 0x33 / 255.0f : 0.0f)
                 << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(surface_test, aViewportOfNoSizeOrPositionClearsAndDrawsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const viewport table[] = {
+        {nan, 0.0f, 4.0f, 4.0f, 0.0f, 1.0f},
+        {0.0f, 0.0f, -1.0f, 4.0f, 0.0f, 1.0f},
+        {0.0f, 0.0f, 4.0f, std::numeric_limits<float>::infinity(), 0.0f, 1.0f},
+    };
+    for (const viewport& area : table) {
+        auto target = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+        bindTarget(*engine, target, width, height);
+        auto bound = std::make_shared<render_target>();
+        bound->viewport = area;
+        engine->setViewport(bound, false);
+        engine->clear(1, 0x00ff0000u, 1.0f, 0);
+        paint.fill(*ids, flat(width, height, {0, 0, 0, 1}, 5.0f), 0.0f, 0.0f, 8.0f, 4.0f);
+        for (const std::uint32_t cell : readAll(target, width, height)) {
+            EXPECT_EQ(asFloat(cell), 0.0f);
         }
     }
 }
