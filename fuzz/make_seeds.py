@@ -153,7 +153,7 @@ def intake_seeds():
           + strokes + steps)
     # special values: NaN and infinite points, NaN spacing, a dot of 2^32 - 1 segments
     specials = [point(NAN, number(1), number(1)), point(INF, NEG_INF, DENORM), point(FLT_MAX, FLT_MAX, NAN)]
-    write("intake", "special-values", intake_config(4, bytes([6]), 5, bytes([6]), NAN, 0x5555)
+    write("intake", "unusual-values", intake_config(4, bytes([6]), 5, bytes([6]), NAN, 0x5555)
           + stroke(specials) + stroke(line(4)) + stroke(specials[:1]) + stroke(line(2))
           + add(0, 0) + add(0, 1) + update(0, specials) + bytes([0, 5]) + add(0, 2) + draw(0, 0))
 
