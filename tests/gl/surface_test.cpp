@@ -63,6 +63,23 @@ TEST_F(surface_test, colourTargetReturnsTheTopRowFirstAsRedGreenBlueAlphaBytes) 
     }
 }
 
+TEST_F(surface_test, aNarrowedDrawingAreaKeepsItsTopRowAtTheTop) {
+    auto target = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+    bindTarget(*engine, target, width, height);
+    engine->clear(1, 0, 1.0f, 0);
+    auto area = std::make_shared<render_target>();
+    area->viewport = {4.0f, 2.0f, 4.0f, 2.0f, 0.0f, 1.0f};  // the bottom-right quarter
+    engine->setViewport(area, false);
+    paint.fill(*ids, flat(4, 2, {0, 0, 0, 1}, 5.0f), 0.0f, 0.0f, 3.0f, 1.0f);  // its top row
+    const auto cells = readAll(target, width, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            EXPECT_EQ(asFloat(cells[y * width + x]), (y == 2 && x >= 4 && x < 7) ? 5.0f : 0.0f)
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(surface_test, readPixelsClipsAndNeverWritesOutside) {
     const auto target = marked();
     auto texture = std::dynamic_pointer_cast<itexture>(target);
