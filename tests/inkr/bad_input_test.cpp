@@ -144,6 +144,22 @@ TEST_F(bad_input, usageFaultsExitWithTwo) {
     EXPECT_EQ(typo.err, "inkr: typo.json:/useSmooting: unknown configuration value\n");
 }
 
+// Text from a file (a key, a channel name) is quoted with its control characters escaped, so
+// that each message stays on its line and cannot act on the terminal.
+TEST_F(bad_input, controlCharactersFromFilesAreEscaped) {
+    writeText(dir / "keys.json", "{\"useSmoothing\\n\\u001b[2J\": false}");
+    run_result key = run({"config", "--config", "keys.json"});
+    EXPECT_EQ(key.exitCode, 2);
+    EXPECT_EQ(key.err, "inkr: keys.json:/useSmoothing\\x0a\\x1b[2J: unknown configuration value\n");
+
+    writeText(dir / "names.inkml",
+              "<ink><traceFormat><channel name='X'/><channel name='Y'/>"
+              "<channel name='T&#10;&#27;[2J'/></traceFormat><trace>1 2 3</trace></ink>");
+    run_result channel = run({"stats", "names.inkml"});
+    EXPECT_EQ(channel.exitCode, 0) << channel.err;
+    EXPECT_EQ(channel.err, "inkr: warning: names.inkml:1: channel \"T\\x0a\\x1b[2J\" ignored\n");
+}
+
 TEST_F(bad_input, everySubcommandHasHelp) {
     for (const char* name : {"render", "hit", "stats", "tessellate", "replay", "config"}) {
         SCOPED_TRACE(name);

@@ -4,6 +4,7 @@
 
 #include "host/configuration_json.h"
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/message_text.h"
 
 namespace zarn::ink::inkr {
 
@@ -35,7 +36,7 @@ host::ink_document loadInk(const std::string& path) {
     try {
         host::ink_document document = host::readInkFile(path);
         for (const std::string& warning : document.warnings) {
-            std::fprintf(stderr, "inkr: warning: %s\n", warning.c_str());
+            std::fprintf(stderr, "inkr: warning: %s\n", printable(warning).c_str());
         }
         return document;
     } catch (const host::ink_file_error& error) {

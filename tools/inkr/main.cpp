@@ -11,6 +11,7 @@
 
 #include "tools/inkr/commands.h"
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/message_text.h"
 
 int main(int argc, char** argv) {
     using namespace zarn::ink::inkr;
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         if (error.get_exit_code() == 0) {
             return tool.exit(error);  // --help
         }
-        std::fprintf(stderr, "inkr: %s (see inkr --help)\n", error.what());
+        std::fprintf(stderr, "inkr: %s (see inkr --help)\n", printable(error.what()).c_str());
         return exitUsage;
     }
     try {
@@ -37,13 +38,13 @@ int main(int argc, char** argv) {
         }
         return exitSuccess;
     } catch (const usage_error& error) {
-        std::fprintf(stderr, "inkr: %s\n", error.what());
+        std::fprintf(stderr, "inkr: %s\n", printable(error.what()).c_str());
         return exitUsage;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "inkr: out of memory\n");
         return exitFailure;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "inkr: %s\n", error.what());
+        std::fprintf(stderr, "inkr: %s\n", printable(error.what()).c_str());
         return exitFailure;
     }
 }

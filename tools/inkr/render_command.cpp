@@ -13,6 +13,7 @@
 #include "tools/inkr/commands.h"
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/message_text.h"
 #include "tools/inkr/progress_bar.h"
 
 namespace zarn::ink::inkr {
@@ -108,7 +109,7 @@ void render(const render_options& options) {
                 throw;
             }
             progress.clear();
-            std::fprintf(stderr, "inkr: %s\n", error.what());
+            std::fprintf(stderr, "inkr: %s\n", printable(error.what()).c_str());
             ++failed;
             lastFault = error.what();
         }
