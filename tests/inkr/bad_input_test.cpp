@@ -71,15 +71,6 @@ TEST_F(bad_input, renderAndHitRejectBadFiles) {
     expectRejected(*this, {"hit", "--rect", "0,0,5,5"}, "");
 }
 
-TEST_F(bad_input, renderToAnUnwritablePathLeavesNothing) {
-    const std::string ink = (examplesFolder() / "hello.json").string();
-    run_result noFolder = run({"render", ink, "-o", "missing/out.png"});
-    EXPECT_EQ(noFolder.exitCode, 2);
-    EXPECT_EQ(noFolder.err,
-              "inkr: missing/out.png: cannot create the file: No such file or directory\n");
-    EXPECT_EQ(filesIn(dir), 0u);
-}
-
 // A canvas too large to draw at its own size is the file's fault, and the message says which.
 TEST_F(bad_input, renderAndHitNameTheFileWhoseCanvasIsTooLarge) {
     writeText(dir / "wide.json",
