@@ -23,7 +23,7 @@ using inkml::brush;
 using inkml::trace_format;
 
 // Chains of references (a context referring to a context, a brush refining a brush) longer than
-// this are cut off: a cycle would otherwise never end.
+// this are cut off, which bounds the reader's recursion; a cycle is cut where it closes.
 constexpr int maxReferenceDepth = 16;
 // Nesting of trace groups beyond this is refused.
 constexpr std::size_t maxGroupDepth = 256;
