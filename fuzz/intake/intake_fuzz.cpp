@@ -273,6 +273,13 @@ void fuzzIntake(fuzz_input& in) {
             std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(w.configuration, w.engine)));
         FUZZ_CHECK(w.renderers.back() != nullptr);
     }
+    if (in.byte() % 8 == 0) {
+        // A host that breaks its promise and changes the bundle capacity once the renderers
+        // (and their GPU vertex buffers) exist: bundles then follow the new value, and drawing
+        // must still stay inside the buffers.
+        w.configuration->maxVerticesPerBundle = in.u16();
+        w.capacity = std::max(w.configuration->maxVerticesPerBundle, 3u);
+    }
     w.datas.push_back(std::dynamic_pointer_cast<ink_data>(createInkData(w.configuration)));
     for (int i = 0; i < 4; ++i) {
         w.strokes.push_back(makeStroke(in, kMaxPoints));
