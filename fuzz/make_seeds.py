@@ -116,10 +116,10 @@ def reader_seeds():
 
 
 def intake_config(initial, growth, capacity_small, dots, spacing, smoothing):
-    # fuzz_configuration::decode
+    # fuzz_configuration::decode, then the selector of a capacity change after creation (none)
     capacity = bytes([1, capacity_small]) if capacity_small < 6 else bytes([0]) + count_small(capacity_small)
     return (count_small(initial) + growth + capacity + dots + spacing + bytes([0]) + u32(smoothing)
-            + bytes([0]))
+            + bytes([0]) + bytes([1]))
 
 
 def point(x, y, pressure):

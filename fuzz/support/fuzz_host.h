@@ -95,7 +95,8 @@ struct fuzz_stroke : iink_stroke {
     void addPoint(fuzz_input& in) {
         ink_point p{};
         // Repeating the previous point is a common case of its own: coincident points.
-        if (!list->points.empty() && in.byte() % 4 == 0) {
+        const bool repeat = in.byte() % 4 == 0;
+        if (repeat && !list->points.empty()) {
             p = list->points.back();
         } else {
             p.x = in.number();
