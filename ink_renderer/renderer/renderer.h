@@ -16,7 +16,7 @@ namespace zarn::ink {
 // One concern per source file: renderer_state.cpp (construction, snapshot, reset, rollback),
 // resources.cpp (GPU resources), primitives.cpp and vertex_writer.cpp (stroke primitives),
 // curve_sampling.cpp, smooth_tessellation.cpp, simple_tessellation.cpp, stroke_intake.cpp,
-// drawing.cpp and id_readback.cpp.
+// live_bundling.cpp (re-bundling a live stroke), drawing.cpp and id_readback.cpp.
 class ink_renderer : public iink_renderer, public std::enable_shared_from_this<ink_renderer> {
 public:
     using ink_vertex = ink_data::ink_vertex;

@@ -141,7 +141,7 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
 
     // Single precision in this order, so that every machine computes the same dot rim.
     const float segments = static_cast<float>(_configuration->getDotSegmentCount());
-    const float theta = (360.0f * 3.1415927f / 180.0f) / segments;
+    const float theta = toRadians(360.0f) / segments;
     const float c = std::cos(theta);
     const float s = std::sin(theta);
     _dotRotation = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
