@@ -5,22 +5,11 @@
 #include <stdexcept>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {
-
-namespace {
-
-// The end of the last block: the number of vertices in use.
-std::uint64_t usedVertices(const std::vector<ink_data::ink_block>& blocks) {
-    if (blocks.empty()) {
-        return 0;
-    }
-    return std::uint64_t{blocks.back().start} + blocks.back().count;
-}
-
-}  // namespace
 
 void ink_data::append(std::shared_ptr<iink_data> other) {
     if (!other) {

@@ -1,13 +1,9 @@
-#include <cfloat>
 #include <stdexcept>
 
+#include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {
-
-namespace {
-constexpr rectangle kEmptyBounds{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
-}
 
 ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_)
     : configuration(std::move(configuration_)),

@@ -1,13 +1,11 @@
-#include <cfloat>
 #include <stdexcept>
 
+#include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/renderer/renderer.h"
 
 namespace zarn::ink {
 
 namespace {
-
-constexpr rectangle kEmptyBounds{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
 
 std::uint32_t initialVertexCount(
     const std::shared_ptr<iink_renderer_configuration>& configuration) {
@@ -58,7 +56,7 @@ void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
         throw std::invalid_argument("setInkData needs an ink data made by this library");
     }
     const auto& blocks = *generatedInkData->blocks;
-    const std::uint32_t end = blocks.empty() ? 0u : blocks.back().start + blocks.back().count;
+    const auto end = static_cast<std::uint32_t>(usedVertices(blocks));
 
     _vertices = generatedInkData->vertices;
     _blocks = generatedInkData->blocks;

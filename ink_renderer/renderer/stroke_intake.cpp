@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
@@ -24,8 +25,7 @@ void continueBehindBlocks(ink_renderer& r) {
     if (r._stopped) {
         return;
     }
-    const std::uint64_t end =
-        r._blocks->empty() ? 0u : std::uint64_t{r._blocks->back().start} + r._blocks->back().count;
+    const std::uint64_t end = usedVertices(*r._blocks);
     if (end <= kMaxVertexCount) {
         r._vertexEnd = static_cast<std::uint32_t>(end);
         r._vertexCommit = r._vertexEnd;
