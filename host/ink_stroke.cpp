@@ -41,4 +41,12 @@ void ink_stroke::setWidth(float width) {
     _width = width;
 }
 
+std::shared_ptr<ink_stroke> ink_stroke::withoutPoints() const {
+    auto copy = std::make_shared<ink_stroke>(_id);
+    copy->_highlighter = _highlighter;
+    copy->_color = _color;
+    copy->_width = _width;
+    return copy;
+}
+
 }  // namespace zarn::ink::host

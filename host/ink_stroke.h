@@ -48,6 +48,10 @@ public:
     // Throws std::invalid_argument for a width that is negative or not finite.
     void setWidth(float width);
 
+    // A stroke with the same id, width, colour and kind but a new, empty point list: the pen for
+    // drawing this stroke again point by point, or with its points moved.
+    std::shared_ptr<ink_stroke> withoutPoints() const;
+
     // The points, to read or to grow a live stroke.
     const std::shared_ptr<ink_point_list>& points() const { return _points; }
     void append(const ink_point& point) { _points->append(point); }

@@ -88,10 +88,7 @@ std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
     placed.reserve(strokes.size());
     for (const auto& stroke : strokes) {
-        auto moved = std::make_shared<host::ink_stroke>(stroke->getId());
-        moved->setWidth(stroke->getWidth());
-        moved->setColor(stroke->getColor());
-        moved->setHighlighter(stroke->isHighlighter());
+        auto moved = stroke->withoutPoints();
         moved->points()->reserve(stroke->points()->points().size());
         for (ink_point p : stroke->points()->points()) {
             p.x += view.translateX;

@@ -67,10 +67,7 @@ void replay(const replay_options& options) {
         if (points.empty()) {
             continue;
         }
-        auto pen = std::make_shared<host::ink_stroke>(stroke->getId());
-        pen->setWidth(stroke->getWidth());
-        pen->setColor(stroke->getColor());
-        pen->setHighlighter(stroke->isHighlighter());
+        auto pen = stroke->withoutPoints();
         pen->points()->reserve(points.size());
         live->reset(pen);
         for (const ink::ink_point& point : points) {

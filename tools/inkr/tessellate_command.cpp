@@ -66,10 +66,7 @@ void tessellate(const tessellate_options& options) {
         for (const auto& stroke : document.strokes) {
             // A fresh renderer per stroke, fed as a pen would feed it.
             auto renderer = ink::createInkRenderer(configuration, engine);
-            auto live = std::make_shared<host::ink_stroke>(stroke->getId());
-            live->setWidth(stroke->getWidth());
-            live->setColor(stroke->getColor());
-            live->setHighlighter(stroke->isHighlighter());
+            auto live = stroke->withoutPoints();
             renderer->reset(live);
             for (const ink::ink_point& point : stroke->points()->points()) {
                 live->append(point);
