@@ -11,7 +11,10 @@ namespace {
 // A block split across bundles repeats its last two vertices at the start of the next bundle.
 constexpr std::uint64_t kOverlap = 2;
 
-bool sameStroke(const std::weak_ptr<iink_stroke>& a, const std::shared_ptr<iink_stroke>& b) {
+// Whether a weak and a shared pointer share one object's ownership: a weak pointer whose object
+// is gone, or whose address was reused by another object, does not pass.
+template <class T, class U>
+bool sameOwner(const std::weak_ptr<T>& a, const std::shared_ptr<U>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -29,12 +32,10 @@ bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& st
     const auto& live = r._liveBundling;
     const auto& bundles = *r._bundles;
     const auto& blocks = *r._blocks;
-    const bool sameVector =
-        !live.bundles.owner_before(r._bundles) && !r._bundles.owner_before(live.bundles);
-    return sameVector && bundles.size() == live.bundleCount && !bundles.empty() &&
-           bundles.back().count == live.lastBundleCount && bundles.back().blocks.size() == 1 &&
-           blocks.size() == 1 && blocks[0].start == 0 && blocks[0].count == live.blockCount &&
-           sameStroke(blocks[0].stroke, stroke) &&
+    return sameOwner(live.bundles, r._bundles) && bundles.size() == live.bundleCount &&
+           !bundles.empty() && bundles.back().count == live.lastBundleCount &&
+           bundles.back().blocks.size() == 1 && blocks.size() == 1 && blocks[0].start == 0 &&
+           blocks[0].count == live.blockCount && sameOwner(blocks[0].stroke, stroke) &&
            effectiveBundleCapacity(*r._configuration) == live.capacity;
 }
 
