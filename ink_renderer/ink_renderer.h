@@ -195,7 +195,8 @@ static_assert(offsetof(ink_data::ink_vertex, edge) == 12);
 class iink_ids_map : public ibase {
 public:
     // Enters every stroke id found in the cells of columns x1..x2 and rows y1..y2 (both ends
-    // included, clipped to the map) into `ids` with the value true. `ids` is not cleared first.
+    // included, clipped to the map; none when x1 > x2 or y1 > y2) into `ids` with the value
+    // true. `ids` is not cleared first.
     // A cell v > 0 is the id (v truncated) - 1 modulo 2^32; a cell of 2^32 or more (+infinity
     // included) is the largest id 4294967295; cells of 0, below 0 or NaN are no stroke.
     virtual void findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
@@ -219,7 +220,9 @@ public:
     virtual const rectangle& getBounds() const = 0;
     // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds
     // (the accumulated ones, also while getBounds() shows zeros). It allocates no store of its
-    // own, so the configuration is not asked for an initial vertex count.
+    // own, so the configuration is not asked for an initial vertex count. It is a view, not a
+    // copy: geometry the renderer takes in later shows in it too. For a copy that stays as it
+    // is, append it to an ink data made by createInkData.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
     // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds: the next
     // addStroke writes behind its last block, and its blocks count as bundled. The point index,

@@ -1,6 +1,8 @@
 #pragma once
 
-// The ink library's graphics engine on OpenGL 3.3 core, in two forms:
+// The ink library's graphics engine on OpenGL 3.3 core. It is built from the source tree as the
+// static library ink_gl_engine (libepoxy) and is not installed with the library; a host links it
+// beside the library (README.md shows both ways). It comes in two forms:
 //
 // - createHeadlessEngine(): the engine makes its own context through EGL (Mesa's surfaceless
 //   platform, else the EGL device platform) and needs no display. It has no framebuffer of its
