@@ -274,7 +274,8 @@ public:
     // - An ids-pass viewport width or height that is negative, NaN, infinite or 2^32 or more
     //   counts as 0: the id target then has no pixels and the pass finds nothing. The viewport
     //   itself is handed to the engine as given.
-    // Throws std::invalid_argument when `engine` is empty; nothing changes then.
+    // Throws std::invalid_argument when `engine` is empty; nothing changes then. Exceptions of
+    // the engine pass through (an engine may refuse an id target as large as the viewport).
     virtual void drawInk(const std::shared_ptr<graphics::iengine>& engine,
                          const float2& shaderVector, const graphics::viewport& viewport,
                          std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,

@@ -96,7 +96,9 @@ class igl_engine : public iengine {
 public:
     // A colour target of width x height pixels, four 8-bit channels, for hosts that render ink
     // off-screen. readPixels returns each pixel as its bytes red, green, blue, alpha in memory
-    // order. New targets hold zeros (transparent black); clear before drawing.
+    // order. New targets hold zeros (transparent black); clear before drawing. Throws
+    // std::invalid_argument when a side exceeds the GL implementation's limit (as createSurface),
+    // std::bad_alloc when GPU memory is exhausted.
     virtual std::shared_ptr<isurface> createColorTarget(std::uint32_t width,
                                                         std::uint32_t height) = 0;
     // The host's framebuffer that drawing goes to while no target of the engine is bound, and
