@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engines/gl/gl_engine.h"
 #include "host/ink_configuration.h"

@@ -2,7 +2,6 @@
 
 // A headless OpenGL 3.3 core context made through EGL, without a display or window.
 
-#include <memory>
 #include <string>
 
 #include <epoxy/egl.h>

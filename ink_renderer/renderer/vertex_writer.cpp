@@ -1,5 +1,3 @@
-#include <cstddef>
-
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/stroke_points.h"

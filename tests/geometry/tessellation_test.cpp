@@ -1,6 +1,5 @@
 #include <cmath>
 #include <deque>
-#include <limits>
 
 #include "tests/geometry/geometry_fixture.h"
 
