@@ -1,8 +1,8 @@
 #pragma once
 
-// Geometry as JSON, the way it leaves the library for other tools:
-//   {"vertices": [[x, y, pressure, edge], ...],       the used vertices (up to the last block's
-//   end)
+// Geometry as JSON, the way it leaves the library for other tools (the vertices are those in use,
+// up to the last block's end):
+//   {"vertices": [[x, y, pressure, edge], ...],
 //    "blocks": [{"start": s, "count": n, "id": stroke id or null}, ...],
 //    "bundles": [{"start": s, "count": n,
 //                 "pieces": [{"start": s, "bundleOffset": o, "count": n}, ...]}, ...],
