@@ -57,10 +57,7 @@ std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleC
     configuration->smoothing = smoothing;
     configuration->bundleCapacity = bundleCapacity;
     auto renderer = std::make_shared<ink_renderer>(configuration);
-    const float theta =
-        (360.0f * 3.1415927f / 180.0f) / static_cast<float>(configuration->getDotSegmentCount());
-    const float c = std::cos(theta), s = std::sin(theta);
-    renderer->_dotRotation = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+    renderer->_dotRotation = ink_renderer::dotRotationFor(configuration->getDotSegmentCount());
     renderer->_vertices->resize(renderer->_vertexCapacity);
     return renderer;
 }

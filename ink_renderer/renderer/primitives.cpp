@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 
 #include "ink_renderer/renderer/renderer.h"
@@ -115,6 +116,14 @@ float ink_renderer::angleBetween(const float2& a, const float2& b) {
         c = 1.0f;
     }
     return std::acos(c);
+}
+
+std::array<float, 9> ink_renderer::dotRotationFor(std::uint32_t segments) {
+    // Single precision in this order, so that every machine computes the same dot rim.
+    const float theta = toRadians(360.0f) / static_cast<float>(segments);
+    const float c = std::cos(theta);
+    const float s = std::sin(theta);
+    return {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 float ink_renderer::toDegrees(float radians) {

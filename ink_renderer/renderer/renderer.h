@@ -56,6 +56,9 @@ public:
     static float angleBetween(const float2& a, const float2& b);
     static float toDegrees(float radians);
     static float toRadians(float degrees);
+    // The turn by one of `segments` equal parts of a full circle, with which emitDot steps
+    // around the rim (initResources sets _dotRotation to it).
+    static std::array<float, 9> dotRotationFor(std::uint32_t segments);
 
     // Curve smoothing and sampling.
     std::vector<ink_point> buildControlPoints(std::uint32_t i0, std::uint32_t i1);

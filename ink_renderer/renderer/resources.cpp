@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -139,12 +138,7 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
                  "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
 
-    // Single precision in this order, so that every machine computes the same dot rim.
-    const float segments = static_cast<float>(_configuration->getDotSegmentCount());
-    const float theta = toRadians(360.0f) / segments;
-    const float c = std::cos(theta);
-    const float s = std::sin(theta);
-    _dotRotation = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+    _dotRotation = dotRotationFor(_configuration->getDotSegmentCount());
 
     _vertices->resize(_vertexCapacity);
 }
