@@ -80,7 +80,8 @@ public:
     // Vertices per bundle and, times 16 bytes, the renderer's GPU vertex buffer (fixed when the
     // renderer is created). Values below 3 are treated as 3.
     virtual std::uint32_t getMaxVerticesPerBundle() = 0;
-    // Segments of a full round dot (caps and joins).
+    // Segments of a full round dot (caps and joins). Each dot writes 2 * (count + 1) + 2
+    // vertices, so the count sets a stroke's cost in store space as well as its roundness.
     virtual std::uint32_t getDotSegmentCount() = 0;
     // Distance between curve samples of the smoothed tessellation; expected to be positive.
     // A segment gets chord / spacing samples (4 to 100). Where that quotient is not a finite
