@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "host/ink_stroke.h"
+#include "host/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 
 namespace {
@@ -67,25 +68,14 @@ std::string dataFile(const char* name) {
     return std::string(overridden ? overridden : INK_SHARED_DATA) + "/" + name;
 }
 
-// The strokes of scribble.json, read once.
-const std::vector<std::shared_ptr<bench_stroke>>& scribble() {
-    static const std::vector<std::shared_ptr<bench_stroke>> strokes = [] {
-        std::vector<std::shared_ptr<bench_stroke>> result;
-        std::ifstream in(dataFile("scribble.json"));
-        if (!in) {
-            return result;
+// The strokes of scribble.json, read once with the host kit's reader; none when it is missing.
+const std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>>& scribble() {
+    static const std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>> strokes = [] {
+        const std::string path = dataFile("scribble.json");
+        if (!std::filesystem::exists(path)) {
+            return std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>>{};
         }
-        const auto document = nlohmann::json::parse(in);
-        for (const auto& s : document.at("strokes")) {
-            auto stroke = std::make_shared<bench_stroke>();
-            stroke->width = s.at("width").get<float>();
-            for (const auto& p : s.at("points")) {
-                stroke->list->points.push_back(
-                    {p.at(0).get<float>(), p.at(1).get<float>(), p.at(2).get<float>(), 0, 0});
-            }
-            result.push_back(std::move(stroke));
-        }
-        return result;
+        return zarn::ink::host::readJsonInk(path).strokes;
     }();
     return strokes;
 }
@@ -106,7 +96,7 @@ void keptStrokes(benchmark::State& state, bool smoothing) {
         renderer->rollback();
         for (const auto& stroke : strokes) {
             renderer->addStroke(stroke);
-            points += stroke->list->points.size();
+            points += stroke->points()->size();
         }
         vertices += renderer->_vertexEnd;
         benchmark::DoNotOptimize(renderer->_vertices->data());
