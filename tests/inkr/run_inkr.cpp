@@ -16,6 +16,37 @@ namespace zarn::ink::inkr::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// inkr's path and `arguments` as the argv array that exec and spawn take. Neither copied nor
+// moved: the pointers address the strings' own characters.
+class command_line {
+public:
+    explicit command_line(const std::vector<std::string>& arguments) : _words{INKR_PATH} {
+        _words.insert(_words.end(), arguments.begin(), arguments.end());
+        for (auto& word : _words) {
+            _pointers.push_back(word.data());
+        }
+        _pointers.push_back(nullptr);
+    }
+    command_line(const command_line&) = delete;
+    command_line& operator=(const command_line&) = delete;
+
+    const char* path() const { return _words[0].c_str(); }
+    char* const* argv() const { return _pointers.data(); }
+
+private:
+    std::vector<std::string> _words;
+    std::vector<char*> _pointers;
+};
+
+// The exit code as a shell reports it: 128 + the signal for a program that a signal ended.
+int exitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -32,13 +63,7 @@ fs::path examplesFolder() {
 run_result runInkr(const std::vector<std::string>& arguments, const fs::path& folder) {
     const fs::path outPath = folder / ".stdout";
     const fs::path errPath = folder / ".stderr";
-    std::vector<std::string> argv = {INKR_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv) {
-        pointers.push_back(a.data());
-    }
-    pointers.push_back(nullptr);
+    const command_line command(arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -52,17 +77,17 @@ run_result runInkr(const std::vector<std::string>& arguments, const fs::path& fo
     fs::current_path(folder);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+        posix_spawn(&pid, command.path(), &actions, nullptr, command.argv(), environ);
     fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     run_result result;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
+        ADD_FAILURE() << "cannot start " << command.path();
         return result;
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(status);
     result.out = readText(outPath);
     result.err = readText(errPath);
     fs::remove(outPath);
@@ -71,13 +96,7 @@ run_result runInkr(const std::vector<std::string>& arguments, const fs::path& fo
 }
 
 run_result runInkrOnTerminal(const std::vector<std::string>& arguments, const fs::path& folder) {
-    std::vector<std::string> argv = {INKR_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv) {
-        pointers.push_back(a.data());
-    }
-    pointers.push_back(nullptr);
+    const command_line command(arguments);
     run_result result;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -87,7 +106,7 @@ run_result runInkrOnTerminal(const std::vector<std::string>& arguments, const fs
     }
     if (pid == 0) {
         if (chdir(folder.c_str()) == 0) {
-            execv(argv[0].c_str(), pointers.data());
+            execv(command.path(), command.argv());
         }
         _exit(127);
     }
@@ -102,7 +121,7 @@ run_result runInkrOnTerminal(const std::vector<std::string>& arguments, const fs
     close(terminal);
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(status);
     return result;
 }
 
