@@ -6,6 +6,7 @@
 #include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/vertex_writer.h"
 
 namespace zarn::ink {
 

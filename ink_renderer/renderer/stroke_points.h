@@ -1,13 +1,12 @@
 #pragma once
 
-// Access to a stroke's points and to the vertex store for the tessellations and intake.
+// Access to a stroke's points for the tessellations and intake.
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 
 #include "ink_renderer/ink_renderer.h"
-#include "ink_renderer/renderer/renderer.h"
 
 namespace zarn::ink {
 
@@ -39,10 +38,5 @@ inline ink_point pointAt(iink_point_list& points, std::uint32_t count, std::uint
 inline float2 positionOf(const ink_point& p) {
     return float2{p.x, p.y};
 }
-
-// The write position for vertex `index`. Takes the capacity from the store's actual size, since
-// another holder of the shared store may have grown it, and grows the store when `index` and the
-// vertex after it do not both fit (a store of size 0, or counters beyond the store).
-ink_renderer::ink_vertex* vertexSlot(ink_renderer& renderer, std::uint32_t index);
 
 }  // namespace zarn::ink

@@ -1,6 +1,7 @@
+#include "ink_renderer/renderer/vertex_writer.h"
+
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/renderer.h"
-#include "ink_renderer/renderer/stroke_points.h"
 
 namespace zarn::ink {
 

@@ -2,7 +2,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/vertex_writer.h"
 #include "tests/geometry/geometry_fixture.h"
 
 namespace zarn::ink::test {
