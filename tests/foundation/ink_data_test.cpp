@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/release_log.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink {
@@ -55,30 +56,15 @@ TEST(InkData, BlockCountCountsPiecesAndRejectsBadIndex) {
 }
 
 TEST(InkData, DestructionReleasesBundlesBlocksVerticesThenTheConfiguration) {
-    auto order = std::make_shared<std::vector<std::string>>();
-    struct logged_configuration : test::test_configuration {
-        std::shared_ptr<std::vector<std::string>> order;
-        ~logged_configuration() override { order->push_back("configuration"); }
-    };
-    auto logOnDelete = [order](const char* name) {
-        return [order, name](auto* p) {
-            order->push_back(name);
-            delete p;
-        };
-    };
-    auto configuration = std::make_shared<logged_configuration>();
-    configuration->order = order;
-    auto data = std::make_shared<ink_data>(configuration);
-    configuration.reset();
-    data->vertices = std::shared_ptr<std::vector<ink_data::ink_vertex>>(
-        new std::vector<ink_data::ink_vertex>, logOnDelete("vertices"));
-    data->blocks = std::shared_ptr<std::vector<ink_data::ink_block>>(
-        new std::vector<ink_data::ink_block>, logOnDelete("blocks"));
-    data->bundles = std::shared_ptr<std::vector<ink_data::ink_bundle>>(
-        new std::vector<ink_data::ink_bundle>, logOnDelete("bundles"));
+    test::release_log log;
+    auto data = std::make_shared<ink_data>(log.make<test::test_configuration>("configuration"));
+    data->vertices = log.make<std::vector<ink_data::ink_vertex>>("vertices");
+    data->blocks = log.make<std::vector<ink_data::ink_block>>("blocks");
+    data->bundles = log.make<std::vector<ink_data::ink_bundle>>("bundles");
 
     data.reset();
-    EXPECT_EQ(*order, (std::vector<std::string>{"bundles", "blocks", "vertices", "configuration"}));
+    EXPECT_EQ(*log.order,
+              (std::vector<std::string>{"bundles", "blocks", "vertices", "configuration"}));
 }
 
 // A default point lies at (0, 0) whatever the memory held before.

@@ -17,6 +17,21 @@ struct curve_sampling : geometry_test {
         r().reset(stroke);
         return r().buildControlPoints(i0, i0 + 1);
     }
+
+    struct sample_count_row {
+        const char* what;
+        std::vector<ink_point> controlPoints;
+        float spacing;
+        std::size_t expected;
+    };
+
+    template <std::size_t N>
+    void expectSampleCounts(const sample_count_row (&rows)[N]) {
+        for (const sample_count_row& c : rows) {
+            configuration->sampleSpacing = c.spacing;
+            EXPECT_EQ(r().sampleCurve(c.controlPoints).size(), c.expected) << c.what;
+        }
+    }
 };
 
 // Four control points on a circle of radius `radius`, `step` degrees apart, A1 at 0 degrees.
@@ -35,15 +50,9 @@ std::vector<ink_point> straight(float chord) {
 }
 
 TEST_F(curve_sampling, SampleCountFollowsChordBendAndClamp) {
-    struct row {
-        const char* what;
-        std::vector<ink_point> controlPoints;
-        float spacing;
-        std::size_t expected;
-    };
     // A 60-degree step bends the curve to theta = 120 < 130 degrees; a 45-degree step gives 135.
     // Radius 10.5: chords of 10.5 and 8.04 keep the counts away from integer boundaries.
-    const row rows[] = {
+    const sample_count_row rows[] = {
         {"straight chord 10", straight(10), 1.0f, 10},
         {"60-degree steps", onCircle(10.5, 60), 1.0f, 40},
         {"45-degree steps", onCircle(10.5, 45), 1.0f, 8},
@@ -52,21 +61,12 @@ TEST_F(curve_sampling, SampleCountFollowsChordBendAndClamp) {
         {"spacing 2", straight(10), 2.0f, 5},
         {"zero chord", {pt(0, 0), pt(1, 1), pt(1, 1), pt(2, 2)}, 1.0f, 4},
     };
-    for (const row& c : rows) {
-        configuration->sampleSpacing = c.spacing;
-        EXPECT_EQ(r().sampleCurve(c.controlPoints).size(), c.expected) << c.what;
-    }
+    expectSampleCounts(rows);
 }
 
 // No count comes from converting a quotient that is not a finite 32-bit number.
 TEST_F(curve_sampling, NonFiniteOrOutOfRangeQuotientsTakeTheCapOrTheFloor) {
-    struct row {
-        const char* what;
-        std::vector<ink_point> controlPoints;
-        float spacing;
-        std::size_t expected;
-    };
-    const row rows[] = {
+    const sample_count_row rows[] = {
         {"spacing 0", straight(10), 0.0f, 100},
         {"tiny spacing", straight(10), 1e-30f, 100},
         {"tiny spacing on a bend (n x 4 beyond 32 bits)", onCircle(10.5, 60), 1e-8f, 100},
@@ -78,10 +78,7 @@ TEST_F(curve_sampling, NonFiniteOrOutOfRangeQuotientsTakeTheCapOrTheFloor) {
         {"NaN coordinate", {pt(0, 0), pt(kNaN, 0), pt(1, 0), pt(2, 0)}, 1.0f, 4},
         {"infinite coordinate", {pt(0, 0), pt(1, 0), pt(kInf, 0), pt(2, 0)}, 1.0f, 100},
     };
-    for (const row& c : rows) {
-        configuration->sampleSpacing = c.spacing;
-        EXPECT_EQ(r().sampleCurve(c.controlPoints).size(), c.expected) << c.what;
-    }
+    expectSampleCounts(rows);
 }
 
 TEST_F(curve_sampling, SamplesRunFromA1ToA2WithInterpolatedPressureAndA1sAux) {

@@ -7,6 +7,7 @@
 
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/release_log.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink {
@@ -280,61 +281,30 @@ TEST_F(RendererStateTest, VectorsOutliveTheRendererInTheirSnapshot) {
 }
 
 TEST(RendererDestruction, ReleasesResourcesThenGeometryThenTheStroke) {
-    auto order = std::make_shared<std::vector<std::string>>();
-    struct logged_configuration : test::test_configuration {
-        std::shared_ptr<std::vector<std::string>> order;
-        ~logged_configuration() override { order->push_back("configuration"); }
-    };
-    struct logged_buffer : graphics::ivertex_buffer {
-        std::shared_ptr<std::vector<std::string>> order;
-        ~logged_buffer() override { order->push_back("vertexBuffer"); }
+    struct quiet_buffer : graphics::ivertex_buffer {
         void lock(void**, bool) override {}
         void unlock(bool) override {}
     };
-    struct logged_declaration : graphics::ivertex_declaration {
-        std::shared_ptr<std::vector<std::string>> order;
-        ~logged_declaration() override { order->push_back("vertexDeclaration"); }
+    struct quiet_declaration : graphics::ivertex_declaration {
         void reserve(std::uint32_t) override {}
         void addElement(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                         std::uint32_t) override {}
         void create(const void*, std::uint32_t) override {}
     };
-    struct logged_stroke : test::test_stroke {
-        std::shared_ptr<std::vector<std::string>> order;
-        ~logged_stroke() override { order->push_back("stroke"); }
-    };
-    auto logOnDelete = [order](const char* name) {
-        return [order, name](auto* p) {
-            order->push_back(name);
-            delete p;
-        };
-    };
 
-    auto configuration = std::make_shared<logged_configuration>();
-    configuration->order = order;
-    auto renderer = std::make_shared<ink_renderer>(configuration);
-    configuration.reset();
-    auto buffer = std::make_shared<logged_buffer>();
-    buffer->order = order;
-    renderer->_vertexBuffer = std::move(buffer);
-    auto declaration = std::make_shared<logged_declaration>();
-    declaration->order = order;
-    renderer->_vertexDeclaration = std::move(declaration);
-    renderer->_idTarget = std::shared_ptr<graphics::render_target>(new graphics::render_target,
-                                                                   logOnDelete("idTarget"));
-    renderer->_vertices = std::shared_ptr<std::vector<ink_data::ink_vertex>>(
-        new std::vector<ink_data::ink_vertex>, logOnDelete("vertices"));
-    renderer->_bundles = std::shared_ptr<std::vector<ink_data::ink_bundle>>(
-        new std::vector<ink_data::ink_bundle>, logOnDelete("bundles"));
-    renderer->_blocks = std::shared_ptr<std::vector<ink_data::ink_block>>(
-        new std::vector<ink_data::ink_block>, logOnDelete("blocks"));
-    auto stroke = std::make_shared<logged_stroke>();
-    stroke->order = order;
-    renderer->reset(stroke);
-    stroke.reset();
+    test::release_log log;
+    auto renderer =
+        std::make_shared<ink_renderer>(log.make<test::test_configuration>("configuration"));
+    renderer->_vertexBuffer = log.make<quiet_buffer>("vertexBuffer");
+    renderer->_vertexDeclaration = log.make<quiet_declaration>("vertexDeclaration");
+    renderer->_idTarget = log.make<graphics::render_target>("idTarget");
+    renderer->_vertices = log.make<std::vector<ink_data::ink_vertex>>("vertices");
+    renderer->_bundles = log.make<std::vector<ink_data::ink_bundle>>("bundles");
+    renderer->_blocks = log.make<std::vector<ink_data::ink_block>>("blocks");
+    renderer->reset(log.make<test::test_stroke>("stroke"));
 
     renderer.reset();
-    EXPECT_EQ(*order,
+    EXPECT_EQ(*log.order,
               (std::vector<std::string>{"configuration", "vertexBuffer", "vertexDeclaration",
                                         "idTarget", "vertices", "bundles", "blocks", "stroke"}));
 }
