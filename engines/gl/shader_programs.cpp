@@ -34,21 +34,23 @@ constexpr const char* vertexSource =
     "}\n";
 
 // Coverage across the stroke: `edge` runs 0 -> 1 -> 2 from outline to outline, so 1 - |edge - 1|
-// is the distance from the outline in half widths. The fade spans edgeFactor half widths, but
-// never less than one pixel (the screen-space change of edge per pixel), so ink drawn at any
-// scale is anti-aliased without multisampling.
-#define INK_COVERAGE                                                  \
-    "in float vPressure;\n"                                           \
-    "in float vEdge;\n"                                               \
-    "layout(location = 0) out vec4 fragColor;\n"                      \
-    "vec4 inkColor() {\n"                                             \
-    "    return mix(colorA, colorB, clamp(vPressure, 0.0, 1.0));\n"   \
-    "}\n"                                                             \
-    "float inkCoverage() {\n"                                         \
-    "    float inside = 1.0 - abs(vEdge - 1.0);\n"                    \
-    "    float pixel = length(vec2(dFdx(vEdge), dFdy(vEdge)));\n"     \
-    "    float fade = max(edgeFactor, pixel);\n"                      \
-    "    return fade > 0.0 ? clamp(inside / fade, 0.0, 1.0) : 1.0;\n" \
+// is the distance from the outline in half widths, and the screen-space change of edge per pixel
+// turns it into pixels. Coverage is centred on the outline, so that ink keeps its nominal width:
+// a pixel centre d pixels inside gets 0.5 + d (a straight edge's true coverage), clamped. Where
+// edgeFactor half widths span more than a pixel, the ramp spans edgeFactor instead, still 0.5 on
+// the outline. Ink drawn at any scale is so anti-aliased without multisampling.
+#define INK_COVERAGE                                                        \
+    "in float vPressure;\n"                                                 \
+    "in float vEdge;\n"                                                     \
+    "layout(location = 0) out vec4 fragColor;\n"                            \
+    "vec4 inkColor() {\n"                                                   \
+    "    return mix(colorA, colorB, clamp(vPressure, 0.0, 1.0));\n"         \
+    "}\n"                                                                   \
+    "float inkCoverage() {\n"                                               \
+    "    float inside = 1.0 - abs(vEdge - 1.0);\n"                          \
+    "    float pixel = length(vec2(dFdx(vEdge), dFdy(vEdge)));\n"           \
+    "    float fade = max(edgeFactor, pixel);\n"                            \
+    "    return fade > 0.0 ? clamp(0.5 + inside / fade, 0.0, 1.0) : 1.0;\n" \
     "}\n"
 
 constexpr const char* ballpenSource = "#version 330 core\n" INK_CONSTANTS INK_COVERAGE

@@ -137,24 +137,25 @@ TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
     EXPECT_EQ(idsAt(*map, 40, 9), ids{});
 }
 
-TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndBetweenAtTheOutline) {
+TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndCentredCoverageAtTheOutline) {
     ink_scene scene(width, height);
-    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 1, 2);  // red, rows 12 to 19
+    // Half width 3.75: the outline runs along y = 12.25 and y = 19.75, so the centres of rows 12
+    // and 19 lie a quarter pixel inside it and are covered 0.75, as a box filter would cover them.
+    scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 3.75f, 1, 2);  // red
     const auto pixels = scene.colours();
     const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * width + x]; };
     for (std::uint32_t x = 14; x < 46; ++x) {
-        for (std::uint32_t y = 14; y < 18; ++y) {  // at least 2 pixels inside the outline
+        for (std::uint32_t y = 13; y < 19; ++y) {  // centres at least half a pixel inside
             EXPECT_EQ(channel(at(x, y), 0), 255u) << x << ", " << y;
             EXPECT_EQ(channel(at(x, y), 1), 0u) << x << ", " << y;
             EXPECT_EQ(channel(at(x, y), 2), 0u) << x << ", " << y;
         }
-        for (const std::uint32_t y : {0u, 9u, 22u, 31u}) {  // far outside
+        for (const std::uint32_t y : {0u, 9u, 11u, 20u, 22u, 31u}) {  // centres outside
             EXPECT_EQ(at(x, y), 0xffffffffu) << x << ", " << y;
         }
-        for (const std::uint32_t y : {12u, 19u}) {  // half a pixel inside the outline
+        for (const std::uint32_t y : {12u, 19u}) {  // a quarter pixel inside the outline
             EXPECT_EQ(channel(at(x, y), 0), 255u) << x << ", " << y;
-            EXPECT_GT(channel(at(x, y), 1), 20u) << x << ", " << y;
-            EXPECT_LT(channel(at(x, y), 1), 235u) << x << ", " << y;
+            EXPECT_NEAR(channel(at(x, y), 1), 0.25 * 255, 3.0) << x << ", " << y;
             EXPECT_EQ(channel(at(x, y), 1), channel(at(x, y), 2)) << x << ", " << y;
         }
     }
