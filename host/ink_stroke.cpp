@@ -39,6 +39,7 @@ void ink_stroke::setWidth(float width) {
         throw std::invalid_argument("a stroke's width must be finite and not negative");
     }
     _width = width;
+    _hasWidth = true;
 }
 
 std::shared_ptr<ink_stroke> ink_stroke::withoutPoints() const {
@@ -46,6 +47,7 @@ std::shared_ptr<ink_stroke> ink_stroke::withoutPoints() const {
     copy->_highlighter = _highlighter;
     copy->_color = _color;
     copy->_width = _width;
+    copy->_hasWidth = _hasWidth;
     return copy;
 }
 

@@ -41,12 +41,16 @@ public:
     bool isHighlighter() override { return _highlighter; }
     std::uint32_t getColor() override { return _color; }
     float getWidth() override { return _width; }
+    float width() const { return _width; }
 
     void setId(std::uint32_t id) { _id = id; }
     void setHighlighter(bool highlighter) { _highlighter = highlighter; }
     void setColor(std::uint32_t color) { _color = color; }
     // Throws std::invalid_argument for a width that is negative or not finite.
     void setWidth(float width);
+    // Whether setWidth was called: readers set a width only when the file gives one, so a stroke
+    // without one can be drawn with a tool's own pen (inkr draws it a fixed number of pixels wide).
+    bool hasWidth() const { return _hasWidth; }
 
     // A stroke with the same id, width, colour and kind but a new, empty point list: the pen for
     // drawing this stroke again point by point, or with its points moved.
@@ -63,6 +67,7 @@ private:
     bool _highlighter = false;
     std::uint32_t _color = 1;
     float _width = 1.0f;
+    bool _hasWidth = false;
 };
 
 }  // namespace zarn::ink::host

@@ -47,7 +47,7 @@ struct state {
 // A trace read, kept until every force in the file is known.
 struct pending_stroke {
     std::vector<ink_point> points;
-    float halfWidth = 1.0f;
+    std::optional<float> halfWidth;  // none: the brush gives no width
     std::uint32_t color = 1;
     bool highlighter = false;
     bool normaliseByLargest = false;  // forces without a stated range, raw in the pressure field
@@ -510,7 +510,7 @@ private:
             fail(node, "more traces than 2^32 - 1");
         }
         pending_stroke stroke;
-        stroke.halfWidth = current.pen.halfWidth.value_or(1.0f);
+        stroke.halfWidth = current.pen.halfWidth;
         stroke.color = current.pen.color.value_or(1);
         stroke.highlighter = current.pen.highlighter.value_or(false);
         const bool hasForce = format.force != trace_format::npos;
@@ -545,7 +545,9 @@ private:
             auto stroke = std::make_shared<ink_stroke>(
                 static_cast<std::uint32_t>(_result.strokes.size()),
                 std::make_shared<ink_point_list>(std::move(pending.points)));
-            stroke->setWidth(pending.halfWidth);
+            if (pending.halfWidth) {
+                stroke->setWidth(*pending.halfWidth);
+            }
             stroke->setColor(pending.color);
             stroke->setHighlighter(pending.highlighter);
             _result.strokes.push_back(std::move(stroke));

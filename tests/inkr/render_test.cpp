@@ -76,14 +76,15 @@ TEST_F(render, jsonSampleHasItsCanvasSizeAndItsInk) {
     EXPECT_LT(crossing.r + crossing.g + crossing.b, 150);
 }
 
-TEST_F(render, inkmlSampleFillsTheBoundsOfItsInk) {
+TEST_F(render, inkmlSampleWithoutACanvasIsFramedByItsDrawing) {
     const fs::path sample = examplesFolder() / "shapes.inkml";
     run_result result = run({"render", sample.string(), "-o", "s.png"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     host::rgba_image image = host::readPng(dir / "s.png");
-    const host::ink_canvas canvas = host::readInkFile(sample).canvas;
-    EXPECT_EQ(image.width, static_cast<std::uint32_t>(std::ceil(canvas.width)));
-    EXPECT_EQ(image.height, static_cast<std::uint32_t>(std::ceil(canvas.height)));
+    // The drawing, about 600 x 250 units, fills the default 1024 pixels across.
+    EXPECT_EQ(image.width, 1024u);
+    EXPECT_GT(image.height, 380u);
+    EXPECT_LT(image.height, 460u);
     coverage c = measure(image);
     EXPECT_GT(c.ink, 0.05);
     EXPECT_LT(c.ink, 0.40);
@@ -91,21 +92,20 @@ TEST_F(render, inkmlSampleFillsTheBoundsOfItsInk) {
     EXPECT_GT(c.red, 1000u);     // the star, in reversed channel order
     EXPECT_GT(c.yellow, 5000u);  // the marker, transparent: a highlighter
     EXPECT_GT(c.dark, 50u);      // the thin wave, without a brush
-    // The canvas is the ink's bounds plus a margin of little more than the widest stroke (the
-    // marker, 12 either side of its centre line): ink comes near each edge but touches none.
+    // The tessellated strokes, the wide marker's caps included, lie 16 pixels from each edge.
     std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         for (std::uint32_t x = 0; x < image.width; ++x) {
             pixel p = at(image, x, y);
-            if (p.r + p.g + p.b < 600) {
+            if (p.r + p.g + p.b < 3 * 245) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
         }
     }
     for (std::uint32_t gap : {left, top, image.width - 1 - right, image.height - 1 - bottom}) {
-        EXPECT_GT(gap, 2u);
-        EXPECT_LT(gap, 30u);
+        EXPECT_GE(gap, 14u);
+        EXPECT_LE(gap, 17u);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tools/inkr/commands.h"
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/view_options.h"
 
 namespace zarn::ink::inkr {
 
@@ -18,7 +19,7 @@ namespace {
 struct hit_options {
     std::string input;
     std::string rect;
-    std::string size;
+    view_options view;
     bool json = false;
     configuration_options configuration;
 };
@@ -45,12 +46,9 @@ pixel_rect parseRect(const std::string& text) {
 void hit(const hit_options& options) {
     auto configuration = buildConfiguration(options.configuration);
     const pixel_rect rect = parseRect(options.rect);
-    std::optional<image_size> size;
-    if (!options.size.empty()) {
-        size = parseImageSize(options.size, "--size");
-    }
+    const view_request request = viewRequest(options.view);
     host::ink_document document = loadInk(options.input);
-    const ink_view view = viewForFile(options.input, document.canvas, size, std::nullopt);
+    const ink_view view = viewForFile(options.input, document, request, configuration);
     gl_drawing drawing;
     auto ids = drawing.hit(placeStrokes(document.strokes, view), view, configuration, rect);
     if (options.json) {
@@ -80,8 +78,8 @@ command addHitCommand(CLI::App& tool) {
                     "X1,Y1,X2,Y2 in output pixels (those of inkr render's PNG), both ends "
                     "included")
         ->required();
-    app->add_option("--size", options->size,
-                    "image size WxH, as given to inkr render (default: the canvas's size)");
+    // The same view options as render, so that the rectangle is in the pixels of its picture.
+    addViewOptions(*app, options->view);
     app->add_flag("--json", options->json, "print the ids as a JSON array");
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { hit(*options); }};

@@ -4,14 +4,202 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::inkr {
 
+namespace {
+
+// The renderer draws a stroke no thinner than this share of its width, whatever the pressure
+// (for widths above 0.089; the minimum width keeps every placed stroke above that).
+constexpr float pressureFloor = 0.8f;
+
+struct box {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    bool any = false;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        if (!any) {
+            left = right = x;
+            top = bottom = y;
+            any = true;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
+    box bounds;
+    for (const auto& stroke : strokes) {
+        for (const ink_point& p : stroke->points()->points()) {
+            bounds.add(p.x, p.y);
+        }
+    }
+    return bounds;
+}
+
+// The bounds of the strokes' triangle strips after placing them in `view`.
+box tessellatedBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                      const ink_view& view,
+                      const std::shared_ptr<iink_renderer_configuration>& configuration) {
+    auto renderer = createInkRenderer(configuration, createNullEngine());
+    for (const auto& stroke : placeStrokes(strokes, view)) {
+        renderer->addStroke(stroke);
+    }
+    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    box bounds;
+    for (const ink_data::ink_block& block : *data->blocks) {
+        for (std::uint32_t i = 0; i < block.count; ++i) {
+            const ink_data::ink_vertex& v = (*data->vertices)[std::size_t{block.start} + i];
+            bounds.add(v.x, v.y);
+        }
+    }
+    return bounds;
+}
+
+std::string whole(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+void checkSide(double w, double h, const view_request& request) {
+    if (!(w >= 1.0 && w <= maxOutputSide && h >= 1.0 && h <= maxOutputSide)) {
+        throw usage_error("an output of " + whole(w) + " x " + whole(h) + " pixels is beyond " +
+                          std::to_string(maxOutputSide) + " on a side; give --size" +
+                          (request.offersScale ? " or a smaller --scale" : ""));
+    }
+}
+
+double checkedScale(const view_request& request) {
+    const double factor = request.scale ? static_cast<double>(*request.scale) : 1.0;
+    if (!std::isfinite(factor) || !(factor > 0.0)) {
+        throw usage_error("--scale must be a finite number greater than 0");
+    }
+    return factor;
+}
+
+ink_view canvasView(const host::ink_canvas& canvas, const view_request& request) {
+    ink_view view;
+    view.pen = request.pen;
+    const double width = canvas.width;
+    const double height = canvas.height;
+    if (!(width > 0.0) || !(height > 0.0)) {
+        throw usage_error("the ink's canvas is empty");
+    }
+    double offsetX = 0.0, offsetY = 0.0;  // in canvas units
+    if (request.size) {
+        view.size = *request.size;
+        const double fit = std::min(request.size->width / width, request.size->height / height);
+        view.scale = static_cast<float>(fit);
+        offsetX = (request.size->width / fit - width) / 2.0;
+        offsetY = (request.size->height / fit - height) / 2.0;
+    } else {
+        const double factor = checkedScale(request);
+        const double w = std::ceil(width * factor);
+        const double h = std::ceil(height * factor);
+        checkSide(w, h, request);
+        view.size = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+        view.scale = static_cast<float>(factor);
+    }
+    view.offsetX = static_cast<float>((offsetX - canvas.x) * view.scale);
+    view.offsetY = static_cast<float>((offsetY - canvas.y) * view.scale);
+    return view;
+}
+
+// The scale that fits `extent` into `room` on both axes; an axis without extent sets nothing.
+double fitScale(double extentX, double extentY, double roomX, double roomY) {
+    double fit = std::numeric_limits<double>::infinity();
+    if (extentX > 0.0) {
+        fit = std::min(fit, roomX / extentX);
+    }
+    if (extentY > 0.0) {
+        fit = std::min(fit, roomY / extentY);
+    }
+    return std::isfinite(fit) ? fit : 1.0;
+}
+
+ink_view drawingView(const host::ink_document& document, const view_request& request,
+                     const std::shared_ptr<iink_renderer_configuration>& configuration) {
+    ink_view view;
+    view.pen = request.pen;
+    const box points = pointBounds(document.strokes);
+    if (!points.any) {
+        view.size = request.size.value_or(image_size{emptyImageSide, emptyImageSide});
+        view.scale = static_cast<float>(checkedScale(request));
+        return view;
+    }
+    const double margin = autoMargin;
+    const double roomX = (request.size ? request.size->width : defaultLongerSide) - 2.0 * margin;
+    const double roomY = (request.size ? request.size->height : defaultLongerSide) - 2.0 * margin;
+    const bool fit = !request.scale;
+    double scale = fit ? fitScale(points.width(), points.height(), std::max(roomX, 1.0),
+                                  std::max(roomY, 1.0))
+                       : checkedScale(request);
+    auto placedAt = [&](double s) {
+        ink_view trial = view;
+        trial.scale = static_cast<float>(s);
+        trial.offsetX = static_cast<float>(-points.left * s);
+        trial.offsetY = static_cast<float>(-points.top * s);
+        return trial;
+    };
+    auto frame = [&](double s) {
+        box drawn = tessellatedBounds(document.strokes, placedAt(s), configuration);
+        if (!drawn.any) {
+            drawn.add(0.0, 0.0);
+            drawn.add(points.width() * s, points.height() * s);
+        }
+        return drawn;
+    };
+    box drawn = frame(scale);
+    if (fit) {
+        // The pen's pixels do not grow with the scale: a second fit on the first drawing's bounds
+        // takes them into account.
+        const double better = scale * fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0),
+                                               std::max(roomY, 1.0));
+        if (std::isfinite(better) && better > 0.0) {
+            scale = better;
+            drawn = frame(scale);
+        }
+    }
+    if (!std::isfinite(scale) || !(scale > 0.0) || scale > std::numeric_limits<float>::max()) {
+        throw usage_error("the ink cannot be scaled to an image");
+    }
+    const ink_view placed = placedAt(scale);
+    view.scale = placed.scale;
+    double shiftX = 0.0, shiftY = 0.0;  // output pixels that move the drawing into place
+    if (request.size) {
+        view.size = *request.size;
+        shiftX = (view.size.width - drawn.width()) / 2.0 - drawn.left;
+        shiftY = (view.size.height - drawn.height()) / 2.0 - drawn.top;
+    } else {
+        // A hundredth of a pixel is not worth a column: the second fit lands that close.
+        const double w = std::ceil(drawn.width() + 2.0 * margin - 0.01);
+        const double h = std::ceil(drawn.height() + 2.0 * margin - 0.01);
+        checkSide(w, h, request);
+        view.size = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+        shiftX = (w - drawn.width()) / 2.0 - drawn.left;
+        shiftY = (h - drawn.height()) / 2.0 - drawn.top;
+    }
+    view.offsetX = static_cast<float>(placed.offsetX + shiftX);
+    view.offsetY = static_cast<float>(placed.offsetY + shiftY);
+    return view;
+}
+
+}  // namespace
+
 float2 ink_view::shaderVector() const {
-    return {2.0f * scale / static_cast<float>(size.width),
-            2.0f * scale / static_cast<float>(size.height)};
+    return {2.0f / static_cast<float>(size.width), 2.0f / static_cast<float>(size.height)};
 }
 
 image_size parseImageSize(const std::string& text, const std::string& option) {
@@ -31,68 +219,64 @@ image_size parseImageSize(const std::string& text, const std::string& option) {
     return size;
 }
 
-ink_view viewFor(const host::ink_canvas& canvas, const std::optional<image_size>& size,
-                 const std::optional<float>& scale) {
-    ink_view view;
-    const double width = canvas.width;
-    const double height = canvas.height;
-    if (!(width > 0.0) || !(height > 0.0)) {
-        throw usage_error("the ink's canvas is empty");
+void checkPenWidths(const pen_widths& pen) {
+    if (!std::isfinite(pen.pen) || !(pen.pen > 0.0f) || pen.pen > maxOutputSide) {
+        throw usage_error("--pen-width must be greater than 0 and at most " +
+                          std::to_string(maxOutputSide) + " pixels");
     }
-    double offsetX = 0.0, offsetY = 0.0;
-    if (size) {
-        view.size = *size;
-        const double fit = std::min(size->width / width, size->height / height);
-        view.scale = static_cast<float>(fit);
-        offsetX = (size->width / fit - width) / 2.0;
-        offsetY = (size->height / fit - height) / 2.0;
-    } else {
-        const double factor = scale ? static_cast<double>(*scale) : 1.0;
-        if (!std::isfinite(factor) || !(factor > 0.0)) {
-            throw usage_error("--scale must be a finite number greater than 0");
-        }
-        const double w = std::ceil(width * factor);
-        const double h = std::ceil(height * factor);
-        if (!(w >= 1.0 && w <= maxOutputSide && h >= 1.0 && h <= maxOutputSide)) {
-            auto whole = [](double value) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.0f", value);
-                return std::string(text);
-            };
-            throw usage_error("an output of " + whole(w) + " x " + whole(h) + " pixels is beyond " +
-                              std::to_string(maxOutputSide) +
-                              " on a side; give --size or a smaller --scale");
-        }
-        view.size = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
-        view.scale = static_cast<float>(factor);
+    if (!std::isfinite(pen.minimum) || !(pen.minimum >= 0.0f) || pen.minimum > maxOutputSide) {
+        throw usage_error("--min-width must be from 0 to " + std::to_string(maxOutputSide) +
+                          " pixels");
     }
-    view.translateX = static_cast<float>(offsetX - canvas.x);
-    view.translateY = static_cast<float>(offsetY - canvas.y);
-    return view;
 }
 
-ink_view viewForFile(const std::string& file, const host::ink_canvas& canvas,
-                     const std::optional<image_size>& size, const std::optional<float>& scale) {
+ink_view viewFor(const host::ink_document& document, const view_request& request,
+                 const std::shared_ptr<iink_renderer_configuration>& configuration) {
+    checkPenWidths(request.pen);
+    if (document.canvas.given) {
+        return canvasView(document.canvas, request);
+    }
+    return drawingView(document, request, configuration);
+}
+
+ink_view viewForFile(const std::string& file, const host::ink_document& document,
+                     const view_request& request,
+                     const std::shared_ptr<iink_renderer_configuration>& configuration) {
     try {
-        return viewFor(canvas, size, scale);
+        return viewFor(document, request, configuration);
     } catch (const usage_error& error) {
         throw usage_error(file + ": " + error.what());
     }
 }
 
+float placedHalfWidth(const host::ink_stroke& stroke, const ink_view& view) {
+    const float half = stroke.hasWidth() ? stroke.width() * view.scale : view.pen.pen / 2.0f;
+    const float thinnest = view.pen.minimum / (2.0f * pressureFloor);
+    const float placed = std::max(half, thinnest);
+    return std::isfinite(placed) ? placed : thinnest;
+}
+
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const ink_view& view) {
-    if (view.translateX == 0.0f && view.translateY == 0.0f) {
+    const bool moves = view.scale != 1.0f || view.offsetX != 0.0f || view.offsetY != 0.0f;
+    bool changes = moves;
+    for (std::size_t i = 0; i < strokes.size() && !changes; ++i) {
+        changes = placedHalfWidth(*strokes[i], view) != strokes[i]->width();
+    }
+    if (!changes) {
         return strokes;
     }
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
     placed.reserve(strokes.size());
     for (const auto& stroke : strokes) {
         auto moved = stroke->withoutPoints();
+        moved->setWidth(placedHalfWidth(*stroke, view));
         moved->points()->reserve(stroke->points()->points().size());
         for (ink_point p : stroke->points()->points()) {
-            p.x += view.translateX;
-            p.y += view.translateY;
+            if (moves) {
+                p.x = p.x * view.scale + view.offsetX;
+                p.y = p.y * view.scale + view.offsetY;
+            }
             moved->append(p);
         }
         placed.push_back(std::move(moved));

@@ -14,6 +14,7 @@
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/message_text.h"
 #include "tools/inkr/progress_bar.h"
+#include "tools/inkr/view_options.h"
 
 namespace zarn::ink::inkr {
 
@@ -24,8 +25,7 @@ namespace fs = std::filesystem;
 struct render_options {
     std::vector<std::string> inputs;
     std::string output;
-    std::string size;
-    std::optional<float> scale;
+    view_options view;
     std::optional<float> spacing;
     std::string background = "white";
     configuration_options configuration;
@@ -79,10 +79,7 @@ void render(const render_options& options) {
             throw usage_error(std::string("--spacing: ") + error.what());
         }
     }
-    std::optional<image_size> size;
-    if (!options.size.empty()) {
-        size = parseImageSize(options.size, "--size");
-    }
+    const view_request request = viewRequest(options.view);
     const std::uint32_t background = parseBackground(options.background);
     const std::vector<fs::path> outputs = outputPaths(options);
 
@@ -94,7 +91,7 @@ void render(const render_options& options) {
         try {
             host::ink_document document = loadInk(options.inputs[i]);
             const ink_view view =
-                viewForFile(options.inputs[i], document.canvas, size, options.scale);
+                viewForFile(options.inputs[i], document, request, configuration);
             host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
                                                     configuration, background);
             try {
@@ -134,12 +131,7 @@ command addRenderCommand(CLI::App& tool) {
                     "PNG file to write; with several inputs, or when it is an existing folder, a "
                     "folder (made when missing) that gets INPUT.png for each input")
         ->required();
-    auto* sizeOption = app->add_option("--size", options->size,
-                                       "image size WxH; the canvas is scaled to fit and centred");
-    app->add_option("--scale", options->scale,
-                    "output pixels per canvas unit (default 1): the image is the canvas's size "
-                    "times this")
-        ->excludes(sizeOption);
+    addViewOptions(*app, options->view);
     app->add_option("--spacing", options->spacing,
                     "distance between curve samples (getSampleSpacing)");
     app->add_option("--background", options->background,
