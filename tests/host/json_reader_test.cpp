@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "host/ink_document.h"
@@ -135,6 +137,62 @@ TEST(json_reader, missingOrOversizedFilesAreNamed) {
     } catch (const ink_file_error& error) {
         EXPECT_EQ(std::string(error.what()), "/: not a regular file");
     }
+}
+
+// Many small strokes in one array: a reader that rescans the array after each stroke is
+// quadratic, which ten times the strokes shows as a hundred times the time.
+TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
+    auto text = [](std::size_t strokes) {
+        std::string json = "{\"strokes\": [";
+        for (std::size_t i = 0; i < strokes; ++i) {
+            json += i == 0 ? "" : ",";
+            json += "{\"points\": [[1.5, 2, 0.5], [3, 4.25]]}";
+        }
+        return json + "]}";
+    };
+    auto bestSeconds = [](const std::string& json, std::size_t strokes) {
+        double best = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            ink_document d = parseJsonInk(json, "many.json");
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(d.strokes.size(), strokes);
+            best = std::min(best, elapsed.count());
+        }
+        return best;
+    };
+    const double small = bestSeconds(text(20000), 20000);
+    const double large = bestSeconds(text(200000), 200000);
+    // Ten times the input; 30 leaves room for caches and a busy machine, 100 would be quadratic.
+    EXPECT_LT(large, 30.0 * small)
+        << "20,000 strokes: " << small << " s, 200,000: " << large << " s";
+}
+
+TEST(json_reader, coordinatesAreTheNearestFloatOfTheDecimal) {
+    ink_document d = parseJsonInk(
+        R"({"strokes": [{"points": [[0.1, 1e-3, 0.7], [-9999999.5, 1e7], [123.456789, 2E2, 1]]}]})",
+        "n.json");
+    const auto& points = d.strokes[0]->points()->points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].x, 0.1f);
+    EXPECT_EQ(points[0].y, 1e-3f);
+    EXPECT_EQ(points[0].pressure, 0.7f);
+    EXPECT_EQ(points[1].x, -9999999.5f);
+    EXPECT_EQ(points[1].y, 1e7f);
+    EXPECT_EQ(points[2].x, static_cast<float>(123.456789));
+    EXPECT_EQ(points[2].y, 200.0f);
+}
+
+TEST(json_reader, nestingUpToTheLimitIsReadAndIgnored) {
+    std::string deep = "1";
+    for (int i = 0; i < 31; ++i) {
+        deep = "[" + deep + "]";
+    }
+    // The value of "extra" sits inside the root object and 31 arrays: 32 levels.
+    ink_document d = parseJsonInk("{\"extra\": " + deep + ", \"strokes\": []}", "d.json");
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_THROW(parseJsonInk("{\"extra\": [" + deep + "], \"strokes\": []}", "d.json"),
+                 ink_file_error);
 }
 
 }  // namespace

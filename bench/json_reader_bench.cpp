@@ -1,0 +1,44 @@
+// Reading ink files: the JSON parse alone and the whole reader (parse and the document's strokes)
+// over the 2,000-stroke handwriting workload, in bytes/s of JSON text.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/ink_document.h"
+#include "host/json_reader.h"
+#include "host/json_tree.h"
+
+namespace {
+
+// INK_SHARED_DATA moves the workload's folder, as for tessellation_bench.
+const std::string& workload() {
+    static const std::string text = [] {
+        const char* overridden = std::getenv("INK_SHARED_DATA");
+        return zarn::ink::host::readInkFileText(
+            std::string(overridden ? overridden : INK_SHARED_DATA) + "/scribble.json");
+    }();
+    return text;
+}
+
+void parseTree(benchmark::State& state) {
+    const std::string& text = workload();
+    for (auto _ : state) {
+        auto tree = zarn::ink::host::json_tree::parse(text, 32);
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parseTree)->Unit(benchmark::kMillisecond);
+
+void readDocument(benchmark::State& state) {
+    const std::string& text = workload();
+    for (auto _ : state) {
+        auto document = zarn::ink::host::parseJsonInk(text, "scribble.json");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(readDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace
