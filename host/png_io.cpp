@@ -32,34 +32,25 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
 
 }  // namespace
 
-void writePng(const std::filesystem::path& path, const rgba_image& image) {
-    if (image.width == 0 || image.height == 0 || image.width > maxPngSide ||
-        image.height > maxPngSide) {
-        throw std::invalid_argument("a PNG needs a size from 1 x 1 to " +
-                                    std::to_string(maxPngSide) + " on a side");
-    }
-    if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
-        throw std::invalid_argument("the pixels do not match the image's size");
-    }
+void writePng(const std::filesystem::path& path, const rgba_image& image,
+              png_compression compression) {
+    const std::vector<std::uint8_t> bytes = encodePng(image, compression);
     const std::string name = path.string();
     const auto temporary = temporaryBeside(path);
-    png_image_guard png;
-    png.image.width = image.width;
-    png.image.height = image.height;
-    png.image.format = PNG_FORMAT_RGBA;
     std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
     if (file == nullptr) {
         throw png_error(name + ": cannot create the file: " +
                         std::error_code(errno, std::generic_category()).message());
     }
-    int written = png_image_write_to_stdio(&png.image, file, 0, image.pixels.data(),
-                                           static_cast<png_int_32>(image.width * 4), nullptr);
-    bool closed = std::fclose(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
     std::error_code error;
     if (!written || !closed) {
         std::filesystem::remove(temporary, error);
         throw png_error(name + ": cannot write the PNG: " +
-                        (written ? std::string("closing failed") : std::string(png.image.message)));
+                        (written ? std::string("closing failed")
+                                 : std::error_code(writeError, std::generic_category()).message()));
     }
     std::filesystem::rename(temporary, path, error);
     if (error) {

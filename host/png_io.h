@@ -1,6 +1,9 @@
 #pragma once
 
 // PNG files of 8-bit RGBA pixels, rows top first (as the engine's readPixels returns them).
+// Writing stores the fewest channels that keep every pixel: grey when red, green and blue agree
+// everywhere and alpha is 255, RGB when only alpha is 255 everywhere, else RGBA; reading gives
+// RGBA again, so a written image reads back to the same pixels.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,11 +26,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How hard writePng compresses. fast: the "sub" filter on every row and libdeflate's fastest
+// level (a 2048 x 2048 page of handwriting: about 45 ms, 1.7 MB, where libpng's default takes
+// 390 ms for 2.9 MB); small: each row's best filter (least sum of magnitudes) and libdeflate's
+// strongest level (about 1 s, 1.3 MB for the same page).
+enum class png_compression { fast, small };
+
 // Writes `image` as a PNG. The file appears complete or not at all: the pixels go to a temporary
 // file beside `path`, which is renamed over `path` once written. Throws std::invalid_argument when
 // the image is empty, larger than maxPngSide on a side or its pixel vector has the wrong size,
 // and png_error (naming the file) when it cannot be written; no file is left behind then.
-void writePng(const std::filesystem::path& path, const rgba_image& image);
+void writePng(const std::filesystem::path& path, const rgba_image& image,
+              png_compression compression = png_compression::fast);
+
+// The bytes of a PNG file of `image`, as writePng writes them. Throws std::invalid_argument as
+// writePng does, and std::bad_alloc.
+std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression);
 
 // Reads any PNG as RGBA8. Throws png_error naming the file when it cannot be read, is not a PNG
 // or is larger than maxPngSide on a side.

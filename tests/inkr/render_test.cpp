@@ -154,6 +154,17 @@ TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
               "inkr: missing/x.png: cannot create the file: No such file or directory\n");
 }
 
+TEST_F(render, smallCompressionKeepsThePixelsInASmallerFile) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    ASSERT_EQ(run({"render", hello, "-o", "fast.png"}).exitCode, 0);
+    ASSERT_EQ(run({"render", hello, "-o", "small.png", "--compression", "small"}).exitCode, 0);
+    EXPECT_TRUE(host::readPng(dir / "small.png").pixels == host::readPng(dir / "fast.png").pixels);
+    EXPECT_LT(fs::file_size(dir / "small.png"), fs::file_size(dir / "fast.png"));
+    run_result bad = run({"render", hello, "-o", "x.png", "--compression", "tiny"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
 TEST_F(render, progressBarOnlyOnATerminal) {
     const std::string hello = (examplesFolder() / "hello.json").string();
     const std::string shapes = (examplesFolder() / "shapes.inkml").string();

@@ -28,6 +28,7 @@ struct render_options {
     view_options view;
     std::optional<float> spacing;
     std::string background = "white";
+    std::string compression = "fast";
     configuration_options configuration;
 };
 
@@ -95,7 +96,9 @@ void render(const render_options& options) {
             host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
                                                     configuration, background);
             try {
-                host::writePng(outputs[i], image);
+                host::writePng(outputs[i], image,
+                               options.compression == "small" ? host::png_compression::small
+                                                              : host::png_compression::fast);
             } catch (const host::png_error& error) {
                 throw usage_error(error.what());
             }
@@ -136,6 +139,10 @@ command addRenderCommand(CLI::App& tool) {
                     "distance between curve samples (getSampleSpacing)");
     app->add_option("--background", options->background,
                     "background colour: #RRGGBB or a name such as white (the default)");
+    app->add_option("--compression", options->compression,
+                    "PNG compression: fast (the default) or small (about a fifth smaller, many "
+                    "times slower)")
+        ->check(CLI::IsMember({"fast", "small"}));
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { render(*options); }};
 }
