@@ -1,8 +1,9 @@
 #pragma once
 
-// The ink library's graphics engine on OpenGL 3.3 core. It is built from the source tree as the
-// static library ink_gl_engine (libepoxy) and is not installed with the library; a host links it
-// beside the library (README.md shows both ways). It comes in two forms:
+// The ink library's graphics engine on OpenGL 3.3 core (GL and EGL through libepoxy). It is
+// installed as the shared library libink_gl_engine, the CMake component ink_renderer::gl_engine
+// and the pkg-config module ink_gl_engine; a host links it beside the library. It exports only
+// the two factories below. It comes in two forms:
 //
 // - createHeadlessEngine(): the engine makes its own context through EGL (Mesa's surfaceless
 //   platform, else the EGL device platform) and needs no display. It has no framebuffer of its
@@ -83,6 +84,20 @@
 
 #include "graphics/graphics.h"
 
+// The factories are the shared library's exports; code that links the engine statically (the
+// project's own tests and tools) sees them as ordinary functions.
+#if defined(_WIN32)
+#if defined(INK_GL_ENGINE_BUILDING_SHARED)
+#define INK_GL_ENGINE_API __declspec(dllexport)
+#elif defined(INK_GL_ENGINE_STATIC)
+#define INK_GL_ENGINE_API
+#else
+#define INK_GL_ENGINE_API __declspec(dllimport)
+#endif
+#else
+#define INK_GL_ENGINE_API __attribute__((visibility("default")))
+#endif
+
 namespace zarn::graphics::gl {
 
 // No OpenGL context could be made or adopted; the message names the EGL error and what to
@@ -116,10 +131,10 @@ public:
 
 // A headless engine with a context of its own. Throws context_error when no OpenGL 3.3 core
 // context can be made.
-std::shared_ptr<igl_engine> createHeadlessEngine();
+INK_GL_ENGINE_API std::shared_ptr<igl_engine> createHeadlessEngine();
 
 // An engine on the host's current GL context. Throws context_error when no context is current
 // or it offers less than OpenGL 3.3.
-std::shared_ptr<igl_engine> createEngineOnCurrentContext();
+INK_GL_ENGINE_API std::shared_ptr<igl_engine> createEngineOnCurrentContext();
 
 }  // namespace zarn::graphics::gl

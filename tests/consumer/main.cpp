@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "graphics/graphics.h"  // every installed engine header compiles on its own
+#include "host_configuration.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {
 
 namespace g = zarn::graphics;
 namespace ink = zarn::ink;
-
-struct host_configuration : ink::iink_renderer_configuration {
-    std::uint32_t getInitialVertexCount() override { return 256; }
-    std::uint32_t getVertexGrowthPercent() override { return 50; }
-    std::uint32_t getMaxVerticesPerBundle() override { return 1024; }
-    std::uint32_t getDotSegmentCount() override { return 16; }
-    float getSampleSpacing() override { return 1.0f; }
-    bool getSamplingFlag() override { return false; }
-    bool useSmoothing() override { return true; }
-    bool enableRenderStateB() override { return false; }
-};
 
 struct host_effect : g::ieffect2 {
     void begin(const std::shared_ptr<g::iengine>&, bool) override {}
@@ -124,7 +114,7 @@ struct budget_stroke : ink::iink_stroke {
 }  // namespace
 
 int main() {
-    auto configuration = std::make_shared<host_configuration>();
+    auto configuration = std::make_shared<consumer::host_configuration>();
     auto data = ink::createInkData(configuration);
     std::cout << "bundles: " << data->getBundleCount() << "\n";
     try {

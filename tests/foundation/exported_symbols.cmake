@@ -1,5 +1,5 @@
-# Lists the defined dynamic symbols of the shared library (NM, LIBRARY) and requires exactly the
-# two factories.
+# Lists the defined dynamic symbols of a shared library (NM, LIBRARY) and requires exactly those
+# named in EXPECTED, a file of demangled names, one a line.
 execute_process(COMMAND "${NM}" -D --defined-only --demangle "${LIBRARY}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -15,9 +15,8 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT found)
 
-set(expected
-    "zarn::ink::createInkData(std::shared_ptr<zarn::ink::iink_renderer_configuration>)"
-    "zarn::ink::createInkRenderer(std::shared_ptr<zarn::ink::iink_renderer_configuration>, std::shared_ptr<zarn::graphics::iengine>)")
+file(STRINGS "${EXPECTED}" expected)
+list(SORT expected)
 if(NOT found STREQUAL expected)
     list(JOIN found "\n  " shown)
     list(JOIN expected "\n  " wanted)

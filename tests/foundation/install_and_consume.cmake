@@ -1,7 +1,9 @@
-# Installs the build (BUILD_DIR) into a fresh prefix below WORK_DIR, checks that only the library's
-# files arrived, then builds and runs the consumer project (CONSUMER_DIR) against it, once through
-# find_package and, when PKG_CONFIG is given, once through pkg-config.
-# Also expects: CXX, CXX_FLAGS, LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, BUILD_TYPE, OBJDUMP.
+# Installs the build (BUILD_DIR) into a fresh prefix below WORK_DIR, checks that only what a user
+# needs arrived, then builds and runs the consumer project (CONSUMER_DIR) against it, once through
+# find_package and, when PKG_CONFIG is given, once through pkg-config; the installed inkr draws a
+# file from a folder of its own. With GL_ENGINE on, the consumers draw through the GL engine too.
+# Also expects: CXX, CXX_FLAGS, LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, BUILD_TYPE, OBJDUMP,
+# SOURCE_DIR, INKR (on when inkr is built).
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -16,22 +18,33 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${BUILD_TYPE})
 
-# Only headers, the library with its links, the package files and the pkg-config file.
+# Only headers, the shared libraries with their links, the package files, the pkg-config files
+# and the programs.
+set(libdir_pattern "lib[^/]*(/[^/]+)?")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 set(libraries "")
+set(programs "")
 foreach(path IN LISTS installed)
-    if(path MATCHES "^include/ink_renderer/(ink_renderer/ink_renderer|zarn/ibase|graphics/[a-z0-9_]+)\\.h$"
-       OR path MATCHES "^lib[^/]*(/[^/]+)?/cmake/ink_renderer/ink_renderer-[a-z-]+\\.cmake$"
-       OR path MATCHES "^lib[^/]*(/[^/]+)?/pkgconfig/ink_renderer\\.pc$")
+    if(path MATCHES "^include/ink_renderer/(ink_renderer/ink_renderer|zarn/ibase|graphics/[a-z0-9_]+|engines/[a-z]+/[a-z]+_engine)\\.h$"
+       OR path MATCHES "^${libdir_pattern}/cmake/ink_renderer/ink_renderer-[a-z_-]+\\.cmake$"
+       OR path MATCHES "^${libdir_pattern}/pkgconfig/ink_(renderer|[a-z]+_engine)\\.pc$")
         continue()
-    elseif(path MATCHES "^(lib[^/]*(/[^/]+)?)/libink_renderer\\.so(\\.[0-9]+)*$")
+    elseif(path MATCHES "^(${libdir_pattern})/lib(ink_renderer|ink_[a-z]+_engine)\\.so(\\.[0-9]+)*$")
         set(libdir ${CMAKE_MATCH_1})
         list(APPEND libraries ${path})
+    elseif(path MATCHES "^bin/(inkr|inkpad)$")
+        list(APPEND programs ${path})
     else()
-        message(FATAL_ERROR "installed a file a host does not need: ${path}")
+        message(FATAL_ERROR "installed a file a user does not need: ${path}")
     endif()
 endforeach()
-foreach(header ink_renderer/ink_renderer.h zarn/ibase.h graphics/graphics.h)
+set(headers ink_renderer/ink_renderer.h zarn/ibase.h graphics/graphics.h)
+set(modules ink_renderer)
+if(GL_ENGINE)
+    list(APPEND headers engines/gl/gl_engine.h)
+    list(APPEND modules ink_gl_engine)
+endif()
+foreach(header IN LISTS headers)
     if(NOT EXISTS ${prefix}/include/ink_renderer/${header})
         message(FATAL_ERROR "header not installed: ${header}")
     endif()
@@ -40,49 +53,113 @@ if(NOT libraries)
     message(FATAL_ERROR "the shared library was not installed:\n${installed}")
 endif()
 
-# The SONAME is versioned, and the installed links resolve it.
-run(${OBJDUMP} -p ${prefix}/${libdir}/libink_renderer.so)
-if(NOT output MATCHES "SONAME +(libink_renderer\\.so\\.[0-9]+(\\.[0-9]+)?)\n")
-    message(FATAL_ERROR "no versioned SONAME:\n${output}")
-endif()
-if(NOT EXISTS ${prefix}/${libdir}/${CMAKE_MATCH_1})
-    message(FATAL_ERROR "the SONAME ${CMAKE_MATCH_1} is not installed")
-endif()
+# Each shared library's SONAME is versioned, and the installed links resolve it.
+foreach(module IN LISTS modules)
+    run(${OBJDUMP} -p ${prefix}/${libdir}/lib${module}.so)
+    if(NOT output MATCHES "SONAME +(lib${module}\\.so\\.[0-9]+(\\.[0-9]+)?)\n")
+        message(FATAL_ERROR "lib${module}.so has no versioned SONAME:\n${output}")
+    endif()
+    if(NOT EXISTS ${prefix}/${libdir}/${CMAKE_MATCH_1})
+        message(FATAL_ERROR "the SONAME ${CMAKE_MATCH_1} is not installed")
+    endif()
+    if(NOT EXISTS ${prefix}/${libdir}/pkgconfig/${module}.pc)
+        message(FATAL_ERROR "no pkg-config file for ${module}")
+    endif()
+endforeach()
 
 set(expected "bundles: 0\nbundle 0: out of range\nempty configuration: invalid argument\n"
              "renderer: 3 effects, 1 vertex buffer of 16384 bytes\n"
              "budget stop absorbed: 0 bundles\n")
 string(JOIN "" expected ${expected})
+set(gl_expected "without a current context: context_error\n"
+                "stroke: dark on its centre line, white beside it\n"
+                "ids under the stroke: 7, above it: 0\n")
+string(JOIN "" gl_expected ${gl_expected})
+# Mesa keeps its compiled shaders in the work folder, not in the user's home.
+set(run_env ${CMAKE_COMMAND} -E env MESA_SHADER_CACHE_DIR=${WORK_DIR}/mesa-shader-cache)
+
+function(check_output program wanted)
+    run(${run_env} ${ARGN} ${program})
+    if(NOT output STREQUAL wanted)
+        message(FATAL_ERROR "${program} printed:\n${output}\nexpected:\n${wanted}")
+    endif()
+endfunction()
 
 # find_package, as a host's CMake project uses it.
-set(build ${WORK_DIR}/consumer)
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G ${GENERATOR}
-    -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CXX}
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${prefix}
+if(GL_ENGINE)
+    set(components gl_engine)
+else()
+    set(components "")
+endif()
+set(consumer_options -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+set(build ${WORK_DIR}/consumer)
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} ${consumer_options}
+    "-DINK_CONSUMER_COMPONENTS=${components}")
 file(STRINGS ${build}/CMakeCache.txt found REGEX "^ink_renderer_DIR:")
 if(NOT found STREQUAL "ink_renderer_DIR:PATH=${prefix}/${libdir}/cmake/ink_renderer")
     message(FATAL_ERROR "found a package outside the prefix: ${found}")
 endif()
 run(${CMAKE_COMMAND} --build ${build})
-run(${build}/ink_consumer)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "consumer printed:\n${output}\nexpected:\n${expected}")
+check_output(${build}/ink_consumer "${expected}")
+if(GL_ENGINE)
+    check_output(${build}/ink_gl_consumer "${gl_expected}")
+endif()
+
+# A component the installation does not have stops the configuration with CMake's message.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/missing
+                        ${consumer_options} -DINK_CONSUMER_COMPONENTS=warp_engine
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0 OR NOT err MATCHES "component not installed: warp_engine")
+    message(FATAL_ERROR "a missing component was not refused (${result}):\n${out}\n${err}")
 endif()
 
 # pkg-config, as a plain makefile uses it.
 if(PKG_CONFIG)
-    run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
-        ${PKG_CONFIG} --cflags --libs ink_renderer)
-    string(STRIP "${output}" flags)
-    separate_arguments(flags UNIX_COMMAND "${flags}")
     separate_arguments(cxxFlags UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")
-    run(${CXX} -std=c++20 ${cxxFlags} ${CONSUMER_DIR}/main.cpp ${flags}
-        -o ${WORK_DIR}/pkg_config_consumer)
-    run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${libdir} ${WORK_DIR}/pkg_config_consumer)
-    if(NOT output STREQUAL expected)
-        message(FATAL_ERROR "pkg-config consumer printed:\n${output}\nexpected:\n${expected}")
+    function(pkg_config_consumer name source)
+        run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
+            ${PKG_CONFIG} --cflags --libs ${ARGN})
+        string(STRIP "${output}" flags)
+        separate_arguments(flags UNIX_COMMAND "${flags}")
+        run(${CXX} -std=c++20 ${cxxFlags} ${CONSUMER_DIR}/${source} ${flags}
+            -o ${WORK_DIR}/${name})
+    endfunction()
+    pkg_config_consumer(pkg_config_consumer main.cpp ink_renderer)
+    check_output(${WORK_DIR}/pkg_config_consumer "${expected}" LD_LIBRARY_PATH=${prefix}/${libdir})
+    if(GL_ENGINE)
+        pkg_config_consumer(pkg_config_gl_consumer gl_main.cpp ink_renderer ink_gl_engine)
+        check_output(${WORK_DIR}/pkg_config_gl_consumer "${gl_expected}"
+                     LD_LIBRARY_PATH=${prefix}/${libdir})
     endif()
 endif()
-message(STATUS "installed ${libraries}; consumer printed:\n${output}")
+
+# The installed inkr needs nothing from the build or source tree: it draws a copy of an example
+# in a folder of its own.
+if(INKR)
+    if(NOT EXISTS ${prefix}/bin/inkr)
+        message(FATAL_ERROR "inkr was not installed")
+    endif()
+    set(elsewhere ${WORK_DIR}/elsewhere)
+    file(MAKE_DIRECTORY ${elsewhere}/examples)
+    file(COPY ${SOURCE_DIR}/examples/hello.json DESTINATION ${elsewhere}/examples)
+    execute_process(COMMAND ${run_env} ${prefix}/bin/inkr stats examples/hello.json
+                    WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE result
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out MATCHES "strokes")
+        message(FATAL_ERROR "installed inkr stats failed (${result}):\n${out}\n${err}")
+    endif()
+    if(GL_ENGINE)
+        execute_process(COMMAND ${run_env} ${prefix}/bin/inkr render examples/hello.json
+                                -o hello.png
+                        WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE result
+                        OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(NOT result EQUAL 0 OR NOT EXISTS ${elsewhere}/hello.png)
+            message(FATAL_ERROR "installed inkr render failed (${result}):\n${out}\n${err}")
+        endif()
+    endif()
+endif()
+message(STATUS "installed ${libraries} ${programs}; consumers printed:\n${expected}${gl_expected}")
