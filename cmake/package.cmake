@@ -1,0 +1,64 @@
+# Debian packages of the install components (cmake/install.cmake), made by CPack; scripts/package
+# builds them. Three packages, as Debian splits a library:
+#   libink-renderer0.2   runtime: libink_renderer.so.0.2 and the engines' shared libraries
+#   libink-renderer-dev  dev: headers, the .so links, the CMake package, the pkg-config files
+#   ink-renderer-tools   tools: inkr (and inkpad), which link the library statically
+# so that a host application's package depends only on the run-time libraries, and one version
+# of the headers can be installed while programs built against an older SONAME keep running.
+# Shared-library dependencies come from dpkg-shlibdeps (dpkg-dev); what is loaded at run time
+# instead of linked (the GL and EGL drivers that libepoxy opens) is listed by hand.
+set(CPACK_PACKAGE_NAME ink-renderer)
+set(CPACK_PACKAGE_VENDOR "ink_renderer developers")
+set(CPACK_PACKAGE_CONTACT "ink_renderer developers <ink-renderer@localhost>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
+if(TARGET inkr OR TARGET inkpad)
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A shlibs file for the packages with shared libraries, so that packages built against them get
+# their dependency from dpkg-shlibdeps in turn; ">=": later releases of one SONAME are compatible.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(ink_abi ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+# The GL engine opens libEGL (glvnd) and, through it, Mesa's EGL and its software rasterizer;
+# libepoxy loads libOpenGL or libGL for the core profile.
+set(ink_gl_runtime "libegl1, libegl-mesa0, libgl1-mesa-dri, libopengl0, libgl1")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libink-renderer${ink_abi})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+    "Digital ink renderer and its graphics engines (shared libraries)
+The ink renderer turns pen strokes into triangle strips, keeps the geometry, draws it through a
+graphics engine the host supplies and hit-tests strokes by id. This package holds the library
+and the engines that draw with it (OpenGL: headless through EGL, or on a host's context).")
+if(TARGET ink_gl_engine_shared)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ink_gl_runtime}")
+endif()
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libink-renderer-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "Digital ink renderer and its graphics engines (development files)
+Headers, the CMake package ink_renderer (find_package(ink_renderer CONFIG COMPONENTS
+gl_engine)) and the pkg-config modules ink_renderer and ink_gl_engine.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ink-renderer-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ink_gl_runtime}")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "Digital ink renderer's command-line tools
+inkr renders ink files (JSON, InkML) to PNG, hit-tests rectangles, prints statistics and the
+tessellated geometry, and replays files as a pen would draw them.")
+
+include(CPack)
