@@ -133,3 +133,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ink_renderer-config-versi
 install(FILES ${PROJECT_BINARY_DIR}/ink_renderer-config.cmake
               ${PROJECT_BINARY_DIR}/ink_renderer-config-version.cmake
         DESTINATION ${INK_INSTALL_CMAKEDIR} COMPONENT dev)
+
+# The ABI report (abidw, tests/foundation/abi_check.cmake) needs every class that crosses the
+# boundary described in full, the host's and the engine's interfaces included: their vtables are
+# part of the ABI. GCC otherwise describes a class only in the object that emits its vtable,
+# which for interfaces the library only calls is none. Debug information only; code is unchanged.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(ink_renderer_objects PRIVATE -femit-class-debug-always)
+    if(TARGET ink_gl_engine_shared)
+        target_compile_options(ink_gl_engine PRIVATE -femit-class-debug-always)
+    endif()
+endif()
