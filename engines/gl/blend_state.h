@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+// The WebGL 2 engine (engines/webgl) shares this interpretation; GLES 3 has the same enums.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 namespace zarn::graphics::gl {
 

@@ -1,0 +1,41 @@
+# The WebAssembly build (emcmake): the library, the host kit's readers and the WebGL 2 engine,
+# linked into the module of web/. What needs a desktop (EGL, the inkr tool, GoogleTest) is left
+# out; its tests run in the native build, which drives this one (web/CMakeLists.txt).
+
+set(BUILD_TESTING OFF CACHE BOOL "The native build runs the tests" FORCE)
+set(INK_BUILD_GL_ENGINE OFF CACHE BOOL "EGL and desktop GL do not exist in a browser" FORCE)
+set(INK_BUILD_TOOLS OFF CACHE BOOL "inkr is a native program" FORCE)
+set(INK_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+set(INK_BUILD_FUZZ OFF CACHE BOOL "" FORCE)
+
+# The library throws and catches (the vertex budget signal is absorbed inside intake), so C++
+# exceptions are compiled in everywhere; emscripten disables catching by default.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Header-only dependencies come from Debian's packages in /usr/include. That folder cannot be put
+# on the include path whole (its C library headers would shadow emscripten's), so the two trees
+# needed are linked into a folder of their own.
+set(ink_debian_headers ${CMAKE_BINARY_DIR}/debian-headers)
+file(MAKE_DIRECTORY ${ink_debian_headers})
+foreach(tree boost nlohmann)
+    if(NOT EXISTS /usr/include/${tree})
+        message(FATAL_ERROR "/usr/include/${tree} is missing: run scripts/deps")
+    endif()
+    file(CREATE_LINK /usr/include/${tree} ${ink_debian_headers}/${tree} SYMBOLIC)
+endforeach()
+
+# find_package(Boost) of the library's CMakeLists finds this instead of the native package,
+# which emscripten's toolchain hides.
+set(ink_boost_config ${CMAKE_BINARY_DIR}/boost-config)
+file(WRITE ${ink_boost_config}/BoostConfig.cmake
+     "if(NOT TARGET Boost::headers)\n"
+     "    add_library(Boost::headers INTERFACE IMPORTED)\n"
+     "    set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES\n"
+     "                          \"${ink_debian_headers}\")\n"
+     "endif()\n"
+     "set(Boost_FOUND TRUE)\n")
+file(WRITE ${ink_boost_config}/BoostConfigVersion.cmake
+     "set(PACKAGE_VERSION 1.74.0)\n"
+     "set(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+set(Boost_DIR ${ink_boost_config} CACHE PATH "Boost headers for the WebAssembly build" FORCE)

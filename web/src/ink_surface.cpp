@@ -1,0 +1,313 @@
+#include "web/src/ink_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engines/webgl/webgl_engine.h"
+#include "graphics/graphics.h"
+#include "host/configuration_json.h"
+#include "host/ink_document.h"
+#include "host/inkml_reader.h"
+#include "host/json_reader.h"
+#include "tools/inkr/null_engine.h"
+
+namespace zarn::ink::web {
+
+namespace {
+
+std::vector<ink_point> pointsOf(const std::vector<float>& xyp) {
+    if (xyp.size() % 3 != 0) {
+        throw std::invalid_argument("points come as x, y, pressure triples; got " +
+                                    std::to_string(xyp.size()) + " numbers");
+    }
+    std::vector<ink_point> points;
+    points.reserve(xyp.size() / 3);
+    for (std::size_t k = 0; k < xyp.size(); k += 3) {
+        // Non-finite values would give meaningless geometry and a useless saved file.
+        if (!std::isfinite(xyp[k]) || !std::isfinite(xyp[k + 1]) || !std::isfinite(xyp[k + 2])) {
+            throw std::invalid_argument("point " + std::to_string(k / 3) +
+                                        " has a value that is not a finite number");
+        }
+        points.push_back({xyp[k], xyp[k + 1], xyp[k + 2], 0, 0});
+    }
+    return points;
+}
+
+bool looksLikeXml(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return first != std::string::npos && text[first] == '<';
+}
+
+}  // namespace
+
+ink_surface::ink_surface(const std::string& configurationJson, const std::string& canvasSelector)
+    : _configuration(std::make_shared<host::ink_configuration>()) {
+    // A bundle of 16,384 vertices is a 256 KiB upload: a live stroke is redrawn every frame.
+    _configuration->setMaxVerticesPerBundle(16384);
+    _configuration->setInitialVertexCount(16384);
+    if (!configurationJson.empty()) {
+        try {
+            host::applyConfigurationJson(configurationJson, "configuration", *_configuration);
+        } catch (const host::ink_file_error& error) {
+            throw std::invalid_argument(error.what());
+        }
+    }
+    if (canvasSelector.empty()) {
+        _engine = inkr::createNullEngine();
+    } else {
+        _engine = graphics::webgl::createCanvasEngine(canvasSelector);
+    }
+    _kept = createInkRenderer(_configuration, _engine);
+    _liveRenderer = createInkRenderer(_configuration, _engine);
+}
+
+ink_surface::~ink_surface() = default;
+
+std::shared_ptr<host::ink_stroke> ink_surface::makeStroke(std::uint32_t id,
+                                                          const stroke_style& style) const {
+    if (idInUse(id)) {
+        throw std::invalid_argument("stroke id " + std::to_string(id) + " is already in use");
+    }
+    auto stroke = std::make_shared<host::ink_stroke>(id);
+    stroke->setWidth(style.width);
+    stroke->setColor(style.color);
+    stroke->setHighlighter(style.highlighter);
+    return stroke;
+}
+
+bool ink_surface::idInUse(std::uint32_t id) const {
+    return (_live != nullptr && _live->getId() == id) ||
+           std::any_of(_strokes.begin(), _strokes.end(),
+                       [id](const auto& stroke) { return stroke->getId() == id; });
+}
+
+void ink_surface::keep(const std::shared_ptr<host::ink_stroke>& stroke) {
+    // Where the new block will start, so that the layer draws only it.
+    const auto data = _kept->getInkData();
+    const std::uint32_t bundles = data->getBundleCount();
+    const std::uint32_t firstBundle = bundles == 0 ? 0 : bundles - 1;
+    const std::uint32_t firstBlock = bundles == 0 ? 0 : data->getBlockCount(bundles - 1);
+    _kept->addStroke(stroke);
+    _strokes.push_back(stroke);
+    if (_layerValid) {
+        redrawLayer(firstBundle, firstBlock);
+    }
+}
+
+void ink_surface::addStroke(std::uint32_t id, const std::vector<float>& xyp,
+                            const stroke_style& style) {
+    auto stroke = makeStroke(id, style);
+    stroke->points()->reserve(xyp.size() / 3);
+    for (const ink_point& point : pointsOf(xyp)) {
+        stroke->append(point);
+    }
+    keep(stroke);
+}
+
+bool ink_surface::removeStroke(std::uint32_t id) {
+    const auto found = std::find_if(_strokes.begin(), _strokes.end(),
+                                    [id](const auto& stroke) { return stroke->getId() == id; });
+    if (found == _strokes.end()) {
+        return false;
+    }
+    // The block's stroke is gone, so drawing and hit testing skip it at once; its vertices
+    // stay in the store until enough are dead to be worth a compaction.
+    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    for (const auto& block : *data->blocks) {
+        if (block.stroke.lock() == *found) {
+            _erasedVertices += block.count;
+        }
+    }
+    _strokes.erase(found);
+    _layerValid = false;
+    if (_erasedVertices * 2 > vertexCount()) {
+        compact();
+    }
+    return true;
+}
+
+void ink_surface::clearStrokes() {
+    _strokes.clear();
+    rebuild();
+}
+
+void ink_surface::compact() {
+    rebuild();
+}
+
+void ink_surface::rebuild() {
+    auto fresh = createInkRenderer(_configuration, _engine);
+    for (const auto& stroke : _strokes) {
+        fresh->addStroke(stroke);
+    }
+    _kept = std::move(fresh);
+    _erasedVertices = 0;
+    _layerValid = false;
+}
+
+void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style) {
+    if (_live != nullptr) {
+        throw std::logic_error("a live stroke is already being drawn; end or cancel it first");
+    }
+    auto stroke = makeStroke(id, style);
+    _liveRenderer->reset(stroke);
+    _live = std::move(stroke);
+}
+
+void ink_surface::extendStroke(const std::vector<float>& xyp) {
+    if (_live == nullptr) {
+        throw std::logic_error("extendStroke without a live stroke (call beginStroke first)");
+    }
+    const auto points = pointsOf(xyp);
+    for (const ink_point& point : points) {
+        _live->append(point);
+    }
+    if (!points.empty()) {
+        _liveRenderer->updateStroke(_live);
+    }
+}
+
+void ink_surface::endStroke() {
+    if (_live == nullptr) {
+        throw std::logic_error("endStroke without a live stroke (call beginStroke first)");
+    }
+    auto stroke = std::move(_live);
+    _live.reset();
+    if (stroke->points()->size() > 0) {
+        keep(stroke);
+    }
+}
+
+void ink_surface::cancelStroke() {
+    _live.reset();
+}
+
+void ink_surface::requireCanvas(const char* what) const {
+    if (std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine) == nullptr) {
+        throw std::logic_error(std::string(what) + " needs a surface made on a canvas");
+    }
+}
+
+void ink_surface::resize(std::uint32_t width, std::uint32_t height) {
+    if (width == _width && height == _height) {
+        return;
+    }
+    _width = width;
+    _height = height;
+    _layer.reset();
+    _layerValid = false;
+}
+
+void ink_surface::redrawLayer(std::uint32_t firstBundle, std::uint32_t firstBlock) {
+    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = {0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
+    area->colorSurface = _layer;
+    engine->setRenderSurfaces(_layer, nullptr, false);
+    engine->setViewport(area, false);
+    if (firstBundle == 0 && firstBlock == 0) {
+        engine->clear(1, _layerBackground, 1.0f, 0);
+    }
+    _kept->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)}, area->viewport,
+                   firstBundle, firstBlock, false, false);
+}
+
+void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
+                            std::uint32_t background) {
+    requireCanvas("drawing");
+    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
+    engine->setHostSize(_width, _height);
+    if (_width == 0 || _height == 0) {
+        return;
+    }
+    if (_layer == nullptr) {
+        _layer = engine->createColorTarget(_width, _height);
+        _layerValid = false;
+    }
+    if (!_layerValid || _layerBackground != background) {
+        _layerBackground = background;
+        redrawLayer(0, 0);
+        _layerValid = true;
+    }
+    engine->copySurface(_layer, target);
+    if (_live != nullptr) {
+        auto area = std::make_shared<graphics::render_target>();
+        area->viewport = {0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
+        area->colorSurface = target;
+        engine->setRenderSurfaces(target, nullptr, false);
+        engine->setViewport(area, false);
+        _liveRenderer->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)},
+                               area->viewport, 0, 0, false, false);
+    }
+}
+
+void ink_surface::draw(std::uint32_t background) {
+    drawFrame(nullptr, background);
+}
+
+std::vector<std::uint8_t> ink_surface::readPixels(std::uint32_t background) {
+    requireCanvas("readPixels");
+    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
+    auto target = engine->createColorTarget(_width, _height);
+    drawFrame(target, background);
+    std::vector<std::uint8_t> pixels(std::size_t{_width} * _height * 4);
+    if (!pixels.empty()) {
+        std::dynamic_pointer_cast<graphics::itexture>(target)->readPixels(0, 0, 0, _width, _height,
+                                                                          pixels.data());
+    }
+    return pixels;
+}
+
+std::vector<std::uint32_t> ink_surface::hitTest(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                                std::int32_t y2) {
+    requireCanvas("hitTest");
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    std::vector<std::uint32_t> ids;
+    if (_width == 0 || _height == 0 || x2 < 0 || y2 < 0) {
+        return ids;
+    }
+    const graphics::viewport area{0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
+    _kept->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)}, area, 0, 0, false, true);
+    std::map<unsigned int, bool> found;
+    _kept->getIdsMap(_width, _height, 0)
+        ->findIds(static_cast<std::uint32_t>(std::max(x1, 0)),
+                  static_cast<std::uint32_t>(std::max(y1, 0)), static_cast<std::uint32_t>(x2),
+                  static_cast<std::uint32_t>(y2), found);
+    for (const auto& [id, hit] : found) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
+    host::ink_document document =
+        looksLikeXml(text) ? host::parseInkml(text, name) : host::parseJsonInk(text, name);
+    _live.reset();
+    _strokes = document.strokes;
+    rebuild();
+    return {document.canvas.x, document.canvas.y, document.canvas.width, document.canvas.height,
+            document.canvas.given ? 1.0f : 0.0f};
+}
+
+std::uint32_t ink_surface::vertexCount() const {
+    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    return data->blocks->empty() ? 0 : data->blocks->back().start + data->blocks->back().count;
+}
+
+const float* ink_surface::vertexData() const {
+    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    return data->vertices->empty() ? nullptr : &data->vertices->front().x;
+}
+
+std::uint32_t ink_surface::storeSize() const {
+    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    return static_cast<std::uint32_t>(data->vertices->size());
+}
+
+}  // namespace zarn::ink::web
