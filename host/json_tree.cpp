@@ -474,6 +474,22 @@ private:
 
     double parseDouble(const char* start, const char* end) const {
         double value = 0.0;
+#if !defined(__cpp_lib_to_chars)
+        // libc++ before 17 (the WebAssembly build's) has no floating-point from_chars; its C
+        // library's strtod rounds correctly too, and the token's syntax is checked already.
+        const std::string token(start, end);
+        char* stop = nullptr;
+        value = std::strtod(token.c_str(), &stop);
+        if (stop != token.c_str() + token.size()) {
+            syntaxAt(start, "not a number");
+        }
+        if (!std::isfinite(value)) {
+            throw json_parse_error(json_parse_error::kind::number_overflow,
+                                   static_cast<std::size_t>(start - _begin),
+                                   "number overflow parsing '" + token + "'");
+        }
+        return value;
+#else
         auto result = std::from_chars(start, end, value);
         if (result.ec == std::errc::result_out_of_range) {
             // from_chars reports underflow too and leaves value alone; strtod gives the
@@ -489,6 +505,7 @@ private:
             syntaxAt(start, "not a number");
         }
         return value;
+#endif
     }
 
     const char* _begin;
