@@ -113,6 +113,14 @@ def reader_seeds():
          '</definitions><traceGroup contextRef="#c"><trace>1 2 512, \'3 \'4 *, "1 "1 10</trace></traceGroup></ink>')
     text("inkml_reader", "faults", '<ink><trace brushRef="#missing">1 ?, 2</trace><trace type="penUp">1 2</trace>'
          '<traceGroup><traceGroup><trace>1e308 5</trace></traceGroup></traceGroup></ink>')
+    text("inkml_reader", "transforms", '<ink><definitions><canvasTransform xml:id="m"><mapping type="affine">'
+         '<affine>-1 0 5, 0 -1 5</affine></mapping></canvasTransform><inkSource xml:id="s"><traceFormat>'
+         '<channel name="X" units="dev"/><channel name="Y" units="dev"/></traceFormat><channelProperties>'
+         '<channelProperty channel="X" name="resolution" value="1000" units="1/cm"/></channelProperties>'
+         '</inkSource><brush xml:id="b"><brushProperty name="width" value="0.5" units="mm"/></brush>'
+         '<context xml:id="c" canvasTransformRef="#m" inkSourceRef="#s" brushRef="#b"/></definitions>'
+         '<trace contextRef="#c">1 2, 3 4</trace><context><canvasTransform><mapping type="affine">'
+         '<matrix>2 0 0, 0 2 0, 0 0 1</matrix></mapping></canvasTransform></context><trace>5 6</trace></ink>')
 
 
 def intake_config(initial, growth, capacity_small, dots, spacing, smoothing):

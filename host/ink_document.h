@@ -1,7 +1,8 @@
 #pragma once
 
 // What the readers of ink files return: the strokes in file order, the canvas they were drawn
-// on, and warnings about what a reader could not use. A file a reader cannot use at all yields
+// on, warnings about what a reader could not use that may change the picture, and notes about
+// what it left out that cannot. A file a reader cannot use at all yields
 // ink_file_error instead, naming the file, the line or element, and the fault.
 
 #include <cstddef>
@@ -32,6 +33,9 @@ struct ink_document {
     ink_canvas canvas;
     std::vector<std::shared_ptr<ink_stroke>> strokes;
     std::vector<std::string> warnings;  // one line each, already naming the file and the place
+    // What a reader left out that cannot change a static picture (timestamps, trace views,
+    // channels such as time or tilt), in the same form; tools show these only when asked.
+    std::vector<std::string> notes;
 };
 
 class ink_file_error : public std::runtime_error {

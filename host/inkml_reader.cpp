@@ -14,6 +14,8 @@
 #include "host/color_codes.h"
 #include "host/inkml_brush.h"
 #include "host/inkml_trace.h"
+#include "host/inkml_transform.h"
+#include "host/inkml_units.h"
 
 namespace zarn::ink::host {
 
@@ -42,6 +44,8 @@ std::string_view attribute(const pugi::xml_node& node, const char* name) {
 struct state {
     pugi::xml_node format;  // empty: the default format, X Y
     brush pen;
+    std::optional<inkml::affine> transform;  // the context's canvasTransform; none: identity
+    std::optional<double> stepMillimetres;   // an ink source's resolution: one coordinate unit
 };
 
 // A trace read, kept until every force in the file is known.
@@ -66,9 +70,13 @@ public:
                                  std::string("not valid XML: ") + parsed.description());
         }
         pugi::xml_node root = _document.document_element();
-        if (!root || localName(root) != "ink") {
-            throw ink_file_error(_name, root ? line(root) : "",
-                                 "expected an <ink> element at the top");
+        if (!root) {
+            throw ink_file_error(_name, "", "expected an <ink> element at the top, found none");
+        }
+        if (localName(root) != "ink") {
+            throw ink_file_error(_name, line(root),
+                                 "expected an <ink> element at the top, found <" +
+                                     std::string(root.name()) + ">");
         }
         indexIds(root);
         walk(root);
@@ -109,6 +117,13 @@ private:
     void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
         if (_warned.insert(key).second) {
             _result.warnings.push_back(_name + ":" + line(node) + ": " + message);
+        }
+    }
+
+    // What a static picture cannot use and does not miss: shown only on request (--verbose).
+    void note(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+        if (_warned.insert(key).second) {
+            _result.notes.push_back(_name + ":" + line(node) + ": " + message);
         }
     }
 
@@ -258,6 +273,12 @@ private:
         if (effect.setsFormat) {
             base.format = effect.format;
         }
+        if (effect.setsTransform) {
+            base.transform = effect.transform;
+        }
+        if (effect.stepMillimetres) {
+            base.stepMillimetres = effect.stepMillimetres;
+        }
         base.pen = base.pen.refinedBy(effect.pen);
         return base;
     }
@@ -267,7 +288,94 @@ private:
         bool setsFormat = false;
         pugi::xml_node format;
         brush pen;
+        bool setsTransform = false;
+        std::optional<inkml::affine> transform;
+        std::optional<double> stepMillimetres;
     };
+
+    // The mapping of a canvasTransform: its first <mapping>, read once per element. Identity,
+    // affine and a mapping referred to by mappingRef are applied; any other is warned about and
+    // taken as the identity.
+    std::optional<inkml::affine> readCanvasTransform(const pugi::xml_node& node) {
+        auto found = _transforms.find(node.internal_object());
+        if (found != _transforms.end()) {
+            return found->second;
+        }
+        std::optional<inkml::affine> result = readMapping(node);
+        _transforms.emplace(node.internal_object(), result);
+        return result;
+    }
+
+    std::optional<inkml::affine> readMapping(const pugi::xml_node& transform) {
+        pugi::xml_node mapping;
+        for (pugi::xml_node child : transform.children()) {
+            if (child.type() == pugi::node_element && localName(child) == "mapping") {
+                mapping = child;
+                break;
+            }
+        }
+        for (int depth = 0; mapping && depth < maxReferenceDepth; ++depth) {
+            pugi::xml_node referred = resolve(mapping, "mappingRef", "mapping");
+            if (!referred) {
+                break;
+            }
+            mapping = referred;
+        }
+        if (!mapping) {
+            warn("transform:nomapping", transform,
+                 "canvasTransform without a mapping; taken as the identity");
+            return std::nullopt;
+        }
+        std::string_view type = attribute(mapping, "type");
+        if (type == "identity") {
+            return std::nullopt;
+        }
+        if (type == "affine") {
+            std::string text;
+            for (pugi::xml_node child : mapping.children()) {
+                if (child.type() == pugi::node_element &&
+                    (localName(child) == "affine" || localName(child) == "matrix")) {
+                    text = child.text().get();
+                    break;
+                }
+                if (child.type() == pugi::node_pcdata) {
+                    text += child.value();
+                }
+            }
+            if (auto affine = inkml::parseAffineMatrix(text)) {
+                return affine;
+            }
+            warn("transform:affine", mapping,
+                 "canvasTransform's affine matrix not understood; taken as the identity");
+            return std::nullopt;
+        }
+        warn("transform:" + std::string(type), mapping,
+             "canvasTransform mapping of type \"" + std::string(type) +
+                 "\" not applied; taken as the identity");
+        return std::nullopt;
+    }
+
+    // One coordinate unit in millimetres from an ink source's resolution of X, when it has one.
+    std::optional<double> sourceStep(const pugi::xml_node& source) {
+        for (pugi::xml_node group : source.children()) {
+            if (group.type() != pugi::node_element || localName(group) != "channelProperties") {
+                continue;
+            }
+            for (pugi::xml_node property : group.children()) {
+                if (property.type() != pugi::node_element ||
+                    localName(property) != "channelProperty" ||
+                    attribute(property, "channel") != "X" ||
+                    attribute(property, "name") != "resolution") {
+                    continue;
+                }
+                double value = 0.0;
+                if (parseDouble(attribute(property, "value"), value)) {
+                    return inkml::millimetresPerStep(value, attribute(property, "units"));
+                }
+            }
+        }
+        return std::nullopt;
+    }
 
     const context_effect& effectOf(const pugi::xml_node& context, int depth) {
         static const context_effect none;
@@ -292,10 +400,23 @@ private:
         if (pugi::xml_node referred = resolve(context, "contextRef", "context")) {
             effect = effectOf(referred, depth + 1);
         }
-        if (pugi::xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
+        auto setSource = [&](const pugi::xml_node& source) {
             if (pugi::xml_node format = inkSourceFormat(source)) {
                 setFormat(format);
             }
+            if (auto step = sourceStep(source)) {
+                effect.stepMillimetres = step;
+            }
+        };
+        auto setTransform = [&](const pugi::xml_node& transform) {
+            effect.setsTransform = true;
+            effect.transform = readCanvasTransform(transform);
+        };
+        if (pugi::xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
+            setSource(source);
+        }
+        if (pugi::xml_node transform = resolve(context, "canvasTransformRef", "canvasTransform")) {
+            setTransform(transform);
         }
         if (pugi::xml_node format = resolve(context, "traceFormatRef", "traceFormat")) {
             setFormat(format);
@@ -313,9 +434,12 @@ private:
             } else if (kind == "brush") {
                 effect.pen = effect.pen.refinedBy(readBrush(child, depth + 1));
             } else if (kind == "inkSource") {
-                if (pugi::xml_node format = inkSourceFormat(child)) {
-                    setFormat(format);
-                }
+                setSource(child);
+            } else if (kind == "canvasTransform") {
+                setTransform(child);
+            } else if (kind == "canvas" || kind == "timestamp") {
+                note("contextchild:" + std::string(kind), child,
+                     "context element <" + std::string(kind) + "> not used for a picture");
             } else {
                 warn("contextchild:" + std::string(kind), child,
                      "context element <" + std::string(kind) + "> ignored");
@@ -370,9 +494,14 @@ private:
             } else if (kind == "brush" && stack.size() == 1) {
                 current.pen = readBrush(node, 0);
             } else if (kind == "definitions" || kind == "annotation" || kind == "annotationXML" ||
-                       kind == "inkSource") {
+                       kind == "inkSource" || kind == "canvasTransform" || kind == "canvas" ||
+                       kind == "mapping") {
                 // Definitions are reached through their ids; annotations describe, they draw
                 // nothing.
+            } else if (kind == "traceView" || kind == "timestamp") {
+                // A view selects traces that are drawn anyway; time does not show in a picture.
+                note("element:" + std::string(kind), node,
+                     "element <" + std::string(kind) + "> not used for a picture");
             } else {
                 warn("element:" + std::string(kind), node,
                      "element <" + std::string(kind) + "> ignored");
@@ -415,6 +544,7 @@ private:
             if (name == "X" && !intermittent) {
                 x = position;
                 format.xUnits = attribute(channel, "units");
+                format.xStepMillimetres = inkml::millimetresPer(format.xUnits);
             } else if (name == "Y" && !intermittent) {
                 y = position;
             } else if (name == "F") {
@@ -426,8 +556,12 @@ private:
                     format.forceMin = low;
                     format.forceMax = high;
                 }
+            } else if (name == "W") {
+                warn("channel:" + name, channel,
+                     "channel \"W\" (pen width) ignored: strokes have their brush's width");
             } else {
-                warn("channel:" + name, channel, "channel \"" + name + "\" ignored");
+                // Time, tilt, buttons and the like do not show in a picture.
+                note("channel:" + name, channel, "channel \"" + name + "\" not used for a picture");
             }
         };
         for (pugi::xml_node child : node.children()) {
@@ -470,13 +604,17 @@ private:
     void readTrace(const pugi::xml_node& node, const state& inherited) {
         state current = withReferences(node, inherited);
         std::string_view type = attribute(node, "type");
+        if (type == "penUp") {
+            note("type:penUp", node, "traces of type \"penUp\" (the pen in the air) not drawn");
+            return;
+        }
         if (!type.empty() && type != "penDown") {
             warn("type:" + std::string(type), node,
                  "trace of type \"" + std::string(type) + "\" ignored");
             return;
         }
         if (!attribute(node, "continuation").empty()) {
-            warn("continuation", node, "continuation of traces ignored: each is its own stroke");
+            note("continuation", node, "continuation of traces: each is drawn as its own stroke");
         }
         const trace_format& format = formatOf(current.format);
         if (format.x == trace_format::npos) {
@@ -501,16 +639,32 @@ private:
         if (decoded.unknownValues) {
             warn("unknown", node, "unknown values (?) take the channel's previous value");
         }
-        if (!current.pen.widthUnits.empty() && current.pen.widthUnits != format.xUnits) {
-            warn("units", node,
-                 "brush width in \"" + current.pen.widthUnits +
-                     "\" taken in the trace's units, which differ");
+        std::optional<float> halfWidth = current.pen.halfWidth;
+        if (halfWidth && !current.pen.widthUnits.empty() &&
+            current.pen.widthUnits != format.xUnits) {
+            auto widthStep = inkml::millimetresPer(current.pen.widthUnits);
+            auto coordinateStep =
+                format.xStepMillimetres ? format.xStepMillimetres : current.stepMillimetres;
+            if (widthStep && coordinateStep) {
+                halfWidth = static_cast<float>(
+                    std::min(*halfWidth * *widthStep / *coordinateStep, maxInkValue));
+            } else {
+                warn("units:" + current.pen.widthUnits, node,
+                     "brush width in \"" + current.pen.widthUnits +
+                         "\" taken in the coordinates' units: " +
+                         (widthStep ? "they state no length to convert it to"
+                                    : "not a length unit"));
+            }
+        }
+        if (halfWidth && current.transform) {
+            halfWidth = static_cast<float>(
+                std::min(*halfWidth * current.transform->lengthFactor(), maxInkValue));
         }
         if (_pending.size() >= std::numeric_limits<std::uint32_t>::max()) {
             fail(node, "more traces than 2^32 - 1");
         }
         pending_stroke stroke;
-        stroke.halfWidth = current.pen.halfWidth;
+        stroke.halfWidth = halfWidth;
         stroke.color = current.pen.color.value_or(1);
         stroke.highlighter = current.pen.highlighter.value_or(false);
         const bool hasForce = format.force != trace_format::npos;
@@ -525,7 +679,15 @@ private:
                 _largestForce = std::max(_largestForce, pressure);
                 stroke.normaliseByLargest = true;
             }
-            stroke.points.push_back({static_cast<float>(p.x), static_cast<float>(p.y),
+            double x = p.x, y = p.y;
+            if (current.transform) {
+                current.transform->apply(x, y);
+                if (!(std::fabs(x) <= maxInkValue) || !(std::fabs(y) <= maxInkValue)) {
+                    fail(node, "trace " + std::to_string(_pending.size() + 1) +
+                                   ": a point lies beyond 1e7 once its canvasTransform is applied");
+                }
+            }
+            stroke.points.push_back({static_cast<float>(x), static_cast<float>(y),
                                      static_cast<float>(pressure), 0, 0});
         }
         _pending.push_back(std::move(stroke));
@@ -564,6 +726,7 @@ private:
     // Brushes and contexts read so far; an empty value marks one being read (a cycle).
     std::map<const void*, std::optional<brush>> _brushes;
     std::map<const void*, std::optional<context_effect>> _contexts;
+    std::map<const void*, std::optional<inkml::affine>> _transforms;
     std::set<std::string> _warned;
     std::vector<pending_stroke> _pending;
     double _largestForce = 0.0;

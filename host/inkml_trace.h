@@ -3,6 +3,7 @@
 // Decoding of the text of an InkML trace into points, given the channels of its trace format.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ struct trace_format {
     double forceMin = 0.0;
     double forceMax = 1.0;
     std::string xUnits;  // the X channel's units attribute, empty when none
+    std::optional<double> xStepMillimetres;  // xUnits in millimetres, when a length unit
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,7 +157,7 @@ TEST(color_codes, coloursMapToTheNearestCode) {
     EXPECT_FALSE(parseColor("rgb(1,2,3)").has_value());
 }
 
-TEST(inkml_reader, whatItCannotUseIsIgnoredWithAWarning) {
+TEST(inkml_reader, warnsOfWhatMayChangeThePictureAndNotesTheRest) {
     ink_document d = parseInkml(R"(<ink>
 <annotation>a note</annotation>
 <traceFormat><channel name="X"/><channel name="Y"/><channel name="T"/></traceFormat>
@@ -164,19 +166,146 @@ TEST(inkml_reader, whatItCannotUseIsIgnoredWithAWarning) {
 <traceView traceDataRef="#t0"/>
 <trace brushRef="other.inkml#b">7 8 9</trace>
 <brush><brushProperty name="tip" value="rectangle"/><brushProperty name="color" value="mauve"/></brush>
+<trace type="indeterminate" continuation="middle">1 1 1</trace>
+<timestamp xml:id="t"/>
+<context><canvasTransform><mapping type="lookup"/></canvasTransform></context>
 </ink>)",
                                 "w.inkml");
     ASSERT_EQ(d.strokes.size(), 2u);
-    const std::vector<std::string> expected = {
+    const std::vector<std::string> warnings = {
         "w.inkml:4: brushRef \"#nobrush\" names no brush; ignored",
-        "w.inkml:3: channel \"T\" ignored",
-        "w.inkml:5: trace of type \"penUp\" ignored",
-        "w.inkml:6: element <traceView> ignored",
         "w.inkml:7: brushRef \"other.inkml#b\" is not a reference within this file (#id); ignored",
         "w.inkml:8: brush property \"tip\" ignored",
         "w.inkml:8: brush color \"mauve\" not understood; ignored",
+        "w.inkml:9: trace of type \"indeterminate\" ignored",
+        "w.inkml:11: canvasTransform mapping of type \"lookup\" not applied; taken as the identity",
     };
-    EXPECT_EQ(d.warnings, expected);
+    EXPECT_EQ(d.warnings, warnings);
+    const std::vector<std::string> notes = {
+        "w.inkml:3: channel \"T\" not used for a picture",
+        "w.inkml:5: traces of type \"penUp\" (the pen in the air) not drawn",
+        "w.inkml:6: element <traceView> not used for a picture",
+        "w.inkml:10: element <timestamp> not used for a picture",
+    };
+    EXPECT_EQ(d.notes, notes);
+}
+
+// A zigzag, to be mapped by a canvasTransform or written already mapped.
+const double zigzag[][2] = {{0, 0}, {10, 5}, {20, -3.5}, {-7, 12}};
+
+std::string traceOf(const std::function<void(double&, double&)>& map) {
+    std::string text;
+    for (const auto& p : zigzag) {
+        double x = p[0], y = p[1];
+        map(x, y);
+        char point[64];
+        std::snprintf(point, sizeof point, "%s%.17g %.17g", text.empty() ? "" : ", ", x, y);
+        text += point;
+    }
+    return text;
+}
+
+struct transform_case {
+    const char* name;
+    const char* definition;  // the canvasTransform element, xml:id "m"
+    std::function<void(double&, double&)> map;
+    float widthFactor;
+};
+
+class inkml_canvas_transform : public ::testing::TestWithParam<transform_case> {};
+
+TEST_P(inkml_canvas_transform, mapsEveryTraceOfItsContextAsIfWrittenMapped) {
+    const transform_case& c = GetParam();
+    const std::string identity = traceOf([](double&, double&) {});
+    const std::string mapped = traceOf(c.map);
+    const ink_document d = parseInkml(
+        std::string("<ink><definitions>") + c.definition +
+            R"(<brush xml:id="b"><brushProperty name="width" value="4"/></brush>
+               <context xml:id="c" canvasTransformRef="#m" brushRef="#b"/></definitions>
+               <traceGroup contextRef="#c"><trace>)" +
+            identity + "</trace><trace>" + identity + "</trace></traceGroup><trace>" + mapped +
+            "</trace><context><canvasTransform>" +
+            "<mapping type='affine'><affine>1 0 0, 0 1 0</affine></mapping></canvasTransform>" +
+            "</context><trace>" + mapped + "</trace></ink>",
+        "t.inkml");
+    EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();
+    ASSERT_EQ(d.strokes.size(), 4u);
+    for (std::size_t stroke : {0u, 1u, 3u}) {
+        SCOPED_TRACE(stroke);
+        const auto transformed = pointsOf(d, stroke);
+        const auto written = pointsOf(d, 2);
+        ASSERT_EQ(transformed.size(), written.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            EXPECT_NEAR(transformed[i].x, written[i].x, 1e-4) << i;
+            EXPECT_NEAR(transformed[i].y, written[i].y, 1e-4) << i;
+        }
+    }
+    // The brush width lies in the traces' space: it is scaled with them.
+    EXPECT_FLOAT_EQ(d.strokes[0]->getWidth(), 2.0f * c.widthFactor);
+    EXPECT_FALSE(d.strokes[2]->hasWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    mappings, inkml_canvas_transform,
+    ::testing::Values(
+        transform_case{"identity", R"(<canvasTransform xml:id="m"><mapping type="identity"/>
+                                      </canvasTransform>)",
+                       [](double&, double&) {}, 1.0f},
+        transform_case{"flip", R"(<canvasTransform xml:id="m"><mapping type="affine">
+                                  <affine>-1 0 0, 0 -1 0</affine></mapping></canvasTransform>)",
+                       [](double& x, double& y) { x = -x, y = -y; }, 1.0f},
+        transform_case{"rotation_with_offset",
+                       R"(<canvasTransform xml:id="m"><mapping type="affine"><matrix>
+                          0 -1 100,
+                          1 0 50,
+                          0 0 1</matrix></mapping></canvasTransform>)",
+                       [](double& x, double& y) {
+                           const double rotatedX = -y + 100, rotatedY = x + 50;
+                           x = rotatedX, y = rotatedY;
+                       },
+                       1.0f},
+        transform_case{"scale", R"(<canvasTransform xml:id="m"><mapping type="affine">
+                                   2 0, 0 2</mapping></canvasTransform>)",
+                       [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(inkml_reader, brushWidthUnitsAreConvertedToTheCoordinates) {
+    struct units_case {
+        const char* name;
+        const char* channelUnits;  // the X channel's units attribute
+        const char* source;        // an ink source's channel properties, or nothing
+        const char* widthUnits;
+        float halfWidth;
+        bool warned;
+    };
+    const units_case cases[] = {
+        {"same units", "mm", "", "mm", 1.0f, false},
+        {"no width units", "cm", "", "", 1.0f, false},
+        {"mm onto cm", "cm", "", "mm", 0.1f, false},
+        {"in onto himetric", "himetric", "", "in", 2540.0f, false},
+        {"resolution of an ink source", "dev",
+         R"(<channelProperties><channelProperty channel="X" name="resolution" value="1000"
+              units="1/cm"/></channelProperties>)",
+         "mm", 100.0f, false},
+        {"no length to convert to", "dev", "", "mm", 1.0f, true},
+        {"not a length", "mm", "", "furlongs", 1.0f, true},
+    };
+    for (const units_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            std::string(R"(<ink><definitions><inkSource xml:id="s"><traceFormat>
+              <channel name="X" units=")") +
+            c.channelUnits + R"("/><channel name="Y" units=")" + c.channelUnits +
+            R"("/></traceFormat>)" + c.source + R"(</inkSource>
+              <brush xml:id="b"><brushProperty name="width" value="2" units=")" +
+            c.widthUnits + R"("/></brush>
+              <context xml:id="c" inkSourceRef="#s" brushRef="#b"/></definitions>
+              <trace contextRef="#c">1 2, 3 4</trace></ink>)";
+        ink_document d = parseInkml(text, "u.inkml");
+        ASSERT_EQ(d.strokes.size(), 1u);
+        EXPECT_FLOAT_EQ(d.strokes[0]->getWidth(), c.halfWidth);
+        EXPECT_EQ(d.warnings.size(), c.warned ? 1u : 0u);
+    }
 }
 
 TEST(inkml_reader, faultsNameTheFileAndTheLine) {
@@ -200,7 +329,10 @@ TEST(inkml_reader, faultsNameTheFileAndTheLine) {
          "t.inkml:1: trace 1: a difference without an earlier value"},
         {"<ink><trace>1 2,</trace></ink>", "t.inkml:1: trace 1: a comma not followed by a point"},
         {"<ink><trace>1 2</trace>\n<trace>1 2</ink>", "t.inkml:2:"},
-        {"<svg/>", "t.inkml:1: expected an <ink> element at the top"},
+        {"<svg/>", "t.inkml:1: expected an <ink> element at the top, found <svg>"},
+        {"<ink><context><canvasTransform><mapping type='affine'>1e6 0, 0 1e6</mapping>"
+         "</canvasTransform></context><trace>1 1, 100 100</trace></ink>",
+         "t.inkml:1: trace 1: a point lies beyond 1e7 once its canvasTransform is applied"},
         {"", "t.inkml:1:1: not valid XML"},
     };
     for (const fault& f : faults) {

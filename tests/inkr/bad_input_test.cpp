@@ -146,9 +146,12 @@ TEST_F(bad_input, controlCharactersFromFilesAreEscaped) {
     writeText(dir / "names.inkml",
               "<ink><traceFormat><channel name='X'/><channel name='Y'/>"
               "<channel name='T&#10;&#27;[2J'/></traceFormat><trace>1 2 3</trace></ink>");
-    run_result channel = run({"stats", "names.inkml"});
+    // A channel that cannot change the picture is reported only with --verbose.
+    EXPECT_EQ(run({"stats", "names.inkml"}).err, "");
+    run_result channel = run({"stats", "names.inkml", "--verbose"});
     EXPECT_EQ(channel.exitCode, 0) << channel.err;
-    EXPECT_EQ(channel.err, "inkr: warning: names.inkml:1: channel \"T\\x0a\\x1b[2J\" ignored\n");
+    EXPECT_EQ(channel.err,
+              "inkr: note: names.inkml:1: channel \"T\\x0a\\x1b[2J\" not used for a picture\n");
 }
 
 TEST_F(bad_input, everySubcommandHasHelp) {

@@ -12,6 +12,9 @@ void addConfigurationOptions(CLI::App& command, configuration_options& options, 
     command.add_option("--config", options.configFile,
                        "JSON file with configuration values by operation name (see inkr config)");
     if (withSimple) {
+        command.add_flag("--verbose", options.verbose,
+                         "also report what the reader left out that cannot change a picture "
+                         "(timestamps, trace views, channels such as time)");
         command.add_flag("--simple", options.simple,
                          "tessellate with straight segments instead of the smoothed curve");
     }
@@ -32,11 +35,16 @@ std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_
     return configuration;
 }
 
-host::ink_document loadInk(const std::string& path) {
+host::ink_document loadInk(const std::string& path, bool verbose) {
     try {
         host::ink_document document = host::readInkFile(path);
         for (const std::string& warning : document.warnings) {
             std::fprintf(stderr, "inkr: warning: %s\n", printable(warning).c_str());
+        }
+        if (verbose) {
+            for (const std::string& note : document.notes) {
+                std::fprintf(stderr, "inkr: note: %s\n", printable(note).c_str());
+            }
         }
         return document;
     } catch (const host::ink_file_error& error) {

@@ -47,7 +47,7 @@ void hit(const hit_options& options) {
     auto configuration = buildConfiguration(options.configuration);
     const pixel_rect rect = parseRect(options.rect);
     const view_request request = viewRequest(options.view);
-    host::ink_document document = loadInk(options.input);
+    host::ink_document document = loadInk(options.input, options.configuration.verbose);
     const ink_view view = viewForFile(options.input, document, request, configuration);
     gl_drawing drawing;
     auto ids = drawing.hit(placeStrokes(document.strokes, view), view, configuration, rect);

@@ -90,7 +90,7 @@ void render(const render_options& options) {
     std::string lastFault;
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         try {
-            host::ink_document document = loadInk(options.inputs[i]);
+            host::ink_document document = loadInk(options.inputs[i], options.configuration.verbose);
             const ink_view view =
                 viewForFile(options.inputs[i], document, request, configuration);
             host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,

@@ -55,7 +55,7 @@ double percentile(std::vector<double>& sorted, double fraction) {
 
 void replay(const replay_options& options) {
     auto configuration = buildConfiguration(options.configuration);
-    host::ink_document document = loadInk(options.input);
+    host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto engine = createNullEngine();
     auto live = ink::createInkRenderer(configuration, engine);
     auto kept = ink::createInkRenderer(configuration, engine);

@@ -20,7 +20,7 @@ struct stats_options {
 
 void stats(const stats_options& options) {
     auto configuration = buildConfiguration(options.configuration);
-    host::ink_document document = loadInk(options.input);
+    host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto renderer = ink::createInkRenderer(configuration, createNullEngine());
     std::uint64_t points = 0;
     for (const auto& stroke : document.strokes) {

@@ -45,7 +45,7 @@ void writeGeometryOf(ink::iink_renderer& renderer, output_file& out, const std::
 
 void tessellate(const tessellate_options& options) {
     auto configuration = buildConfiguration(options.configuration);
-    host::ink_document document = loadInk(options.input);
+    host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto engine = createNullEngine();
     output_file out(options.output);
 

@@ -1,0 +1,120 @@
+#include "host/inkml_transform.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace zarn::ink::host::inkml {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The numbers of one row, or nothing when a value is not a finite number.
+std::optional<std::vector<double>> rowValues(std::string_view row) {
+    std::vector<double> values;
+    std::size_t i = 0;
+    while (i < row.size()) {
+        while (i < row.size() && isSpace(row[i])) {
+            ++i;
+        }
+        if (i == row.size()) {
+            break;
+        }
+        std::size_t end = i;
+        while (end < row.size() && !isSpace(row[end])) {
+            ++end;
+        }
+        std::string_view token = row.substr(i, end - i);
+        if (!token.empty() && token.front() == '+') {
+            token.remove_prefix(1);
+        }
+        double value = 0.0;
+        auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (token.empty() || result.ec != std::errc() ||
+            result.ptr != token.data() + token.size() || !std::isfinite(value)) {
+            return std::nullopt;
+        }
+        values.push_back(value);
+        i = end;
+    }
+    return values;
+}
+
+}  // namespace
+
+void affine::apply(double& x, double& y) const {
+    const double mappedX = xx * x + xy * y + x0;
+    const double mappedY = yx * x + yy * y + y0;
+    x = mappedX;
+    y = mappedY;
+}
+
+double affine::lengthFactor() const {
+    return std::sqrt(std::fabs(xx * yy - xy * yx));
+}
+
+affine affine::after(const affine& first) const {
+    affine result;
+    result.xx = xx * first.xx + xy * first.yx;
+    result.xy = xx * first.xy + xy * first.yy;
+    result.x0 = xx * first.x0 + xy * first.y0 + x0;
+    result.yx = yx * first.xx + yy * first.yx;
+    result.yy = yx * first.xy + yy * first.yy;
+    result.y0 = yx * first.x0 + yy * first.y0 + y0;
+    return result;
+}
+
+std::optional<affine> parseAffineMatrix(std::string_view text) {
+    std::vector<std::vector<double>> rows;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        auto values = rowValues(text.substr(start, comma == std::string_view::npos
+                                                       ? std::string_view::npos
+                                                       : comma - start));
+        if (!values) {
+            return std::nullopt;
+        }
+        rows.push_back(std::move(*values));
+        if (comma == std::string_view::npos || rows.size() > 3) {
+            break;
+        }
+        start = comma + 1;
+    }
+    const std::size_t columns = rows.front().size();
+    for (const auto& row : rows) {
+        if (row.size() != columns) {
+            return std::nullopt;
+        }
+    }
+    affine mapping;
+    if (rows.size() == 2 && (columns == 2 || columns == 3)) {
+        mapping.xx = rows[0][0];
+        mapping.xy = rows[0][1];
+        mapping.yx = rows[1][0];
+        mapping.yy = rows[1][1];
+        if (columns == 3) {
+            mapping.x0 = rows[0][2];
+            mapping.y0 = rows[1][2];
+        }
+    } else if (rows.size() == 3 && columns == 3 && rows[2][0] == 0.0 && rows[2][1] == 0.0 &&
+               rows[2][2] == 1.0) {
+        mapping.xx = rows[0][0];
+        mapping.xy = rows[0][1];
+        mapping.x0 = rows[0][2];
+        mapping.yx = rows[1][0];
+        mapping.yy = rows[1][1];
+        mapping.y0 = rows[1][2];
+    } else {
+        return std::nullopt;
+    }
+    if (!(mapping.lengthFactor() > 0.0) || !std::isfinite(mapping.lengthFactor())) {
+        return std::nullopt;
+    }
+    return mapping;
+}
+
+}  // namespace zarn::ink::host::inkml
