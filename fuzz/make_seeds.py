@@ -121,6 +121,11 @@ def reader_seeds():
          '<context xml:id="c" canvasTransformRef="#m" inkSourceRef="#s" brushRef="#b"/></definitions>'
          '<trace contextRef="#c">1 2, 3 4</trace><context><canvasTransform><mapping type="affine">'
          '<matrix>2 0 0, 0 2 0, 0 0 1</matrix></mapping></canvasTransform></context><trace>5 6</trace></ink>')
+    text("inkml_reader", "iam-session", '<?xml version="1.0" encoding="ISO-8859-1"?>\n<WhiteboardCaptureSession>'
+         '<WhiteboardDescription><SensorLocation corner="top_left"/></WhiteboardDescription><StrokeSet>'
+         '<Stroke colour="black" start_time="1.5" end_time="1.6"><Point x="1073" y="1058" time="1.5"/>'
+         '<Point x="1072" y="1085" time="1.55"/></Stroke><Stroke colour="#00f"><Point x="9" y="-2"/></Stroke>'
+         '</StrokeSet></WhiteboardCaptureSession>')
 
 
 def intake_config(initial, growth, capacity_small, dots, spacing, smoothing):

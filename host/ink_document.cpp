@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/inkml_reader.h"
 #include "host/json_reader.h"
+#include "host/xml_ink.h"
 
 namespace zarn::ink::host {
 
@@ -105,7 +105,7 @@ ink_document readInkFile(const std::filesystem::path& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".inkml" || extension == ".xml" || looksLikeXml(text)) {
-        return parseInkml(text, path.string());
+        return parseXmlInk(text, path.string());
     }
     return parseJsonInk(text, path.string());
 }

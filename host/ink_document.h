@@ -69,8 +69,9 @@ std::string readInkFileText(const std::filesystem::path& path);
 // at its largest pressure, plus 8 units on each side; 256 x 256 at the origin without points.
 ink_canvas canvasAroundInk(const std::vector<std::shared_ptr<ink_stroke>>& strokes);
 
-// Reads an ink file by its kind: ".inkml" or ".xml" as InkML, anything else as JSON, unless the
-// text starts with '<', which is always read as InkML.
+// Reads an ink file by its kind: ".inkml" or ".xml" as XML, anything else as JSON, unless the
+// text starts with '<', which is always read as XML. XML is read by its root element (parseXmlInk,
+// host/xml_ink.h): IAM whiteboard sessions or InkML.
 ink_document readInkFile(const std::filesystem::path& path);
 
 // "LINE:COLUMN" (both from 1) of a byte offset in text.

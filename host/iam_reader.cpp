@@ -1,0 +1,174 @@
+#include "host/iam_reader.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "host/color_codes.h"
+
+namespace zarn::ink::host {
+
+namespace {
+
+class iam_reader {
+public:
+    iam_reader(std::string_view text, const std::string& name) : _text(text), _name(name) {}
+
+    ink_document read() {
+        pugi::xml_document document;
+        pugi::xml_parse_result parsed = document.load_buffer(
+            _text.data(), _text.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!parsed) {
+            throw ink_file_error(_name,
+                                 textPosition(_text, static_cast<std::size_t>(parsed.offset)),
+                                 std::string("not valid XML: ") + parsed.description());
+        }
+        pugi::xml_node root = document.document_element();
+        if (!root || std::string_view(root.name()) != "WhiteboardCaptureSession") {
+            throw ink_file_error(_name, root ? line(root) : "",
+                                 std::string("expected a <WhiteboardCaptureSession> element at "
+                                             "the top, found ") +
+                                     (root ? "<" + std::string(root.name()) + ">" : "none"));
+        }
+        for (pugi::xml_node child : root.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            std::string_view kind = child.name();
+            if (kind == "StrokeSet") {
+                readStrokeSet(child);
+            } else if (kind == "WhiteboardDescription" || kind == "General") {
+                note(std::string(kind), child,
+                     "<" + std::string(kind) + "> not used for a picture");
+            } else {
+                warn("element:" + std::string(kind), child,
+                     "element <" + std::string(kind) + "> ignored");
+            }
+        }
+        _result.canvas = canvasAroundInk(_result.strokes);
+        return std::move(_result);
+    }
+
+private:
+    void readStrokeSet(const pugi::xml_node& set) {
+        for (pugi::xml_node child : set.children()) {
+            if (child.type() != pugi::node_element) {
+                continue;
+            }
+            if (std::string_view(child.name()) != "Stroke") {
+                warn("element:" + std::string(child.name()), child,
+                     "element <" + std::string(child.name()) + "> ignored");
+                continue;
+            }
+            readStroke(child);
+        }
+    }
+
+    void readStroke(const pugi::xml_node& node) {
+        if (_result.strokes.size() >= std::numeric_limits<std::uint32_t>::max()) {
+            fail(node, "more strokes than 2^32 - 1");
+        }
+        auto stroke =
+            std::make_shared<ink_stroke>(static_cast<std::uint32_t>(_result.strokes.size()));
+        if (pugi::xml_attribute colour = node.attribute("colour")) {
+            if (auto color = parseColor(colour.value())) {
+                stroke->setColor(nearestColorCode(*color));
+            } else {
+                warn(std::string("colour:") + colour.value(), node,
+                     std::string("stroke colour \"") + colour.value() +
+                         "\" not understood; drawn black");
+            }
+        }
+        for (pugi::xml_node point : node.children()) {
+            if (point.type() != pugi::node_element) {
+                continue;
+            }
+            if (std::string_view(point.name()) != "Point") {
+                warn("element:" + std::string(point.name()), point,
+                     "element <" + std::string(point.name()) + "> ignored");
+                continue;
+            }
+            const float x = coordinate(point, "x");
+            const float y = coordinate(point, "y");
+            if (point.attribute("time")) {
+                note("time", point, "point times not used for a picture");
+            }
+            stroke->append(x, y, 1.0f);
+        }
+        _result.strokes.push_back(std::move(stroke));
+    }
+
+    float coordinate(const pugi::xml_node& point, const char* name) {
+        std::string_view text = point.attribute(name).value();
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        if (!text.empty() && text.front() == '+') {
+            text.remove_prefix(1);
+        }
+        double value = 0.0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+            fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) +
+                            ": a <Point> without a number in " + name);
+        }
+        if (!std::isfinite(value) || std::fabs(value) > maxInkValue) {
+            fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) +
+                            ": " + name + " out of range (at most 1e7 in magnitude)");
+        }
+        return static_cast<float>(value);
+    }
+
+    std::string line(const pugi::xml_node& node) const {
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug()));
+        offset = std::min(offset, _text.size());
+        // Lines are counted on from the last place asked, so that many messages cost one pass.
+        if (offset < _countedTo) {
+            _countedTo = 0;
+            _linesBefore = 0;
+        }
+        _linesBefore += static_cast<std::size_t>(
+            std::count(_text.begin() + static_cast<std::ptrdiff_t>(_countedTo),
+                       _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        _countedTo = offset;
+        return std::to_string(_linesBefore + 1);
+    }
+
+    void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+        if (_reported.insert("w:" + key).second) {
+            _result.warnings.push_back(_name + ":" + line(node) + ": " + message);
+        }
+    }
+
+    void note(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+        if (_reported.insert("n:" + key).second) {
+            _result.notes.push_back(_name + ":" + line(node) + ": " + message);
+        }
+    }
+
+    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) {
+        throw ink_file_error(_name, line(node), message);
+    }
+
+    std::string_view _text;
+    std::string _name;
+    mutable std::size_t _countedTo = 0;
+    mutable std::size_t _linesBefore = 0;
+    std::set<std::string> _reported;
+    ink_document _result;
+};
+
+}  // namespace
+
+ink_document parseIamInk(std::string_view text, const std::string& name) {
+    return iam_reader(text, name).read();
+}
+
+}  // namespace zarn::ink::host
