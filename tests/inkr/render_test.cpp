@@ -206,6 +206,9 @@ TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
         {{"--rect", "130,40,190,90", "--json"}, "[]\n"},
         {{"--rect", "60,30,120,50", "--size", "400x200"}, "5\n"},  // twice the canvas
         {{"--rect", "60,30,120,50"}, "9\n"},
+        {{"--rect", "-50,-50,25,25"}, "5\n"},      // partly outside the image
+        {{"--rect", "-50,-50,-1,-1"}, ""},          // wholly outside
+        {{"--rect", "150,90,5000,5000"}, ""},       // beyond the far corner
     };
     for (const query& q : queries) {
         std::vector<std::string> arguments = {"hit", "known.json"};
@@ -215,10 +218,45 @@ TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, q.out);
     }
-    for (const char* rect : {"1,2,3", "1,2,3,4,5", "-1,0,5,5", "a,b,c,d"}) {
+    for (const char* rect : {"1,2,3", "1,2,3,4,5", "1.5,0,5,5", "a,b,c,d", "0,0,9999999999999,1"}) {
         run_result result = run({"hit", "known.json", "--rect", rect});
         EXPECT_EQ(result.exitCode, 2) << rect;
         EXPECT_EQ(result.err.rfind("inkr: --rect ", 0), 0u) << result.err;
+    }
+}
+
+// A thin stroke with a wide one drawn over its middle: the ids pass sees only the wide one there,
+// --all finds both; neither finds anything where there is no ink.
+TEST_F(hit, allFindsCoveredStrokesTheIdsPassCannot) {
+    writeText(dir / "covered.json", R"({"canvas": {"width": 200, "height": 100}, "strokes": [
+        {"id": 3, "width": 1, "points": [[20, 50], [180, 50]]},
+        {"id": 4, "width": 20, "points": [[100, 20], [100, 80]]},
+        {"id": 8, "width": 1, "points": [[20, 90], [60, 90]]}]})");
+    struct query {
+        std::vector<std::string> extra;
+        std::string ids;  // by the ids pass
+        std::string all;  // with --all
+    };
+    const query queries[] = {
+        {{"--rect", "95,45,105,55"}, "4\n", "3\n4\n"},  // where the wide stroke covers the thin
+        {{"--rect", "30,45,40,55"}, "3\n", "3\n"},      // the thin stroke alone
+        {{"--rect", "150,60,190,80"}, "", ""},           // no ink
+        {{"--rect", "0,0,199,99"}, "3\n4\n8\n", "3\n4\n8\n"},
+        // The thin stroke ends at x = 181 with its cap; one pixel beyond is empty to both.
+        {{"--rect", "183,40,190,60"}, "", ""},
+        {{"--rect", "95,45,105,55", "--json"}, "[4]\n", "[3, 4]\n"},
+    };
+    for (const query& q : queries) {
+        std::vector<std::string> arguments = {"hit", "covered.json"};
+        arguments.insert(arguments.end(), q.extra.begin(), q.extra.end());
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        run_result ids = run(arguments);
+        EXPECT_EQ(ids.exitCode, 0) << ids.err;
+        EXPECT_EQ(ids.out, q.ids);
+        arguments.push_back("--all");
+        run_result all = run(arguments);
+        EXPECT_EQ(all.exitCode, 0) << all.err;
+        EXPECT_EQ(all.out, q.all);
     }
 }
 

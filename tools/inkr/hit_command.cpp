@@ -1,15 +1,20 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/strip_hit_test.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
+#include "tools/inkr/null_engine.h"
 #include "tools/inkr/view_options.h"
 
 namespace zarn::ink::inkr {
@@ -21,11 +26,20 @@ struct hit_options {
     std::string rect;
     view_options view;
     bool json = false;
+    bool all = false;
     configuration_options configuration;
 };
 
-pixel_rect parseRect(const std::string& text) {
-    std::uint32_t values[4];
+// Corners in output pixels, in either order; they may lie outside the image.
+struct signed_rect {
+    std::int64_t x1, y1, x2, y2;  // both ends included, x1 <= x2, y1 <= y2
+};
+
+// Coordinates up to this magnitude are accepted: far beyond any image, and exact as doubles.
+constexpr std::int64_t maxRectCoordinate = std::int64_t{1} << 40;
+
+signed_rect parseRect(const std::string& text) {
+    std::int64_t values[4];
     std::string_view rest(text);
     for (int i = 0; i < 4; ++i) {
         auto comma = rest.find(',');
@@ -33,7 +47,8 @@ pixel_rect parseRect(const std::string& text) {
         auto result = std::from_chars(part.data(), part.data() + part.size(), values[i]);
         const bool last = i == 3;
         if (result.ec != std::errc() || result.ptr != part.data() + part.size() ||
-            (comma == std::string_view::npos) != last) {
+            (comma == std::string_view::npos) != last || values[i] > maxRectCoordinate ||
+            values[i] < -maxRectCoordinate) {
             throw usage_error("--rect " + text +
                               ": expected X1,Y1,X2,Y2 as whole numbers of output pixels");
         }
@@ -43,14 +58,53 @@ pixel_rect parseRect(const std::string& text) {
             std::max(values[0], values[2]), std::max(values[1], values[3])};
 }
 
+// The rectangle within the image, or nothing when it lies wholly outside.
+std::optional<pixel_rect> clipped(const signed_rect& rect, const image_size& size) {
+    const std::int64_t right = std::int64_t{size.width} - 1;
+    const std::int64_t bottom = std::int64_t{size.height} - 1;
+    if (rect.x2 < 0 || rect.y2 < 0 || rect.x1 > right || rect.y1 > bottom) {
+        return std::nullopt;
+    }
+    return pixel_rect{static_cast<std::uint32_t>(std::max<std::int64_t>(rect.x1, 0)),
+                      static_cast<std::uint32_t>(std::max<std::int64_t>(rect.y1, 0)),
+                      static_cast<std::uint32_t>(std::min(rect.x2, right)),
+                      static_cast<std::uint32_t>(std::min(rect.y2, bottom))};
+}
+
+// Every stroke whose triangle strip reaches into the pixels of `rect` (their whole area, edges
+// included), covered by later strokes or not.
+std::map<unsigned int, bool> allStrokesIn(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& placed,
+    const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {
+    auto renderer = createInkRenderer(configuration, createNullEngine());
+    for (const auto& stroke : placed) {
+        renderer->addStroke(stroke);
+    }
+    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    std::map<unsigned int, bool> ids;
+    host::findStrokesInArea(*data,
+                            {static_cast<double>(rect.x1), static_cast<double>(rect.y1),
+                             static_cast<double>(rect.x2) + 1.0, static_cast<double>(rect.y2) + 1.0},
+                            ids);
+    return ids;
+}
+
 void hit(const hit_options& options) {
     auto configuration = buildConfiguration(options.configuration);
-    const pixel_rect rect = parseRect(options.rect);
+    const signed_rect rect = parseRect(options.rect);
     const view_request request = viewRequest(options.view);
     host::ink_document document = loadInk(options.input, options.configuration.verbose);
     const ink_view view = viewForFile(options.input, document, request, configuration);
-    gl_drawing drawing;
-    auto ids = drawing.hit(placeStrokes(document.strokes, view), view, configuration, rect);
+    std::map<unsigned int, bool> ids;
+    if (auto inside = clipped(rect, view.size)) {
+        auto placed = placeStrokes(document.strokes, view);
+        if (options.all) {
+            ids = allStrokesIn(placed, configuration, *inside);
+        } else {
+            gl_drawing drawing;
+            ids = drawing.hit(placed, view, configuration, *inside);
+        }
+    }
     if (options.json) {
         std::string text = "[";
         for (const auto& [id, found] : ids) {
@@ -72,15 +126,20 @@ command addHitCommand(CLI::App& tool) {
     auto options = std::make_shared<hit_options>();
     CLI::App* app = tool.add_subcommand(
         "hit",
-        "Run the ids pass and print the ids of the strokes drawn in a rectangle, one per line");
+        "Print the ids of the strokes drawn in a rectangle, one per line: by the ids pass the "
+        "stroke on top at each pixel, with --all every stroke there");
     app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
     app->add_option("--rect", options->rect,
                     "X1,Y1,X2,Y2 in output pixels (those of inkr render's PNG), both ends "
-                    "included")
+                    "included; the part outside the image holds nothing")
         ->required();
     // The same view options as render, so that the rectangle is in the pixels of its picture.
     addViewOptions(*app, options->view);
     app->add_flag("--json", options->json, "print the ids as a JSON array");
+    app->add_flag("--all", options->all,
+                  "every stroke whose geometry reaches into the rectangle, also where later "
+                  "strokes cover it (computed on the CPU from the triangle strips); without it, "
+                  "the ids pass finds the stroke on top at each pixel");
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { hit(*options); }};
 }
