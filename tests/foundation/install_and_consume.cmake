@@ -116,6 +116,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/missi
 if(result EQUAL 0 OR NOT err MATCHES "component not installed: warp_engine")
     message(FATAL_ERROR "a missing component was not refused (${result}):\n${out}\n${err}")
 endif()
+# So does an earlier minor version: its SONAME differs.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/earlier
+                        ${consumer_options} -DINK_CONSUMER_VERSION=0.1
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0 OR NOT err MATCHES "compatible with requested version \"0\\.1\"")
+    message(FATAL_ERROR "version 0.1 was not refused (${result}):\n${out}\n${err}")
+endif()
 
 # pkg-config, as a plain makefile uses it.
 if(PKG_CONFIG)
