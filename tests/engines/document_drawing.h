@@ -17,8 +17,7 @@
 
 namespace zarn::graphics::test {
 
-using color_target_maker =
-    std::function<std::shared_ptr<isurface>(std::uint32_t width, std::uint32_t height)>;
+using color_target_maker = std::function<std::shared_ptr<isurface>(std::uint32_t, std::uint32_t)>;
 
 // The document's canvas must be given and start at the origin.
 inline ink::host::rgba_image drawDocument(const std::shared_ptr<iengine>& engine,

@@ -6,26 +6,30 @@
 
 #include <gtest/gtest.h>
 
-#include "document_drawing.h"
-#include "gl_test_support.h"
+#include <string>
 
-namespace zarn::graphics::gl::test {
+#include "document_drawing.h"
+#include "engine_test_support.h"
+
+namespace zarn::graphics::test {
 namespace {
 
-TEST(ink_mass, handwritingPageCarriesAsMuchInkAsSkiaDraws) {
-    const auto& engine = sharedEngine();
-    const auto drawn = graphics::test::drawDocument(
-        engine, [&](std::uint32_t w, std::uint32_t h) { return engine->createColorTarget(w, h); },
-        INK_TEST_DATA_DIR "/handwriting_page.json");
+class ink_mass : public engine_test {};
+
+TEST_P(ink_mass, handwritingPageCarriesAsMuchInkAsSkiaDraws) {
+    const auto drawn =
+        drawDocument(engine, kind.colorTarget, INK_TEST_DATA_DIR "/handwriting_page.json");
     const auto skia = ink::host::readPng(INK_TEST_DATA_DIR "/handwriting_page_skia.png");
     ASSERT_EQ(drawn.width, skia.width);
     ASSERT_EQ(drawn.height, skia.height);
-    const double ours = graphics::test::inkMass(drawn);
-    const double theirs = graphics::test::inkMass(skia);
+    const double ours = inkMass(drawn);
+    const double theirs = inkMass(skia);
     ASSERT_GT(theirs, 1000.0) << "the page holds hardly any ink";
     RecordProperty("ink_mass_ratio", std::to_string(ours / theirs));
     EXPECT_NEAR(ours / theirs, 1.0, 0.08) << "ours " << ours << ", Skia's " << theirs;
 }
 
+INK_INSTANTIATE_FOR_ENGINES(ink_mass);
+
 }  // namespace
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

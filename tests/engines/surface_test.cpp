@@ -5,18 +5,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "gl_test_support.h"
+#include "engine_test_support.h"
 
-namespace zarn::graphics::gl::test {
+namespace zarn::graphics::test {
 namespace {
 
 constexpr std::uint32_t width = 8;
 constexpr std::uint32_t height = 4;
 constexpr std::uint32_t sentinel = 0xdeadbeefu;
 
-class surface_test : public ::testing::Test {
+class surface_test : public engine_test {
 protected:
-    std::shared_ptr<igl_engine> engine = sharedEngine();
     std::shared_ptr<ieffect2> ids = engine->getResourceCache()->createEffect(
         engine, description(L"surface_ids", L"ink_pixel_shader_ids.cso",
                             blendImage({0, 2, 1, 1, 0, 0, 0, 15})));
@@ -32,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(surface_test, idSurfaceReturnsTheTopRowFirst) {
+TEST_P(surface_test, idSurfaceReturnsTheTopRowFirst) {
     const auto cells = readAll(marked(), width, height);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -42,11 +41,11 @@ TEST_F(surface_test, idSurfaceReturnsTheTopRowFirst) {
     }
 }
 
-TEST_F(surface_test, colourTargetReturnsTheTopRowFirstAsRedGreenBlueAlphaBytes) {
+TEST_P(surface_test, colourTargetReturnsTheTopRowFirstAsRedGreenBlueAlphaBytes) {
     auto ballpen = engine->getResourceCache()->createEffect(
         engine, description(L"surface_ballpen", L"ink_pixel_shader_ballpen.cso",
                             blendImage({0, 2, 1, 1, 2, 1, 1, 15})));
-    auto target = engine->createColorTarget(width, height);
+    auto target = colorTarget(width, height);
     bindTarget(*engine, target, width, height);
     engine->clear(1, 0xff204080u, 1.0f, 0);  // alpha ff, red 20, green 40, blue 80
     paint.fill(*ballpen, flat(width, height, {1.0f, 0.0f, 0.0f, 1.0f}), 6.0f, 3.0f, 8.0f, 4.0f);
@@ -63,7 +62,7 @@ TEST_F(surface_test, colourTargetReturnsTheTopRowFirstAsRedGreenBlueAlphaBytes) 
     }
 }
 
-TEST_F(surface_test, aNarrowedDrawingAreaKeepsItsTopRowAtTheTop) {
+TEST_P(surface_test, aNarrowedDrawingAreaKeepsItsTopRowAtTheTop) {
     auto target = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
     bindTarget(*engine, target, width, height);
     engine->clear(1, 0, 1.0f, 0);
@@ -80,7 +79,7 @@ TEST_F(surface_test, aNarrowedDrawingAreaKeepsItsTopRowAtTheTop) {
     }
 }
 
-TEST_F(surface_test, readPixelsClipsAndNeverWritesOutside) {
+TEST_P(surface_test, readPixelsClipsAndNeverWritesOutside) {
     const auto target = marked();
     auto texture = std::dynamic_pointer_cast<itexture>(target);
     const auto full = readAll(target, width, height);
@@ -119,8 +118,8 @@ TEST_F(surface_test, readPixelsClipsAndNeverWritesOutside) {
     }
 }
 
-TEST_F(surface_test, newSurfacesHoldZerosAndEmptyOnesDrawNothing) {
-    const auto target = engine->createColorTarget(width, height);
+TEST_P(surface_test, newSurfacesHoldZerosAndEmptyOnesDrawNothing) {
+    const auto target = colorTarget(width, height);
     for (const std::uint32_t cell : readAll(target, width, height)) {
         EXPECT_EQ(cell, 0u);
     }
@@ -133,7 +132,7 @@ TEST_F(surface_test, newSurfacesHoldZerosAndEmptyOnesDrawNothing) {
     EXPECT_EQ(cell, sentinel);
 }
 
-TEST_F(surface_test, clearFillsTheDrawingAreaOnlyWithTheRedChannelOfAnIdSurface) {
+TEST_P(surface_test, clearFillsTheDrawingAreaOnlyWithTheRedChannelOfAnIdSurface) {
     auto target = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
     bindTarget(*engine, target, width, height);
     auto area = std::make_shared<render_target>();
@@ -150,7 +149,7 @@ TEST_F(surface_test, clearFillsTheDrawingAreaOnlyWithTheRedChannelOfAnIdSurface)
     }
 }
 
-TEST_F(surface_test, aViewportOfNoSizeOrPositionClearsAndDrawsNothing) {
+TEST_P(surface_test, aViewportOfNoSizeOrPositionClearsAndDrawsNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const viewport table[] = {
         {nan, 0.0f, 4.0f, 4.0f, 0.0f, 1.0f},
@@ -171,16 +170,18 @@ TEST_F(surface_test, aViewportOfNoSizeOrPositionClearsAndDrawsNothing) {
     }
 }
 
-TEST_F(surface_test, refusesSurfacesItCannotMake) {
+TEST_P(surface_test, refusesSurfacesItCannotMake) {
     EXPECT_THROW(engine->createSurface(4, 4, 2, 2, 5, 0, 1, 0), std::invalid_argument);
     EXPECT_THROW(engine->createSurface(4, 4, 1, 2, 21, 0, 1, 0), std::invalid_argument);
     EXPECT_THROW(engine->createSurface(4, 4, 1, 2, 5, 0, 4, 0), std::invalid_argument);
     EXPECT_THROW(engine->createSurface(0x7fffffffu, 1, 1, 2, 5, 0, 1, 0), std::invalid_argument);
-    EXPECT_THROW(engine->createColorTarget(1, 0xffffffffu), std::invalid_argument);
+    EXPECT_THROW(colorTarget(1, 0xffffffffu), std::invalid_argument);
     // Without pixels in one direction there is nothing to refuse in the other.
     EXPECT_NO_THROW(engine->createSurface(0, 0xffffffffu, 1, 2, 5, 0, 1, 0));
-    EXPECT_NO_THROW(engine->createColorTarget(0xffffffffu, 0));
+    EXPECT_NO_THROW(colorTarget(0xffffffffu, 0));
 }
 
+INK_INSTANTIATE_FOR_ENGINES(surface_test);
+
 }  // namespace
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

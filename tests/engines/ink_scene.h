@@ -1,6 +1,6 @@
 #pragma once
 
-// The library drawing through the headless GL engine: a renderer on the shared engine, strokes
+// The library drawing through an engine under test: a renderer on the shared engine, strokes
 // added whole, colour passes into an RGBA8 target and ids passes read back as a map.
 
 #include <cstdint>
@@ -8,16 +8,17 @@
 #include <memory>
 #include <vector>
 
-#include "gl_test_support.h"
+#include "engine_test_support.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tests/support/test_host.h"
 
-namespace zarn::graphics::gl::test {
+namespace zarn::graphics::test {
 
 class ink_scene {
 public:
-    ink_scene(std::uint32_t width, std::uint32_t height, std::uint32_t verticesPerBundle = 4096)
-        : _width(width), _height(height) {
+    ink_scene(const engine_kind& kind, std::uint32_t width, std::uint32_t height,
+              std::uint32_t verticesPerBundle = 4096)
+        : _width(width), _height(height), _kind(kind), _engine(kind.engine) {
         _configuration->maxVerticesPerBundle = verticesPerBundle;
         _configuration->initialVertexCount = 4096;
         _renderer = ink::createInkRenderer(_configuration, _engine);
@@ -44,7 +45,7 @@ public:
 
     // Draws all ink over `background` (packed ARGB) and returns the RGBA8 pixels, top row first.
     std::vector<std::uint32_t> colours(std::uint32_t background = 0xffffffffu) {
-        auto target = _engine->createColorTarget(_width, _height);
+        auto target = _kind.colorTarget(_width, _height);
         bindTarget(*_engine, target, _width, _height);
         _engine->clear(1, background, 1.0f, 0);
         _renderer->drawInk(_engine, scale(), area(), 0, 0, false, false);
@@ -61,7 +62,8 @@ public:
 private:
     std::uint32_t _width;
     std::uint32_t _height;
-    std::shared_ptr<igl_engine> _engine = sharedEngine();
+    const engine_kind& _kind;
+    std::shared_ptr<iengine> _engine;
     std::shared_ptr<ink::test::test_configuration> _configuration =
         std::make_shared<ink::test::test_configuration>();
     std::shared_ptr<ink::iink_renderer> _renderer;
@@ -76,4 +78,4 @@ inline std::map<unsigned int, bool> idsAt(ink::iink_ids_map& map, std::uint32_t 
     return found;
 }
 
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

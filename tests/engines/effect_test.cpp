@@ -5,15 +5,16 @@
 
 #include <stdexcept>
 
-#include "gl_test_support.h"
+#include "engine_test_support.h"
 
-namespace zarn::graphics::gl::test {
+namespace zarn::graphics::test {
 namespace {
 
 const std::vector<std::uint8_t> noBlend = blendImage({0, 2, 1, 1, 0, 0, 0, 15});
 
-TEST(effects, unknownOrMisplacedShaderNamesAreErrorsAndRegisterNothing) {
-    const auto& engine = sharedEngine();
+class effects : public engine_test {};
+
+TEST_P(effects, unknownOrMisplacedShaderNamesAreErrorsAndRegisterNothing) {
     auto cache = engine->getResourceCache();
     const std::wstring name = L"misnamed";
     const struct {
@@ -40,8 +41,7 @@ TEST(effects, unknownOrMisplacedShaderNamesAreErrorsAndRegisterNothing) {
     }
 }
 
-TEST(effects, refuseBlocksTheProgramsDoNotHave) {
-    const auto& engine = sharedEngine();
+TEST_P(effects, refuseBlocksTheProgramsDoNotHave) {
     auto cache = engine->getResourceCache();
     auto wrongSize = description(L"blocks", L"ink_pixel_shader_ids.cso", noBlend);
     wrongSize->constantBuffers[0].size = 32;
@@ -58,8 +58,7 @@ TEST(effects, refuseBlocksTheProgramsDoNotHave) {
     EXPECT_THROW(effect->applyState(L"other", nullptr, 0xffffffffu, false), std::invalid_argument);
 }
 
-TEST(vertex_declarations, createChecksTheElementsAgainstTheVertexProgram) {
-    const auto& engine = sharedEngine();
+TEST_P(effects, vertexDeclarationsAreCheckedAgainstTheVertexProgram) {
     auto effect = engine->getResourceCache()->createEffect(
         engine, description(L"declared", L"ink_pixel_shader_ids.cso", noBlend));
     struct element {
@@ -107,10 +106,9 @@ TEST(vertex_declarations, createChecksTheElementsAgainstTheVertexProgram) {
     EXPECT_THROW(declaration->create(nullptr, 0), std::invalid_argument);
 }
 
-class draws : public ::testing::Test {
+class draws : public engine_test {
 protected:
     static constexpr std::uint32_t size = 8;
-    std::shared_ptr<igl_engine> engine = sharedEngine();
     std::shared_ptr<ieffect2> ids = engine->getResourceCache()->createEffect(
         engine, description(L"draw_ids", L"ink_pixel_shader_ids.cso", noBlend));
     painter paint{engine, 6};
@@ -129,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(draws, stripOfCountPlusTwoVerticesFromFirst) {
+TEST_P(draws, stripOfCountPlusTwoVerticesFromFirst) {
     // Two squares side by side: vertices 0-3 the left one, 2-5 overlapping into the right one.
     paint.upload(
         {{0, 0, 1, 1}, {0, 8, 1, 1}, {4, 0, 1, 1}, {4, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}});
@@ -148,7 +146,7 @@ TEST_F(draws, stripOfCountPlusTwoVerticesFromFirst) {
     }
 }
 
-TEST_F(draws, refusesDrawsItCannotMakeSafely) {
+TEST_P(draws, refusesDrawsItCannotMakeSafely) {
     paint.upload(
         {{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}});
     const constants values = flat(size, size, {0, 0, 0, 1}, 3.0f);
@@ -170,7 +168,7 @@ TEST_F(draws, refusesDrawsItCannotMakeSafely) {
     EXPECT_THROW(paint.buffer()->unlock(false), std::logic_error);
 }
 
-TEST_F(draws, aDrawThatThrewInsideTheBracketDoesNotBlockOtherEffects) {
+TEST_P(draws, aDrawThatThrewInsideTheBracketDoesNotBlockOtherEffects) {
     // The library never reaches end when a draw throws; its next block begins another effect.
     auto other = engine->getResourceCache()->createEffect(
         engine, description(L"draw_other_ids", L"ink_pixel_shader_ids.cso", noBlend));
@@ -185,7 +183,7 @@ TEST_F(draws, aDrawThatThrewInsideTheBracketDoesNotBlockOtherEffects) {
     EXPECT_THROW(ids->end(engine, false), std::logic_error);  // its bracket was taken over
 }
 
-TEST_F(draws, renderStatesDoNotChangeInkOnTheEnginesTargets) {
+TEST_P(draws, renderStatesDoNotChangeInkOnTheEnginesTargets) {
     paint.upload({{0, 0, 1, 1}, {0, 8, 1, 1}, {8, 0, 1, 1}, {8, 8, 1, 1}});
     const constants values = flat(size, size, {0, 0, 0, 1}, 3.0f);
     for (const std::uint32_t state : {0u, 1u, 7u}) {
@@ -207,14 +205,8 @@ TEST_F(draws, renderStatesDoNotChangeInkOnTheEnginesTargets) {
     engine->setRenderStateC(0, false);
 }
 
-TEST(headless, hasNoFramebufferOfItsOwn) {
-    const auto& engine = sharedEngine();
-    EXPECT_TRUE(engine->isHeadless());
-    EXPECT_FALSE(engine->getRendererName().empty());
-    engine->setRenderSurfaces(nullptr, nullptr, false);
-    EXPECT_THROW(engine->clear(1, 0, 1.0f, 0), std::logic_error);
-    EXPECT_THROW(engine->setHostFramebuffer(0, 4, 4), std::logic_error);
-}
+INK_INSTANTIATE_FOR_ENGINES(effects);
+INK_INSTANTIATE_FOR_ENGINES(draws);
 
 }  // namespace
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

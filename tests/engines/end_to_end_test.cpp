@@ -1,4 +1,4 @@
-// The library end to end on llvmpipe: addStroke, drawInk (colour and ids passes), getIdsMap and
+// The library end to end on every engine: addStroke, drawInk (colour and ids passes), getIdsMap and
 // findIds, checked against where the strokes' pixels must be.
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "ink_scene.h"
 
-namespace zarn::graphics::gl::test {
+namespace zarn::graphics::test {
 namespace {
 
 using ids = std::map<unsigned int, bool>;
@@ -25,8 +25,10 @@ double distanceToSegment(std::uint32_t x, std::uint32_t y, double x0, double x1,
     return std::hypot(cx - nearest, cy - y0);
 }
 
-TEST(end_to_end, horizontalStrokeIsFoundExactlyWhereItsPixelsAre) {
-    ink_scene scene(width, height);
+class end_to_end : public engine_test {};
+
+TEST_P(end_to_end, horizontalStrokeIsFoundExactlyWhereItsPixelsAre) {
+    ink_scene scene(kind, width, height);
     // Half width 4 at pressure 1: the straight part covers rows 12 to 19 exactly.
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
     auto map = scene.ids();
@@ -52,8 +54,8 @@ TEST(end_to_end, horizontalStrokeIsFoundExactlyWhereItsPixelsAre) {
     EXPECT_EQ(none, ids{});
 }
 
-TEST(end_to_end, overlapOfTwoStrokesReportsOnlyTheLater) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, overlapOfTwoStrokesReportsOnlyTheLater) {
+    ink_scene scene(kind, width, height);
     scene.add({{4, 16, 1, 0, 0}, {60, 16, 1, 0, 0}}, 4.0f, 1);
     scene.add({{32, 2, 1, 0, 0}, {32, 30, 1, 0, 0}}, 4.0f, 2);
     auto map = scene.ids();
@@ -68,18 +70,18 @@ TEST(end_to_end, overlapOfTwoStrokesReportsOnlyTheLater) {
     EXPECT_EQ(row, (ids{{1, true}, {2, true}}));
 }
 
-TEST(end_to_end, strokeWithIdZeroIsFoundAsZero) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, strokeWithIdZeroIsFoundAsZero) {
+    ink_scene scene(kind, width, height);
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 0);
     auto map = scene.ids();
     EXPECT_EQ(idsAt(*map, 30, 16), (ids{{0, true}}));
     EXPECT_EQ(idsAt(*map, 30, 4), ids{});
 }
 
-TEST(end_to_end, largeIdsComeBackExactly) {
+TEST_P(end_to_end, largeIdsComeBackExactly) {
     // Neighbouring ids this large differ only in the last bits of a 32-bit float: a target of
     // fewer bits, or any blending, dithering or conversion on the way, would merge them.
-    ink_scene scene(width, height);
+    ink_scene scene(kind, width, height);
     scene.add({{10, 8, 1, 0, 0}, {50, 8, 1, 0, 0}}, 2.0f, 16777214);
     scene.add({{10, 24, 1, 0, 0}, {50, 24, 1, 0, 0}}, 2.0f, 16777215);
     auto map = scene.ids();
@@ -88,21 +90,21 @@ TEST(end_to_end, largeIdsComeBackExactly) {
     EXPECT_EQ(idsAt(*map, 30, 16), ids{});
 }
 
-TEST(end_to_end, idsPassOverAViewportWithoutWidthFindsNothingHoweverTall) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, idsPassOverAViewportWithoutWidthFindsNothingHoweverTall) {
+    ink_scene scene(kind, width, height);
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
     const graphics::viewport flat{0.0f, 0.0f, 0.0f, 1.0e6f, 0.0f, 1.0f};
-    scene.renderer()->drawInk(sharedEngine(), scene.scale(), flat, 0, 0, false, true);
+    scene.renderer()->drawInk(engine, scene.scale(), flat, 0, 0, false, true);
     ids found;
     scene.renderer()->getIdsMap(0, 1000000, 0)->findIds(0, 0, 100, 100, found);
     EXPECT_EQ(found, ids{});
 }
 
-TEST(end_to_end, idsPassOverAViewportOfNoSizeOrPositionDoesNotThrow) {
+TEST_P(end_to_end, idsPassOverAViewportOfNoSizeOrPositionDoesNotThrow) {
     // The library counts a width or height that is not a finite, non-negative number as 0 and
     // hands the viewport on as it is; binding the id target then makes all of it the drawing
     // area, so a position that is not a number changes nothing.
-    ink_scene scene(width, height);
+    ink_scene scene(kind, width, height);
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 4.0f, 7);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
@@ -117,28 +119,28 @@ TEST(end_to_end, idsPassOverAViewportOfNoSizeOrPositionDoesNotThrow) {
     };
     for (const auto& row : table) {
         EXPECT_NO_THROW(
-            scene.renderer()->drawInk(sharedEngine(), scene.scale(), row.area, 0, 0, false, true));
+            scene.renderer()->drawInk(engine, scene.scale(), row.area, 0, 0, false, true));
         ids found;
         scene.renderer()->getIdsMap(width, height, 0)->findIds(0, 0, width - 1, height - 1, found);
         EXPECT_EQ(found, (row.finds ? ids{{7, true}} : ids{}));
     }
 }
 
-TEST(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
+TEST_P(end_to_end, idsMapIsRelativeToTheViewportOfTheIdsPass) {
     // The id target is the size of the viewport; binding it makes all of it the drawing area, so
     // a viewport away from the origin changes nothing in the map.
-    ink_scene scene(width, height);
+    ink_scene scene(kind, width, height);
     scene.add({{10, 4, 1, 0, 0}, {50, 4, 1, 0, 0}}, 2.0f, 3);
     const graphics::viewport offset{10.0f, 5.0f, float{width}, float{height}, 0.0f, 1.0f};
-    scene.renderer()->drawInk(sharedEngine(), scene.scale(), offset, 0, 0, false, true);
+    scene.renderer()->drawInk(engine, scene.scale(), offset, 0, 0, false, true);
     auto map = scene.renderer()->getIdsMap(width, height, 0);
     EXPECT_EQ(idsAt(*map, 30, 4), (ids{{3, true}}));
     EXPECT_EQ(idsAt(*map, 30, 27), ids{});
     EXPECT_EQ(idsAt(*map, 40, 9), ids{});
 }
 
-TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndCentredCoverageAtTheOutline) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndCentredCoverageAtTheOutline) {
+    ink_scene scene(kind, width, height);
     // Half width 3.75: the outline runs along y = 12.25 and y = 19.75, so the centres of rows 12
     // and 19 lie a quarter pixel inside it and are covered 0.75, as a box filter would cover them.
     scene.add({{10, 16, 1, 0, 0}, {50, 16, 1, 0, 0}}, 3.75f, 1, 2);  // red
@@ -161,8 +163,8 @@ TEST(end_to_end, ballpenIsItsColourInsideBackgroundOutsideAndCentredCoverageAtTh
     }
 }
 
-TEST(end_to_end, ballpenColourFollowsPressureFromColourAToColourB) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, ballpenColourFollowsPressureFromColourAToColourB) {
+    ink_scene scene(kind, width, height);
     // Colour code 4: blue at pressure 0, red at pressure 1.
     scene.add({{6, 8, 1, 0, 0}, {58, 8, 1, 0, 0}}, 4.0f, 1, 4);
     scene.add({{6, 24, 0.25f, 0, 0}, {58, 24, 0.25f, 0, 0}}, 16.0f, 2, 4);
@@ -175,8 +177,8 @@ TEST(end_to_end, ballpenColourFollowsPressureFromColourAToColourB) {
     EXPECT_NEAR(channel(light, 2), 0.75 * 255, 1.0);
 }
 
-TEST(end_to_end, highlighterOverAColourDoesNotDarkenIt) {
-    ink_scene scene(width, height);
+TEST_P(end_to_end, highlighterOverAColourDoesNotDarkenIt) {
+    ink_scene scene(kind, width, height);
     scene.add({{4, 16, 1, 0, 0}, {60, 16, 1, 0, 0}}, 6.0f, 1, 3, true);  // yellow
     scene.add({{32, 2, 1, 0, 0}, {32, 30, 1, 0, 0}}, 6.0f, 2, 3, true);  // yellow across it
     scene.add({{8, 4, 1, 0, 0}, {56, 4, 1, 0, 0}}, 2.0f, 3, 2);          // a red ballpen line
@@ -195,10 +197,10 @@ TEST(end_to_end, highlighterOverAColourDoesNotDarkenIt) {
     EXPECT_EQ(at(45, 28), 0xffffffffu);
 }
 
-TEST(end_to_end, strokesSpreadOverManyBundlesAreEachFoundAtTheirPlace) {
+TEST_P(end_to_end, strokesSpreadOverManyBundlesAreEachFoundAtTheirPlace) {
     // A buffer of 64 vertices: short strokes fill several bundles, and a long one of many points
     // continues from bundle to bundle.
-    ink_scene scene(256, 64, 64);
+    ink_scene scene(kind, 256, 64, 64);
     for (std::uint32_t i = 0; i < 24; ++i) {
         const float x = 6.0f + 10.0f * static_cast<float>(i);
         scene.add({{x, 8, 1, 0, 0}, {x, 40, 1, 0, 0}}, 3.0f, 100 + i);
@@ -221,5 +223,7 @@ TEST(end_to_end, strokesSpreadOverManyBundlesAreEachFoundAtTheirPlace) {
     }
 }
 
+INK_INSTANTIATE_FOR_ENGINES(end_to_end);
+
 }  // namespace
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

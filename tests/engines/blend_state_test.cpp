@@ -1,5 +1,5 @@
-// The "blend" state block: every factor and operation code of render-target entry 0 drawn on
-// llvmpipe and compared with the blend computed here, plus the codes that must be refused.
+// The "blend" state block: every factor and operation code of render-target entry 0 drawn by
+// every engine and compared with the blend computed here, plus the codes that must be refused.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
-#include "engines/gl/blend_state.h"
-#include "gl_test_support.h"
+#include "engine_test_support.h"
 
-namespace zarn::graphics::gl::test {
+namespace zarn::graphics::test {
 namespace {
 
 using color4 = std::array<double, 4>;
@@ -140,15 +140,16 @@ void PrintTo(const blend_case& value, std::ostream* out) {
     *out << value.name;
 }
 
-class blend_table : public ::testing::TestWithParam<blend_case> {};
+class blend_table : public ::testing::TestWithParam<std::tuple<std::string, blend_case>> {};
 
 TEST_P(blend_table, drawsWhatTheBlendDescriptionSays) {
-    const auto& engine = sharedEngine();
-    const blend_case& param = GetParam();
+    const engine_kind& kind = engineNamed(std::get<0>(GetParam()));
+    const auto& engine = kind.engine;
+    const blend_case& param = std::get<1>(GetParam());
     auto effect = engine->getResourceCache()->createEffect(
         engine,
         description(L"blend_case", L"ink_pixel_shader_ballpen.cso", blendImage(param.entry)));
-    auto target = engine->createColorTarget(4, 4);
+    auto target = kind.colorTarget(4, 4);
     bindTarget(*engine, target, 4, 4);
     engine->clear(1, clearColor, 1.0f, 0);
     painter paint(engine);
@@ -163,54 +164,71 @@ TEST_P(blend_table, drawsWhatTheBlendDescriptionSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(codes, blend_table, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(codes, blend_table,
+                         ::testing::Combine(::testing::ValuesIn(engineNames()),
+                                            ::testing::ValuesIn(cases())),
+                         [](const auto& info) {
+                             return std::get<1>(info.param).name + "_" + std::get<0>(info.param);
+                         });
 
-TEST(blend_image, refusesWhatItCannotMap) {
+class blend_image : public engine_test {};
+
+TEST_P(blend_image, refusesWhatItCannotMap) {
     struct refused {
         const char* what;
-        blend_entry entry;
+        std::vector<std::uint8_t> image;
     };
+    auto shortImage = blendImage({});
+    shortImage.pop_back();
+    auto longImage = blendImage({});
+    longImage.push_back(0);
     const refused table[] = {
-        {"factor 0", {1, 0, 1, 1, 2, 1, 1, 15}},
-        {"factor 12", {1, 12, 1, 1, 2, 1, 1, 15}},
-        {"factor 13", {1, 2, 13, 1, 2, 1, 1, 15}},
-        {"second output colour", {1, 16, 1, 1, 2, 1, 1, 15}},
-        {"second output inverse colour", {1, 2, 17, 1, 2, 1, 1, 15}},
-        {"second output alpha", {1, 2, 1, 1, 18, 1, 1, 15}},
-        {"second output inverse alpha", {1, 2, 1, 1, 2, 19, 1, 15}},
-        {"factor 20", {1, 2, 1, 1, 2, 20, 1, 15}},
-        {"huge factor", {1, 0xffffffffu, 1, 1, 2, 1, 1, 15}},
-        {"operation 0", {1, 2, 1, 0, 2, 1, 1, 15}},
-        {"operation 6", {1, 2, 1, 6, 2, 1, 1, 15}},
-        {"alpha operation 6", {1, 2, 1, 1, 2, 1, 6, 15}},
-        {"mask 16", {0, 2, 1, 1, 2, 1, 1, 16}},
+        {"factor 0", blendImage({1, 0, 1, 1, 2, 1, 1, 15})},
+        {"factor 12", blendImage({1, 12, 1, 1, 2, 1, 1, 15})},
+        {"factor 13", blendImage({1, 2, 13, 1, 2, 1, 1, 15})},
+        {"second output colour", blendImage({1, 16, 1, 1, 2, 1, 1, 15})},
+        {"second output inverse colour", blendImage({1, 2, 17, 1, 2, 1, 1, 15})},
+        {"second output alpha", blendImage({1, 2, 1, 1, 18, 1, 1, 15})},
+        {"second output inverse alpha", blendImage({1, 2, 1, 1, 2, 19, 1, 15})},
+        {"factor 20", blendImage({1, 2, 1, 1, 2, 20, 1, 15})},
+        {"huge factor", blendImage({1, 0xffffffffu, 1, 1, 2, 1, 1, 15})},
+        {"operation 0", blendImage({1, 2, 1, 0, 2, 1, 1, 15})},
+        {"operation 6", blendImage({1, 2, 1, 6, 2, 1, 1, 15})},
+        {"alpha operation 6", blendImage({1, 2, 1, 1, 2, 1, 6, 15})},
+        {"mask 16", blendImage({0, 2, 1, 1, 2, 1, 1, 16})},
+        {"263 bytes", shortImage},
+        {"265 bytes", longImage},
     };
-    const auto& engine = sharedEngine();
     auto cache = engine->getResourceCache();
     for (const refused& row : table) {
-        EXPECT_THROW(interpretBlendImage(blendImage(row.entry)), std::invalid_argument) << row.what;
         const std::wstring name = L"refused_blend";
-        EXPECT_THROW(cache->createEffect(engine, description(name, L"ink_pixel_shader_ballpen.cso",
-                                                             blendImage(row.entry))),
+        EXPECT_THROW(cache->createEffect(
+                         engine, description(name, L"ink_pixel_shader_ballpen.cso", row.image)),
                      std::invalid_argument)
             << row.what;
         EXPECT_EQ(cache->findEffect(name), nullptr) << row.what;
     }
-    auto image = blendImage({});
-    image.pop_back();
-    EXPECT_THROW(interpretBlendImage(image), std::invalid_argument);
-    image.resize(265);
-    EXPECT_THROW(interpretBlendImage(image), std::invalid_argument);
 }
 
-TEST(blend_image, disabledEntryIgnoresItsCodesAndOtherEntries) {
+TEST_P(blend_image, disabledEntryIgnoresItsCodesAndOtherEntries) {
     auto image = blendImage({0, 0, 77, 99, 0, 0, 0, 15});
     std::fill(image.begin() + 40, image.end(), std::uint8_t{0xee});  // entries 1 to 7
-    const blend_state state = interpretBlendImage(image);
-    EXPECT_FALSE(state.enable);
-    EXPECT_TRUE(state.writeRed && state.writeGreen && state.writeBlue && state.writeAlpha);
+    auto effect = engine->getResourceCache()->createEffect(
+        engine, description(L"disabled_blend", L"ink_pixel_shader_ballpen.cso", image));
+    auto target = colorTarget(2, 2);
+    bindTarget(*engine, target, 2, 2);
+    engine->clear(1, clearColor, 1.0f, 0);
+    painter paint(engine);
+    paint.fill(*effect, flat(2, 2, sourceColor), 0.0f, 0.0f, 2.0f, 2.0f);
+    for (const std::uint32_t cell : readAll(target, 2, 2)) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(static_cast<double>(channel(cell, c)), sourceColor[c] * 255.0, 1.01)
+                << "channel " << c;
+        }
+    }
 }
 
+INK_INSTANTIATE_FOR_ENGINES(blend_image);
+
 }  // namespace
-}  // namespace zarn::graphics::gl::test
+}  // namespace zarn::graphics::test

@@ -1,0 +1,75 @@
+#pragma once
+
+// Draws waiting for their pixels, all into one target: the strips' vertices as the vertex stage
+// left them and each draw's shading. drawAll bins the triangles into tiles of the target and
+// shades the tiles in parallel; each tile takes its triangles in the order they were queued, so
+// the pixels do not depend on how many threads there are or which thread takes which tile.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engines/cpu/rasterizer.h"
+
+namespace zarn::graphics::cpu {
+
+class surface;
+class thread_pool;
+
+inline constexpr std::int32_t tileSide = 64;
+
+// The vertex stage's mapping: clip = (x * sx - 1, 1 - y * sy), then the viewport's rectangle
+// (whole pixels) with row 0 at the top.
+struct vertex_mapping {
+    float sx = 0.0f;
+    float sy = 0.0f;
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+class draw_queue {
+public:
+    // Queued vertices beyond which queue() asks for drawing first: memory stays bounded.
+    static constexpr std::size_t vertexLimit = std::size_t{1} << 21;
+
+    const std::shared_ptr<surface>& target() const { return _target; }
+    bool empty() const { return _draws.empty(); }
+    std::size_t vertices() const { return _vertices.size(); }
+
+    // Room for a strip of `count` vertices (at least 3, at most vertexLimit) for `target`, which
+    // must be the queue's target unless the queue is empty. The caller writes the vertices there
+    // in the host's coordinates (x, y, pressure, edge); drawAll maps them to the target.
+    screen_vertex* append(const std::shared_ptr<surface>& target, std::uint32_t count,
+                          const vertex_mapping& mapping, const draw_shading& shading,
+                          const pixel_rect& clip);
+
+    // Draws everything queued and empties the queue, also when drawing throws.
+    void drawAll(thread_pool& pool);
+
+private:
+    struct draw_record {
+        std::size_t firstVertex;
+        std::size_t firstTriangle;
+        std::size_t triangles;
+        vertex_mapping mapping;
+        draw_shading shading;
+        pixel_rect clip;
+    };
+
+    void transform(const draw_record& draw);
+    void bin(std::uint32_t chunk, std::size_t first, std::size_t end, std::uint32_t tilesX);
+    void shadeTile(std::uint32_t tile, std::uint32_t tilesX, const target_view& view) const;
+    std::size_t drawOf(std::size_t triangle) const;
+
+    std::shared_ptr<surface> _target;
+    std::vector<screen_vertex> _vertices;
+    std::vector<draw_record> _draws;
+    std::size_t _triangles = 0;
+    // Per chunk of triangles, per tile: the triangles of the chunk that touch the tile, in order.
+    std::vector<std::vector<std::vector<std::uint32_t>>> _bins;
+    std::uint32_t _chunks = 0;
+};
+
+}  // namespace zarn::graphics::cpu

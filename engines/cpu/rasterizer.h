@@ -1,0 +1,69 @@
+#pragma once
+
+// One triangle into the pixels of one rectangle of a target, with GL's rules: pixel centres at
+// half-integers, vertices snapped to 1/256 pixel, the top-left fill rule (row 0 at the top), and
+// the pixel programs and blend of the draw. Everything a pixel gets depends only on the triangle,
+// the draw and what the pixel held, so tiles can be drawn in any order on any thread.
+
+#include <cstdint>
+
+#include "engines/cpu/blend_state.h"
+#include "engines/cpu/programs.h"
+
+namespace zarn::graphics::cpu {
+
+// A vertex after the vertex stage: in pixels of the target, row 0 at the top.
+struct screen_vertex {
+    float x;
+    float y;
+    float pressure;
+    float edge;
+};
+
+// Half-open: pixels left <= x < right, top <= y < bottom.
+struct pixel_rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+pixel_rect intersect(const pixel_rect& a, const pixel_rect& b);
+
+// What one draw's pixel program and blend need.
+struct draw_shading {
+    program_kind kind = program_kind::ids;
+    color colorA{};
+    color colorB{};
+    float edgeFactor = 0.0f;
+    float idPlusOne = 0.0f;
+    blend_state blend;
+    color blendFactor{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// The pixels of a target: 32-bit cells, rows top first. An RGBA8 cell holds the bytes red,
+// green, blue, alpha in memory order; an R32F cell the float's bits.
+struct target_view {
+    std::uint32_t* cells = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool rgba8 = true;
+};
+
+// Vertices beyond this many pixels from the origin are not snapped to fixed point (it would
+// overflow 64-bit edge functions); such triangles are drawn in double precision.
+inline constexpr float fixedPointLimit = 1048576.0f;
+
+// Whether the triangle can cover a pixel of `clip` at all, and the pixels its bounding box
+// touches there (a superset of what it covers). False for a vertex that is not finite.
+bool triangleBounds(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
+                    const pixel_rect& clip, pixel_rect& bounds);
+
+// Draws the triangle's pixels inside `clip`, which lies inside the target.
+void rasterizeTriangle(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
+                       const draw_shading& shading, const pixel_rect& clip,
+                       const target_view& target);
+
+}  // namespace zarn::graphics::cpu

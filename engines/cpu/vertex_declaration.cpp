@@ -1,0 +1,83 @@
+#include "engines/cpu/vertex_declaration.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engines/cpu/programs.h"
+
+namespace zarn::graphics::cpu {
+
+void vertex_declaration::reserve(std::uint32_t count) {
+    // A hint only: a bad count must not cost more than the elements really added.
+    if (count <= 64) {
+        _elements.reserve(count);
+    }
+}
+
+void vertex_declaration::addElement(std::uint32_t stream, std::uint32_t offset, std::uint32_t type,
+                                    std::uint32_t usage, std::uint32_t usageIndex) {
+    if (_created) {
+        throw std::logic_error("ink CPU engine: element added to a created vertex declaration");
+    }
+    if (stream != 0) {
+        throw std::invalid_argument("ink CPU engine: vertex stream " + std::to_string(stream) +
+                                    " (only stream 0 is supported)");
+    }
+    if (type > 3) {
+        throw std::invalid_argument("ink CPU engine: vertex element type " + std::to_string(type) +
+                                    " (supported: 0 to 3, floats)");
+    }
+    if (usage > 13) {
+        throw std::invalid_argument("ink CPU engine: vertex element usage " +
+                                    std::to_string(usage));
+    }
+    _elements.push_back({offset, type, usage, usageIndex});
+}
+
+void vertex_declaration::create(const void* code, std::uint32_t size) {
+    if (_created) {
+        throw std::logic_error("ink CPU engine: vertex declaration created twice");
+    }
+    if (code == nullptr || size != vertexProgramCodeSize() ||
+        std::memcmp(code, vertexProgramCode(), size) != 0) {
+        throw std::invalid_argument(
+            "ink CPU engine: vertex declaration fitted to code that is not the engine's vertex "
+            "program");
+    }
+    std::uint64_t extent = 0;
+    const auto offsetOf = [&](const vertex_input& input) {
+        const element* match = nullptr;
+        for (const element& candidate : _elements) {
+            if (candidate.usage != input.usage || candidate.usageIndex != input.usageIndex) {
+                continue;
+            }
+            if (match != nullptr) {
+                throw std::invalid_argument("ink CPU engine: two vertex elements of usage " +
+                                            std::to_string(input.usage) + " index " +
+                                            std::to_string(input.usageIndex));
+            }
+            match = &candidate;
+        }
+        if (match == nullptr || match->type + 1 != input.floats) {
+            throw std::invalid_argument(
+                "ink CPU engine: the vertex program needs an element of usage " +
+                std::to_string(input.usage) + " index " + std::to_string(input.usageIndex) +
+                " with " + std::to_string(input.floats) + " float(s)" +
+                (match == nullptr ? "; there is none" : "; its type differs"));
+        }
+        extent = std::max<std::uint64_t>(extent, std::uint64_t{match->offset} + 4u * input.floats);
+        return match->offset;
+    };
+    const std::uint32_t position = offsetOf(positionInput);
+    const std::uint32_t pressure = offsetOf(pressureInput);
+    const std::uint32_t edge = offsetOf(edgeInput);
+    _position = position;
+    _pressure = pressure;
+    _edge = edge;
+    _extent = extent;
+    _created = true;
+}
+
+}  // namespace zarn::graphics::cpu
