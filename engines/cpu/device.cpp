@@ -144,10 +144,17 @@ void device::clear(std::uint32_t flags, std::uint32_t color) {
         const float red = static_cast<float>((color >> 16) & 0xffu) / 255.0f;
         std::memcpy(&cell, &red, sizeof cell);
     }
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        std::uint32_t* row = view.cells + static_cast<std::size_t>(y) * view.width;
-        std::fill(row + area.left, row + area.right, cell);
-    }
+    // In bands of rows, in parallel: a large target is megabytes of memory to fill.
+    constexpr std::int32_t band = 64;
+    const auto bands = static_cast<std::uint32_t>((area.bottom - area.top + band - 1) / band);
+    _pool->run(bands, [&](std::uint32_t index) {
+        const std::int32_t first = area.top + static_cast<std::int32_t>(index) * band;
+        const std::int32_t end = std::min(first + band, area.bottom);
+        for (std::int32_t y = first; y < end; ++y) {
+            std::uint32_t* row = view.cells + static_cast<std::size_t>(y) * view.width;
+            std::fill(row + area.left, row + area.right, cell);
+        }
+    });
 }
 
 void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t primitiveCount) {
@@ -217,6 +224,9 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     const std::uint32_t position = _declaration->positionOffset();
     const std::uint32_t pressure = _declaration->pressureOffset();
     const std::uint32_t edge = _declaration->edgeOffset();
+    // The library's layout is the queue's: one copy for the whole strip.
+    const bool packed = position == 0 && pressure == 8 && edge == 12 && _bufferStride == 16;
+    static_assert(sizeof(screen_vertex) == 16);
     std::uint64_t start = firstVertex;
     std::uint64_t remaining = vertices;
     while (remaining >= 3) {
@@ -226,10 +236,14 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
         const std::uint64_t room = draw_queue::vertexLimit - _queue.vertices();
         const auto count = static_cast<std::uint32_t>(std::min(remaining, room));
         screen_vertex* out = _queue.append(_target, count, mapping, shading, clip);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* vertex = bytes + (start + i) * _bufferStride;
-            out[i] = {readFloat(vertex + position), readFloat(vertex + position + 4),
-                      readFloat(vertex + pressure), readFloat(vertex + edge)};
+        if (packed) {
+            std::memcpy(out, bytes + start * _bufferStride, std::size_t{count} * 16u);
+        } else {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint8_t* vertex = bytes + (start + i) * _bufferStride;
+                out[i] = {readFloat(vertex + position), readFloat(vertex + position + 4),
+                          readFloat(vertex + pressure), readFloat(vertex + edge)};
+            }
         }
         if (count == remaining) {
             break;

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define INK_CPU_SSE2 1
+#endif
+
 namespace zarn::graphics::cpu {
 
 namespace {
@@ -44,6 +49,7 @@ struct triangle_setup {
     plane pressure;
     plane edge;
     float fade = 0.0f;
+    float inverseFade = 0.0f;  // 1 / fade, or 0 when fade is not positive (full coverage)
 };
 
 triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
@@ -56,14 +62,15 @@ triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const scree
     const double y2 = c.y - y0;
     const double det = x1 * y2 - x2 * y1;
     const bool flat = !(det != 0.0) || !std::isfinite(det);
+    const double inverse = flat ? 0.0 : 1.0 / det;
     const auto planeOf = [&](float f0, float f1, float f2) {
         if (flat) {
             return plane{f0, 0.0, 0.0};
         }
         const double d1 = double{f1} - f0;
         const double d2 = double{f2} - f0;
-        const double dx = (d1 * y2 - d2 * y1) / det;
-        const double dy = (d2 * x1 - d1 * x2) / det;
+        const double dx = (d1 * y2 - d2 * y1) * inverse;
+        const double dy = (d2 * x1 - d1 * x2) * inverse;
         return plane{f0 - dx * x0 - dy * y0, dx, dy};
     };
     triangle_setup setup;
@@ -72,10 +79,31 @@ triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const scree
     const auto perPixel = static_cast<float>(
         std::sqrt(setup.edge.dx * setup.edge.dx + setup.edge.dy * setup.edge.dy));
     setup.fade = std::max(edgeFactor, perPixel);
+    setup.inverseFade = setup.fade > 0.0f ? 1.0f / setup.fade : 0.0f;
     return setup;
 }
 
-color shade(const draw_shading& shading, float fade, float pressure, float edge) {
+// Byte to float as a unorm channel reads: b / 255.
+struct unorm_table {
+    float values[256];
+    unorm_table() {
+        for (int i = 0; i < 256; ++i) {
+            values[i] = static_cast<float>(i) / 255.0f;
+        }
+    }
+};
+const unorm_table unorm;
+
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(clampUnit(v) * 255.0f + 0.5f);
+}
+
+float coverageOf(const triangle_setup& setup, float edge) {
+    const float inside = 1.0f - std::fabs(edge - 1.0f);
+    return setup.fade > 0.0f ? clampUnit(0.5f + inside * setup.inverseFade) : 1.0f;
+}
+
+color shade(const draw_shading& shading, const triangle_setup& setup, float pressure, float edge) {
     if (shading.kind == program_kind::ids) {
         return {shading.idPlusOne, 0.0f, 0.0f, 1.0f};
     }
@@ -85,8 +113,7 @@ color shade(const draw_shading& shading, float fade, float pressure, float edge)
     for (int c = 0; c < 4; ++c) {
         ink[c] = shading.colorA[c] * (1.0f - t) + shading.colorB[c] * t;
     }
-    const float inside = 1.0f - std::fabs(edge - 1.0f);
-    const float coverage = fade > 0.0f ? clampUnit(0.5f + inside / fade) : 1.0f;
+    const float coverage = coverageOf(setup, edge);
     if (shading.kind == program_kind::ballpen) {
         return {ink[0], ink[1], ink[2], ink[3] * coverage};
     }
@@ -94,12 +121,6 @@ color shade(const draw_shading& shading, float fade, float pressure, float edge)
     // white, which leaves the target as it was.
     const float k = coverage * ink[3];
     return {(1.0f - k) + ink[0] * k, (1.0f - k) + ink[1] * k, (1.0f - k) + ink[2] * k, k};
-}
-
-bool isBallpenBlend(const blend_state& state) {
-    return state.enable && state.sourceColor == blend_factor::sourceAlpha &&
-           state.destinationColor == blend_factor::inverseSourceAlpha &&
-           state.colorOperation == blend_operation::add;
 }
 
 void writePixel(const draw_shading& shading, const target_view& target, std::uint32_t* cell,
@@ -118,36 +139,97 @@ void writePixel(const draw_shading& shading, const target_view& target, std::uin
     std::memcpy(bytes, cell, sizeof bytes);
     const color s{clampUnit(source[0]), clampUnit(source[1]), clampUnit(source[2]),
                   clampUnit(source[3])};
-    const color d{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
-    color result;
-    if (isBallpenBlend(state) && (state.writeMask & 8u) == 0) {
-        // The blend of nearly every pixel, without the general factor switch: the same
-        // operations in the same order as blend(), alpha not written.
-        const float inverse = 1.0f - s[3];
-        result = {s[0] * s[3] + d[0] * inverse, s[1] * s[3] + d[1] * inverse,
-                  s[2] * s[3] + d[2] * inverse, d[3]};
-    } else {
-        const color k{clampUnit(shading.blendFactor[0]), clampUnit(shading.blendFactor[1]),
-                      clampUnit(shading.blendFactor[2]), clampUnit(shading.blendFactor[3])};
-        result = blend(state, s, d, k);
-    }
+    const color d{unorm.values[bytes[0]], unorm.values[bytes[1]], unorm.values[bytes[2]],
+                  unorm.values[bytes[3]]};
+    const color k{clampUnit(shading.blendFactor[0]), clampUnit(shading.blendFactor[1]),
+                  clampUnit(shading.blendFactor[2]), clampUnit(shading.blendFactor[3])};
+    const color result = blend(state, s, d, k);
     for (int c = 0; c < 4; ++c) {
         if ((state.writeMask & (1u << c)) != 0) {
-            bytes[c] = static_cast<std::uint8_t>(clampUnit(result[c]) * 255.0f + 0.5f);
+            bytes[c] = toByte(result[c]);
         }
     }
     std::memcpy(cell, bytes, sizeof bytes);
 }
 
-void shadePixel(const draw_shading& shading, const triangle_setup& setup, const target_view& target,
-                std::int32_t x, std::int32_t y) {
-    const double cx = x + 0.5;
-    const double cy = y + 0.5;
-    const color source =
-        shade(shading, setup.fade, setup.pressure.at(cx, cy), setup.edge.at(cx, cy));
-    writePixel(shading, target, target.cells + std::size_t(y) * target.width + std::size_t(x),
-               source);
+// How the pixels of a draw are shaded: the ballpen over an RGBA8 target and the ids pass have
+// their own loops (nearly every pixel is one of theirs); everything else takes the general one.
+enum class pixel_path { general, ballpenOver, idsUnblended };
+
+pixel_path pathOf(const draw_shading& shading, const target_view& target) {
+    const blend_state& b = shading.blend;
+    if (shading.kind == program_kind::ballpen && target.rgba8 && b.enable &&
+        b.sourceColor == blend_factor::sourceAlpha &&
+        b.destinationColor == blend_factor::inverseSourceAlpha &&
+        b.colorOperation == blend_operation::add && b.writeMask == 7) {
+        return pixel_path::ballpenOver;
+    }
+    if (shading.kind == program_kind::ids && !target.rgba8 && !b.enable) {
+        return pixel_path::idsUnblended;
+    }
+    return pixel_path::general;
 }
+
+// Shades the covered pixels of one triangle, one at a time, as the rasterizer finds them. The
+// attribute planes are set up at the first covered pixel: most of ink's slivers cover none.
+class pixel_shader {
+public:
+    pixel_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
+                 const target_view& target)
+        : _v(v), _shading(shading), _target(target), _path(pathOf(shading, target)) {}
+
+    void operator()(std::int32_t x, std::int32_t y) {
+        if (!_ready && _path != pixel_path::idsUnblended) {
+            _setup = setUp(*_v[0], *_v[1], *_v[2], _shading.edgeFactor);
+            _ready = true;
+        }
+        std::uint32_t* cell = _target.cells + static_cast<std::size_t>(y) * _target.width +
+                              static_cast<std::size_t>(x);
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        switch (_path) {
+            case pixel_path::idsUnblended:
+                if ((_shading.blend.writeMask & 1u) != 0) {
+                    std::memcpy(cell, &_shading.idPlusOne, sizeof(float));
+                }
+                return;
+            case pixel_path::ballpenOver:
+                ballpenOver(cell, _setup.pressure.at(cx, cy), _setup.edge.at(cx, cy));
+                return;
+            case pixel_path::general:
+                writePixel(
+                    _shading, _target, cell,
+                    shade(_shading, _setup, _setup.pressure.at(cx, cy), _setup.edge.at(cx, cy)));
+                return;
+        }
+    }
+
+private:
+    // shade() and writePixel() for the ballpen's blend, the same operations in the same order,
+    // without the general factor switch; alpha is not written.
+    void ballpenOver(std::uint32_t* cell, float pressure, float edge) const {
+        const float t = clampUnit(pressure);
+        float ink[4];
+        for (int c = 0; c < 4; ++c) {
+            ink[c] = _shading.colorA[c] * (1.0f - t) + _shading.colorB[c] * t;
+        }
+        const float alpha = clampUnit(ink[3] * coverageOf(_setup, edge));
+        const float inverse = 1.0f - alpha;
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, cell, sizeof bytes);
+        for (int c = 0; c < 3; ++c) {
+            bytes[c] = toByte(clampUnit(ink[c]) * alpha + unorm.values[bytes[c]] * inverse);
+        }
+        std::memcpy(cell, bytes, sizeof bytes);
+    }
+
+    const screen_vertex* const (&_v)[3];
+    const draw_shading& _shading;
+    const target_view& _target;
+    pixel_path _path;
+    bool _ready = false;
+    triangle_setup _setup;
+};
 
 struct edge_function {
     std::int64_t dx;
@@ -164,13 +246,114 @@ edge_function edgeOf(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int
     return {dx, dy, topLeft ? 0 : -1};
 }
 
-void rasterizeFixed(const screen_vertex* v[3], const draw_shading& shading, const pixel_rect& clip,
-                    const target_view& target) {
+// Round half away from zero, as llround, for values the fixed-point limit keeps far inside
+// int64.
+std::int64_t snap(float value) {
+    const double scaled = double{value} * subpixels;
+    return scaled >= 0.0 ? static_cast<std::int64_t>(scaled + 0.5)
+                         : -static_cast<std::int64_t>(0.5 - scaled);
+}
+
+// A box this small (in sub-pixels) keeps every edge function value of its pixels within 2^30, so
+// four pixels are tested at once in 32-bit lanes.
+constexpr std::int64_t smallBox = std::int64_t{1} << 14;
+
+template <typename Shade>
+void scanSmall(const edge_function (&edges)[3], const std::int64_t (&row)[3], std::int64_t left,
+               std::int64_t right, std::int64_t top, std::int64_t bottom, Shade& shadePixel) {
+#if defined(INK_CPU_SSE2)
+    __m128i rowE[3];
+    __m128i step4[3];
+    __m128i stepY[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto e = static_cast<std::int32_t>(row[i]);
+        const auto sx = static_cast<std::int32_t>(-edges[i].dy * subpixels);
+        rowE[i] = _mm_setr_epi32(e, e + sx, e + 2 * sx, e + 3 * sx);
+        step4[i] = _mm_set1_epi32(4 * sx);
+        stepY[i] = _mm_set1_epi32(static_cast<std::int32_t>(edges[i].dx * subpixels));
+    }
+    for (std::int64_t py = top; py < bottom; ++py) {
+        __m128i e0 = rowE[0];
+        __m128i e1 = rowE[1];
+        __m128i e2 = rowE[2];
+        for (std::int64_t px = left; px < right; px += 4) {
+            const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
+            // Sign bits set where a pixel lies outside an edge.
+            int inside = ~_mm_movemask_ps(_mm_castsi128_ps(any)) & 15;
+            const std::int64_t lanes = right - px;
+            if (lanes < 4) {
+                inside &= (1 << lanes) - 1;
+            }
+            for (int lane = 0; inside != 0; ++lane, inside >>= 1) {
+                if ((inside & 1) != 0) {
+                    shadePixel(static_cast<std::int32_t>(px + lane), static_cast<std::int32_t>(py));
+                }
+            }
+            e0 = _mm_add_epi32(e0, step4[0]);
+            e1 = _mm_add_epi32(e1, step4[1]);
+            e2 = _mm_add_epi32(e2, step4[2]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            rowE[i] = _mm_add_epi32(rowE[i], stepY[i]);
+        }
+    }
+#else
+    std::int32_t rowE[3];
+    std::int32_t stepX[3];
+    std::int32_t stepY[3];
+    for (int i = 0; i < 3; ++i) {
+        rowE[i] = static_cast<std::int32_t>(row[i]);
+        stepX[i] = static_cast<std::int32_t>(-edges[i].dy * subpixels);
+        stepY[i] = static_cast<std::int32_t>(edges[i].dx * subpixels);
+    }
+    for (std::int64_t py = top; py < bottom; ++py) {
+        std::int32_t e0 = rowE[0];
+        std::int32_t e1 = rowE[1];
+        std::int32_t e2 = rowE[2];
+        for (std::int64_t px = left; px < right; ++px) {
+            if ((e0 | e1 | e2) >= 0) {
+                shadePixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
+            }
+            e0 += stepX[0];
+            e1 += stepX[1];
+            e2 += stepX[2];
+        }
+        for (int i = 0; i < 3; ++i) {
+            rowE[i] += stepY[i];
+        }
+    }
+#endif
+}
+
+template <typename Shade>
+void scanLarge(const edge_function (&edges)[3], const std::int64_t (&start)[3], std::int64_t left,
+               std::int64_t right, std::int64_t top, std::int64_t bottom, Shade& shadePixel) {
+    std::int64_t row[3] = {start[0], start[1], start[2]};
+    for (std::int64_t py = top; py < bottom; ++py) {
+        std::int64_t e0 = row[0];
+        std::int64_t e1 = row[1];
+        std::int64_t e2 = row[2];
+        for (std::int64_t px = left; px < right; ++px) {
+            if ((e0 | e1 | e2) >= 0) {
+                shadePixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
+            }
+            e0 -= edges[0].dy * subpixels;
+            e1 -= edges[1].dy * subpixels;
+            e2 -= edges[2].dy * subpixels;
+        }
+        for (int i = 0; i < 3; ++i) {
+            row[i] += edges[i].dx * subpixels;
+        }
+    }
+}
+
+void rasterizeFixed(const screen_vertex* const (&v)[3], const draw_shading& shading,
+                    const pixel_rect& clip, const target_view& target) {
     std::int64_t x[3];
     std::int64_t y[3];
     for (int i = 0; i < 3; ++i) {
-        x[i] = std::llround(double{v[i]->x} * subpixels);
-        y[i] = std::llround(double{v[i]->y} * subpixels);
+        x[i] = snap(v[i]->x);
+        y[i] = snap(v[i]->y);
     }
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) {
@@ -180,10 +363,10 @@ void rasterizeFixed(const screen_vertex* v[3], const draw_shading& shading, cons
         std::swap(x[1], x[2]);
         std::swap(y[1], y[2]);
     }
-    const std::int64_t minX = std::min({x[0], x[1], x[2]});
-    const std::int64_t maxX = std::max({x[0], x[1], x[2]});
-    const std::int64_t minY = std::min({y[0], y[1], y[2]});
-    const std::int64_t maxY = std::max({y[0], y[1], y[2]});
+    const std::int64_t minX = std::min(x[0], std::min(x[1], x[2]));
+    const std::int64_t maxX = std::max(x[0], std::max(x[1], x[2]));
+    const std::int64_t minY = std::min(y[0], std::min(y[1], y[2]));
+    const std::int64_t maxY = std::max(y[0], std::max(y[1], y[2]));
     // Pixels whose centres (p * 256 + 128) lie within the box.
     const std::int64_t left =
         std::max<std::int64_t>(-floorDiv(halfPixel - minX, subpixels), clip.left);
@@ -202,32 +385,19 @@ void rasterizeFixed(const screen_vertex* v[3], const draw_shading& shading, cons
     const std::int64_t startY = top * subpixels + halfPixel;
     std::int64_t row[3];
     for (int i = 0; i < 3; ++i) {
-        const int a = i;
-        row[i] = edges[i].dx * (startY - y[a]) - edges[i].dy * (startX - x[a]) + edges[i].bias;
+        row[i] = edges[i].dx * (startY - y[i]) - edges[i].dy * (startX - x[i]) + edges[i].bias;
     }
-    const triangle_setup setup = setUp(*v[0], *v[1], *v[2], shading.edgeFactor);
-    for (std::int64_t py = top; py < bottom; ++py) {
-        std::int64_t e0 = row[0];
-        std::int64_t e1 = row[1];
-        std::int64_t e2 = row[2];
-        for (std::int64_t px = left; px < right; ++px) {
-            if ((e0 | e1 | e2) >= 0) {
-                shadePixel(shading, setup, target, static_cast<std::int32_t>(px),
-                           static_cast<std::int32_t>(py));
-            }
-            e0 -= edges[0].dy * subpixels;
-            e1 -= edges[1].dy * subpixels;
-            e2 -= edges[2].dy * subpixels;
-        }
-        for (int i = 0; i < 3; ++i) {
-            row[i] += edges[i].dx * subpixels;
-        }
+    pixel_shader shadePixel(v, shading, target);
+    if (maxX - minX <= smallBox && maxY - minY <= smallBox) {
+        scanSmall(edges, row, left, right, top, bottom, shadePixel);
+    } else {
+        scanLarge(edges, row, left, right, top, bottom, shadePixel);
     }
 }
 
 // Vertices too far out for fixed point: the same rules on unsnapped coordinates in double.
-void rasterizeWide(const screen_vertex* v[3], const draw_shading& shading, const pixel_rect& clip,
-                   const target_view& target) {
+void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shading,
+                   const pixel_rect& clip, const target_view& target) {
     double x[3];
     double y[3];
     for (int i = 0; i < 3; ++i) {
@@ -250,7 +420,7 @@ void rasterizeWide(const screen_vertex* v[3], const draw_shading& shading, const
         clampTo(std::floor(std::min({y[0], y[1], y[2]}) - 0.5), clip.top, clip.bottom);
     const std::int32_t bottom =
         clampTo(std::ceil(std::max({y[0], y[1], y[2]}) + 0.5), clip.top, clip.bottom);
-    const triangle_setup setup = setUp(*v[0], *v[1], *v[2], shading.edgeFactor);
+    pixel_shader shadePixel(v, shading, target);
     for (std::int32_t py = top; py < bottom; ++py) {
         for (std::int32_t px = left; px < right; ++px) {
             const double cx = px + 0.5;
@@ -264,7 +434,7 @@ void rasterizeWide(const screen_vertex* v[3], const draw_shading& shading, const
                 inside = e > 0.0 || (e == 0.0 && ((dy == 0.0 && dx > 0.0) || dy < 0.0));
             }
             if (inside) {
-                shadePixel(shading, setup, target, px, py);
+                shadePixel(px, py);
             }
         }
     }
@@ -290,15 +460,29 @@ bool triangleBounds(const screen_vertex& a, const screen_vertex& b, const screen
     if (!finite(a) || !finite(b) || !finite(c)) {
         return false;
     }
-    // A pixel's centre lies at least half a pixel (less a snapping step) inside the box.
-    bounds.left =
-        clampTo(std::floor(double{std::min({a.x, b.x, c.x})} - 1.0), clip.left, clip.right);
-    bounds.right =
-        clampTo(std::ceil(double{std::max({a.x, b.x, c.x})} + 1.0), clip.left, clip.right);
-    bounds.top =
-        clampTo(std::floor(double{std::min({a.y, b.y, c.y})} - 1.0), clip.top, clip.bottom);
-    bounds.bottom =
-        clampTo(std::ceil(double{std::max({a.y, b.y, c.y})} + 1.0), clip.top, clip.bottom);
+    // A pixel's centre lies at least half a pixel (less a snapping step) inside the box; one
+    // pixel of margin on each side covers that. Near the target the floor is taken by truncating
+    // a positive number, far out by std::floor.
+    const float minX = std::min(a.x, std::min(b.x, c.x));
+    const float maxX = std::max(a.x, std::max(b.x, c.x));
+    const float minY = std::min(a.y, std::min(b.y, c.y));
+    const float maxY = std::max(a.y, std::max(b.y, c.y));
+    if (nearby(a) && nearby(b) && nearby(c)) {
+        constexpr double offset = 2.0 * fixedPointLimit;
+        const auto floorOf = [](float v) {
+            return static_cast<std::int32_t>(double{v} + offset) -
+                   static_cast<std::int32_t>(offset);
+        };
+        bounds.left = std::max(floorOf(minX) - 1, clip.left);
+        bounds.right = std::min(floorOf(maxX) + 2, clip.right);
+        bounds.top = std::max(floorOf(minY) - 1, clip.top);
+        bounds.bottom = std::min(floorOf(maxY) + 2, clip.bottom);
+    } else {
+        bounds.left = clampTo(std::floor(double{minX}) - 1.0, clip.left, clip.right);
+        bounds.right = clampTo(std::floor(double{maxX}) + 2.0, clip.left, clip.right);
+        bounds.top = clampTo(std::floor(double{minY}) - 1.0, clip.top, clip.bottom);
+        bounds.bottom = clampTo(std::floor(double{maxY}) + 2.0, clip.top, clip.bottom);
+    }
     return !bounds.empty();
 }
 
@@ -308,7 +492,7 @@ void rasterizeTriangle(const screen_vertex& a, const screen_vertex& b, const scr
     if (clip.empty() || !finite(a) || !finite(b) || !finite(c)) {
         return;
     }
-    const screen_vertex* v[3] = {&a, &b, &c};
+    const screen_vertex* const v[3] = {&a, &b, &c};
     if (nearby(a) && nearby(b) && nearby(c)) {
         rasterizeFixed(v, shading, clip, target);
     } else {
