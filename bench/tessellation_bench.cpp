@@ -58,7 +58,8 @@ std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleC
     configuration->smoothing = smoothing;
     configuration->bundleCapacity = bundleCapacity;
     auto renderer = std::make_shared<ink_renderer>(configuration);
-    renderer->_dotRotation = ink_renderer::dotRotationFor(configuration->getDotSegmentCount());
+    renderer->_dotRotationSegments = configuration->getDotSegmentCount();
+    renderer->_dotRotation = ink_renderer::dotRotationFor(renderer->_dotRotationSegments);
     renderer->_vertices->resize(renderer->_vertexCapacity);
     return renderer;
 }

@@ -56,9 +56,11 @@ std::uint32_t bundleBlocks(const std::shared_ptr<iink_renderer_configuration>& c
 void addBlockToBundles(const std::shared_ptr<iink_renderer_configuration>& configuration,
                        ink_data::ink_block block,
                        const std::shared_ptr<std::vector<ink_data::ink_bundle>>& bundles) {
-    std::vector<ink_bundle>& inkBundles = *bundles;
-    const std::uint32_t maxVertices = effectiveBundleCapacity(*configuration);
+    addBlockToBundles(effectiveBundleCapacity(*configuration), std::move(block), *bundles);
+}
 
+void addBlockToBundles(std::uint32_t maxVertices, ink_data::ink_block block,
+                       std::vector<ink_data::ink_bundle>& inkBundles) {
     // The bundle being filled is the list's last one, extended in place; copying it per block
     // would make a bundle of many small blocks quadratic. Only a bundle that is not yet in the
     // list is held in `pending`.

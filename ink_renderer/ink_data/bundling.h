@@ -25,4 +25,8 @@ void addBlockToBundles(const std::shared_ptr<iink_renderer_configuration>& confi
                        ink_data::ink_block block,
                        const std::shared_ptr<std::vector<ink_data::ink_bundle>>& bundles);
 
+// The same for a capacity the caller has asked already (effectiveBundleCapacity).
+void addBlockToBundles(std::uint32_t capacity, ink_data::ink_block block,
+                       std::vector<ink_data::ink_bundle>& bundles);
+
 }  // namespace zarn::ink

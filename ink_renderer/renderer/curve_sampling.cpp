@@ -1,16 +1,26 @@
-#include <array>
+#include "ink_renderer/renderer/curve_sampling.h"
+
 #include <cmath>
 #include <cstdint>
 
-#include "ink_renderer/renderer/renderer.h"
-#include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/geometry.h"
 
 namespace zarn::ink {
 
 namespace {
 
-constexpr std::int64_t kMaxSamples = 100;
-constexpr std::int64_t kMinSamples = 4;
+// A segment more than five times as long (25 times in squares) as its neighbour gets its shared
+// end cut at the corner, so that a tiny hook after a long stroke does not overshoot.
+constexpr float kCornerCutSquaredRatio = 25.0f;
+// A bend sharper than this between the tangent directions multiplies the sample count by four.
+constexpr float kSharpBendDegrees = 130.0f;
+constexpr std::int64_t kSharpBendFactor = 4;
+// Long neighbours relative to the chord flatten the tangents: tension by that ratio.
+constexpr float kFlatRatio = 4.5f;
+constexpr float kFlatterRatio = 4.0f;
+constexpr float kFlatTension = 0.4f;
+constexpr float kMiddleTension = 0.5f;
+constexpr float kTension = 0.6f;
 
 float squaredDistance(const ink_point& u, const ink_point& v) {
     const float dx = u.x - v.x;
@@ -55,43 +65,36 @@ std::int64_t truncatedSampleCount(float quotient) {
 
 }  // namespace
 
-std::vector<ink_point> ink_renderer::buildControlPoints(std::uint32_t i0, std::uint32_t i1) {
-    const auto points = pointsOf(*_stroke);
-    const std::uint32_t count = points->size();
-    const ink_point a0 = pointAt(*points, count, i0 > 0 ? i0 - 1 : i0);
-    const ink_point d = pointAt(*points, count, i0);
-    const ink_point g = pointAt(*points, count, i1);
+control_points buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
+                                  const ink_point* next) {
     const float f = squaredDistance(d, a0);
     const float h = squaredDistance(g, d);
-
     ink_point a1 = d;
-    if (f > 25.0f * h) {
+    if (f > kCornerCutSquaredRatio * h) {
         a1 = cornerCut(a0, d, g);
     }
     ink_point a2 = g;
-    // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
-    const ink_point a3 = std::uint64_t{i1} + 1u >= count
-                             ? madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g)
-                             : pointAt(*points, count, i1 + 1);
+    const ink_point a3 =
+        next ? *next : madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g);
     const float w = squaredDistance(a3, g);
-    if (h > 25.0f * w) {
+    if (h > kCornerCutSquaredRatio * w) {
         a2 = cornerCut(d, g, a3);
     }
     return {a0, a1, a2, a3};
 }
 
-std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlPoints) {
-    const ink_point& c0 = controlPoints[0];
-    const ink_point& c1 = controlPoints[1];
-    const ink_point& c2 = controlPoints[2];
-    const ink_point& c3 = controlPoints[3];
+void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out) {
+    const ink_point& c0 = a[0];
+    const ink_point& c1 = a[1];
+    const ink_point& c2 = a[2];
+    const ink_point& c3 = a[3];
     const float x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y;
     const float x2 = c2.x, y2 = c2.y, x3 = c3.x, y3 = c3.y;
     const float p1 = c1.pressure;
     const float p2 = c2.pressure;
 
     const float chord = distance(x2, y2, x1, y1);
-    std::int64_t n = truncatedSampleCount(chord / _configuration->getSampleSpacing());
+    std::int64_t n = truncatedSampleCount(chord / settings.spacing);
 
     // A sharp bend needs more samples; a NaN angle (a zero-length tangent) fails the test.
     const float backX = x0 - x2, backY = y0 - y2;
@@ -99,8 +102,8 @@ std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlP
     const float theta =
         std::acos((backX * aheadX + backY * aheadY) / std::sqrt(backX * backX + backY * backY) /
                   std::sqrt(aheadX * aheadX + aheadY * aheadY));
-    if (toRadians(130.0f) > theta) {
-        n = n * 4;
+    if (geometry::fromDegrees(kSharpBendDegrees).value > theta) {
+        n = n * kSharpBendFactor;
     }
     if (n >= kMaxSamples) {
         n = kMaxSamples;
@@ -109,16 +112,10 @@ std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlP
         n = kMinSamples;
     }
 
-    // Long neighbouring segments relative to this one give flatter tangents.
     const float ratio = (distance(x1, y1, x0, y0) + distance(x3, y3, x2, y2)) / chord;
-    const float t = ratio > 4.5f ? 0.4f : (ratio > 4.0f ? 0.5f : 0.6f);
+    const float t =
+        ratio > kFlatRatio ? kFlatTension : (ratio > kFlatterRatio ? kMiddleTension : kTension);
 
-    // Both answers sample the same way; the value is still asked, as hosts may count on it.
-    static_cast<void>(_configuration->getSamplingFlag());
-
-    std::array<float, kMaxSamples> xs;
-    std::array<float, kMaxSamples> ys;
-    std::array<float, kMaxSamples> ps;
     const auto samples = static_cast<std::uint32_t>(n);
     const float last = static_cast<float>(samples - 1);
     for (std::uint32_t k = 0; k < samples; ++k) {
@@ -129,17 +126,14 @@ std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlP
         const float h01 = -2.0f * s3 + 3.0f * s2;
         const float h10 = s3 - 2.0f * s2 + s;
         const float h11 = s3 - s2;
-        ps[k] = (1.0f - s) * p1 + s * p2;
-        xs[k] = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
-        ys[k] = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
+        ink_point& sample = out.points[k];
+        sample.pressure = (1.0f - s) * p1 + s * p2;
+        sample.x = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
+        sample.y = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
+        sample.aux1 = c1.aux1;
+        sample.aux2 = c1.aux2;
     }
-
-    std::vector<ink_point> result;
-    result.reserve(samples);
-    for (std::uint32_t k = 0; k < samples; ++k) {
-        result.push_back(ink_point{xs[k], ys[k], ps[k], c1.aux1, c1.aux2});
-    }
-    return result;
+    out.count = samples;
 }
 
 }  // namespace zarn::ink

@@ -28,7 +28,16 @@ std::uint64_t splitBundles(std::uint64_t count, std::uint64_t capacity) {
 
 }  // namespace
 
-bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& stroke) {
+std::uint32_t live_capacity::get() {
+    if (!_asked) {
+        _value = effectiveBundleCapacity(_configuration);
+        _asked = true;
+    }
+    return _value;
+}
+
+bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& stroke,
+                         live_capacity& capacity) {
     const auto& live = r._liveBundling;
     const auto& bundles = *r._bundles;
     const auto& blocks = *r._blocks;
@@ -36,16 +45,17 @@ bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& st
            !bundles.empty() && bundles.back().count == live.lastBundleCount &&
            bundles.back().blocks.size() == 1 && blocks.size() == 1 && blocks[0].start == 0 &&
            blocks[0].count == live.blockCount && sameOwner(blocks[0].stroke, stroke) &&
-           effectiveBundleCapacity(*r._configuration) == live.capacity;
+           capacity.get() == live.capacity;
 }
 
-void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previous) {
+void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previous,
+                     live_capacity& liveCapacity) {
     r._liveBundling = {};
     if (r._blocks->size() != 1) {
         return;
     }
     const ink_data::ink_block block = (*r._blocks)[0];
-    const std::uint32_t capacity = effectiveBundleCapacity(*r._configuration);
+    const std::uint32_t capacity = liveCapacity.get();
     const std::uint64_t step = capacity - kOverlap;
     std::uint64_t keep = 0;
     if (!previous.empty()) {
@@ -54,7 +64,7 @@ void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previou
         keep = previousSplits < splits ? previousSplits : splits;
     }
     if (keep == 0) {
-        bundleBlocks(r._configuration, r._blocks, 0, r._bundles);
+        addBlockToBundles(capacity, block, *r._bundles);
     } else {
         // Bundles before `keep` are full and identical in both bundlings; the rest is made
         // the way bundling continues a split block.

@@ -1,50 +1,58 @@
-#include <array>
+// The renderer's primitives one at a time, as the library's tests call them: each asks the host
+// for the width and the segment count once, and writes through a vertex writer at the given
+// position. Intake itself runs them through the stroke tessellator, on values asked once per call.
 #include <cmath>
+#include <vector>
 
+#include "ink_renderer/renderer/curve_sampling.h"
+#include "ink_renderer/renderer/primitives.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/vertex_writer.h"
 
 namespace zarn::ink {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
-float2 perp(float x, float y) {
-    return float2{y, -x};
-}
-
-float length(const float2& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
-float2 normalize(const float2& v) {
-    const float l = length(v);
-    if (l == 0.0f) {
-        return float2{};
+primitive_values valuesOf(ink_renderer& r, bool withSegments) {
+    primitive_values values;
+    values.width = r._stroke->getWidth();
+    values.floor = geometry::pressureFloor(values.width);
+    if (withSegments) {
+        values.segments = r._configuration->getDotSegmentCount();
+        values.rimStep = r._dotRotationSegments == values.segments
+                             ? r._dotRotation
+                             : ink_renderer::dotRotationFor(values.segments);
     }
-    return float2{v.x / l, v.y / l};
+    return values;
+}
+
+// Runs `write` with a vertex writer at `pos` and moves `pos` to where it stopped.
+template <class Write>
+std::uint32_t writeAt(ink_renderer& r, ink_renderer::ink_vertex*& pos, Write write) {
+    const auto index = static_cast<std::uint32_t>(pos - r._vertices->data());
+    std::uint32_t written = 0;
+    {
+        vertex_writer writer(r, index);
+        written = write(writer);
+        pos = r._vertices->data() + writer.index();
+    }
+    return written;
 }
 
 }  // namespace
 
 float ink_renderer::halfWidth(const ink_point& p) {
     const float width = _stroke->getWidth();
-    // Compared as floats: a width of 0.089 must still take the thin floor.
-    const float floor = width > 0.089f ? 0.8f : 0.1f;
-    const float factor = floor > p.pressure ? floor : p.pressure;
-    return width * factor;
+    return geometry::halfWidth(width, geometry::pressureFloor(width), p.pressure);
 }
 
 float2 ink_renderer::segmentNormal(const float2& a, const float2& b) {
-    return normalize(perp(b.x - a.x, b.y - a.y));
+    return geometry::segmentNormal(a, b);
 }
 
 float2 ink_renderer::joinNormal(const float2& a, const float2& b, const float2& c) {
-    // The perpendiculars are summed before normalising, so the longer segment weighs more.
-    const float2 ahead = perp(c.x - b.x, c.y - b.y);
-    const float2 behind = perp(b.x - a.x, b.y - a.y);
-    return normalize(float2{ahead.x + behind.x, ahead.y + behind.y});
+    return geometry::joinNormal(a, b, c);
 }
 
 float2 ink_renderer::pointNormal(std::uint32_t i) {
@@ -68,70 +76,61 @@ float2 ink_renderer::pointNormal(std::uint32_t i) {
 }
 
 std::uint32_t ink_renderer::emitSidePair(const ink_point& p, const float2& n, ink_vertex*& pos) {
-    const float h = halfWidth(p);
-    const float2 offset{n.x * h, n.y * h};
-    pos->pressure = p.pressure;
-    pos->edge = 2.0f;
-    emitVertex(pos, p.x - offset.x, p.y - offset.y);
-    pos->pressure = p.pressure;
-    pos->edge = 0.0f;
-    emitVertex(pos, p.x + offset.x, p.y + offset.y);
-    return 2;
+    const primitive_values values = valuesOf(*this, false);
+    return writeAt(*this, pos, [&](vertex_writer& w) { return sidePair<true>(w, values, p, n); });
 }
 
 std::uint32_t ink_renderer::emitDot(const ink_point& p, const float2& n, ink_vertex*& pos) {
-    const float h = halfWidth(p);
-    float2 r{n.x * h, n.y * h};
-    // Counted as written, in 64 bits: the segment count is asked at every step and may be as
-    // large as 2^32 - 1, which a 32-bit counter could never pass.
-    std::uint64_t written = 0;
-    for (std::uint64_t k = 0; k <= _configuration->getDotSegmentCount(); ++k) {
-        pos->edge = 1.0f;
-        pos->pressure = p.pressure;
-        emitVertex(pos, p.x, p.y);
-        pos->edge = 0.0f;
-        pos->pressure = p.pressure;
-        emitVertex(pos, p.x + r.x, p.y + r.y);
-        written += 2;
-        r = float2{_dotRotation[0] * r.x + _dotRotation[1] * r.y,
-                   _dotRotation[3] * r.x + _dotRotation[4] * r.y};
-    }
-    written += emitSidePair(p, n, pos);
-    // The store holds at most 2^32 - 1 vertices, so a dot that returned fits 32 bits.
-    return static_cast<std::uint32_t>(written);
+    const primitive_values values = valuesOf(*this, true);
+    return writeAt(*this, pos, [&](vertex_writer& w) { return dot<true>(w, values, p, n); });
 }
 
 bool ink_renderer::overlaps(const ink_point& a, const ink_point& b) {
-    const float mean = (halfWidth(a) + halfWidth(b)) / 2.0f;
-    return mean > length(float2{b.x - a.x, b.y - a.y});
+    return zarn::ink::overlaps(valuesOf(*this, false), a, b);
 }
 
 float ink_renderer::angleBetween(const float2& a, const float2& b) {
-    float c = (a.x * b.x + a.y * b.y) / (length(a) * length(b));
-    // Written as two tests so that a NaN (a zero vector) stays NaN and fails every comparison.
-    if (c < 0.0f) {
-        c = 0.0f;
-    }
-    if (c > 1.0f) {
-        c = 1.0f;
-    }
-    return std::acos(c);
+    return geometry::angleBetween(a, b).value;
 }
 
-std::array<float, 9> ink_renderer::dotRotationFor(std::uint32_t segments) {
-    // Single precision in this order, so that every machine computes the same dot rim.
-    const float theta = toRadians(360.0f) / static_cast<float>(segments);
-    const float c = std::cos(theta);
-    const float s = std::sin(theta);
-    return {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+geometry::rotation ink_renderer::dotRotationFor(std::uint32_t segments) {
+    return geometry::rimStep(segments);
 }
 
 float ink_renderer::toDegrees(float radians) {
-    return radians * 180.0f / kPi;
+    return geometry::toDegrees(geometry::radians{radians});
 }
 
 float ink_renderer::toRadians(float degrees) {
-    return degrees * kPi / 180.0f;
+    return geometry::fromDegrees(degrees).value;
+}
+
+std::vector<ink_point> ink_renderer::buildControlPoints(std::uint32_t i0, std::uint32_t i1) {
+    const auto points = pointsOf(*_stroke);
+    const std::uint32_t count = points->size();
+    const ink_point a0 = pointAt(*points, count, i0 > 0 ? i0 - 1 : i0);
+    const ink_point d = pointAt(*points, count, i0);
+    const ink_point g = pointAt(*points, count, i1);
+    control_points a;
+    // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
+    if (std::uint64_t{i1} + 1u >= count) {
+        a = zarn::ink::buildControlPoints(a0, d, g, nullptr);
+    } else {
+        const ink_point next = pointAt(*points, count, i1 + 1);
+        a = zarn::ink::buildControlPoints(a0, d, g, &next);
+    }
+    return {a.begin(), a.end()};
+}
+
+std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlPoints) {
+    const control_points a{controlPoints.at(0), controlPoints.at(1), controlPoints.at(2),
+                           controlPoints.at(3)};
+    curve_settings settings;
+    settings.spacing = _configuration->getSampleSpacing();
+    static_cast<void>(_configuration->getSamplingFlag());
+    curve_samples samples;
+    zarn::ink::sampleCurve(a, settings, samples);
+    return {samples.points.begin(), samples.points.begin() + samples.count};
 }
 
 }  // namespace zarn::ink

@@ -8,6 +8,7 @@
 
 #include "graphics/graphics_fwd.h"
 #include "ink_renderer/ink_renderer.h"
+#include "ink_renderer/renderer/geometry.h"
 
 namespace zarn::ink {
 
@@ -57,22 +58,24 @@ public:
     static float toDegrees(float radians);
     static float toRadians(float degrees);
     // The turn by one of `segments` equal parts of a full circle, with which emitDot steps
-    // around the rim (initResources sets _dotRotation to it).
-    static std::array<float, 9> dotRotationFor(std::uint32_t segments);
+    // around the rim (initResources sets _dotRotation to it; intake brings it to the count in
+    // force). The identity for 0 segments, where no step is taken.
+    static geometry::rotation dotRotationFor(std::uint32_t segments);
 
     // Curve smoothing and sampling.
     std::vector<ink_point> buildControlPoints(std::uint32_t i0, std::uint32_t i1);
     std::vector<ink_point> sampleCurve(std::vector<ink_point> controlPoints);
 
-    // Point tessellations and the intake loop.
-    void tessellateSmooth(std::uint32_t i, ink_vertex*& pos);
-    void tessellateSimple(std::uint32_t i, ink_vertex*& pos);
-    void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, std::uint32_t firstPoint,
-                          std::uint32_t blockStart);
+    // The intake loop over points [firstPoint, count) of `points`, the list of the current
+    // stroke and its count as asked once by the calling operation (stroke_tessellator.h).
+    void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, iink_point_list& points,
+                          std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart);
 
     // State, in declaration order.
     std::shared_ptr<iink_stroke> _stroke;
-    std::array<float, 9> _dotRotation{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    geometry::rotation _dotRotation;
+    // The segment count _dotRotation was made for.
+    std::uint32_t _dotRotationSegments = 0;
     bool _stopped = false;
     rectangle _bounds;
     const rectangle _emptyBounds{0.0f, 0.0f, 0.0f, 0.0f};

@@ -138,7 +138,8 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
                  "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
 
-    _dotRotation = dotRotationFor(_configuration->getDotSegmentCount());
+    _dotRotationSegments = _configuration->getDotSegmentCount();
+    _dotRotation = dotRotationFor(_dotRotationSegments);
 
     _vertices->resize(_vertexCapacity);
 }

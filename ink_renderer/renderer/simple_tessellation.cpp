@@ -1,37 +1,49 @@
-#include "ink_renderer/renderer/renderer.h"
-#include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/stroke_tessellator.h"
 
 namespace zarn::ink {
 
 // Straight quadrilaterals between the raw points, round caps, and a dot at every point whose
 // successor lies within the mean half width. The newest point's side pair and dot stay
 // provisional; everything before them is committed.
-void ink_renderer::tessellateSimple(std::uint32_t i, ink_vertex*& pos) {
-    const auto points = pointsOf(*_stroke);
-    const std::uint32_t count = points->size();
+void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
     if (i == 0) {
         const float2 n = pointNormal(0);
-        _vertexEnd += emitDot(pointAt(*points, count, 0), n, pos);
+        const ink_point p0 = point(0);
+        if (!last) {
+            // Point 1 writes this dot again, the same, as its start cap.
+            _pending = {tail_kind::startDot, false, 0, p0, n, {}, {}, {}};
+            return;
+        }
+        emitDot<true>(p0, n);
         return;
     }
-    const ink_point cur = pointAt(*points, count, i);
-    const ink_point prev = pointAt(*points, count, i - 1);
-
-    float2 n = pointNormal(i - 1);
+    const ink_point cur = point(i);
+    const ink_point prev = point(i - 1);
+    const bool tailPending = _pending.kind == tail_kind::simpleTail;
+    float2 n = tailPending ? _pending.n : pointNormal(i - 1);
     if (i == 1) {
         // The start cap again, now that the stroke's direction is known.
-        _vertexEnd += emitDot(prev, n, pos);
+        emitDot<true>(prev, n);
     } else {
-        _vertexEnd += emitSidePair(prev, n, pos);
-        if (overlaps(prev, cur)) {
-            _vertexEnd += emitDot(prev, n, pos);
+        emitSidePair<true>(prev, n);
+        if (overlaps(_values, prev, cur)) {
+            emitDot<true>(prev, n);
+        } else if (tailPending) {
+            // The pending tail's dot, which nothing writes again.
+            emitDot<false>(prev, n);
         }
     }
-    _vertexCommit = _vertexEnd;
+    _pending = {};
+    commit();
 
     n = pointNormal(i);
-    _vertexEnd += emitSidePair(cur, n, pos);
-    _vertexEnd += emitDot(cur, n, pos);
+    if (!last) {
+        // The next point writes this side pair again, and the dot where it overlaps.
+        _pending = {tail_kind::simpleTail, false, i, cur, n, {}, {}, {}};
+        return;
+    }
+    emitSidePair<true>(cur, n);
+    emitDot<true>(cur, n);
 }
 
 }  // namespace zarn::ink

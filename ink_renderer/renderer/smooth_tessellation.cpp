@@ -1,7 +1,6 @@
-#include <cstddef>
+#include <cmath>
 
-#include "ink_renderer/renderer/renderer.h"
-#include "ink_renderer/renderer/stroke_points.h"
+#include "ink_renderer/renderer/stroke_tessellator.h"
 
 namespace zarn::ink {
 
@@ -9,84 +8,123 @@ namespace {
 
 // A turn of the normal beyond this, from one sample to the next, gets a round join.
 constexpr float kCornerDegrees = 25.0f;
+// A last step within the mean half width whose pressure falls by more than this fraction ends
+// with a dot at the previous point.
+constexpr float kPressureFall = 0.1f;
 
 }  // namespace
 
 // One side pair per curve sample but the last, oriented by the sample's join normal, with a dot
 // where the normal turns sharply. `running` carries the previous normal across calls.
-static void samplePass(ink_renderer& r, const std::vector<ink_point>& samples, float2& running,
-                       ink_renderer::ink_vertex*& pos) {
-    for (std::size_t k = 0; k + 1 < samples.size(); ++k) {
-        const ink_point& prev = k == 0 ? r._lastSample : samples[k - 1];
+template <bool kWrite>
+void stroke_tessellator::samplePass(const ink_point& first, float2& running) {
+    const curve_samples& samples = _samples;
+    for (std::uint32_t k = 0; k + 1 < samples.count; ++k) {
+        const ink_point& prev = k == 0 ? first : samples[k - 1];
         const ink_point& cur = samples[k];
         const ink_point& next = samples[k + 1];
-        const float2 n =
-            ink_renderer::joinNormal(positionOf(prev), positionOf(cur), positionOf(next));
-        const float a = ink_renderer::toDegrees(ink_renderer::angleBetween(n, running));
+        const float2 n = geometry::joinNormal(geometry::positionOf(prev), geometry::positionOf(cur),
+                                              geometry::positionOf(next));
+        const float a = geometry::toDegrees(geometry::angleBetween(n, running));
         if (a > kCornerDegrees) {
             ink_point c = cur;
             c.pressure = (prev.pressure + cur.pressure + next.pressure) / 3.0f;
-            r._vertexEnd += r.emitSidePair(c, n, pos);
-            r._vertexEnd += r.emitDot(c, n, pos);
+            emitSidePair<kWrite>(c, n);
+            emitDot<kWrite>(c, n);
         } else {
-            r._vertexEnd += r.emitSidePair(cur, n, pos);
+            emitSidePair<kWrite>(cur, n);
         }
         running = n;
     }
 }
 
+template <bool kWrite>
+void stroke_tessellator::endCap(const control_points& a) {
+    const float2 n = geometry::joinNormal(geometry::positionOf(_samples[_samples.count - 2]),
+                                          geometry::positionOf(a[2]), geometry::positionOf(a[3]));
+    emitSidePair<kWrite>(a[2], n);
+    emitDot<kWrite>(a[2], n);
+}
+
+// A short last step with falling pressure would end in a blob.
+bool stroke_tessellator::fallingPressure(const control_points& a) const {
+    return overlaps(_values, a[1], a[2]) &&
+           (a[1].pressure - a[2].pressure) / a[1].pressure > kPressureFall;
+}
+
 // Cubic segments through the raw points. The segment ending at the newest point depends on the
 // point after it, so each point first writes the final form of the segment before, commits, and
 // then writes the provisional newest segment and the end cap.
-void ink_renderer::tessellateSmooth(std::uint32_t i, ink_vertex*& pos) {
-    const auto points = pointsOf(*_stroke);
-    const std::uint32_t count = points->size();
+void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     if (i == 0) {
         const float2 n = pointNormal(0);
-        _vertexEnd += emitDot(pointAt(*points, count, 0), n, pos);
+        const ink_point p0 = point(0);
+        if (!last) {
+            // Point 1 writes this dot again, the same, first.
+            _pending = {tail_kind::startDot, true, 0, p0, n, {}, {}, {}};
+            return;
+        }
+        emitDot<true>(p0, n);
         return;
     }
     if (i == 1) {
-        // A straight capsule until a third point gives a curve.
+        // A straight capsule until a third point gives a curve; the third point starts over
+        // with a start cap of another direction, so this is always written.
+        _pending = {};
         const float2 n0 = pointNormal(0);
-        _vertexEnd += emitDot(pointAt(*points, count, 0), n0, pos);
+        emitDot<true>(point(0), n0);
         const float2 n = pointNormal(1);
-        const ink_point p1 = pointAt(*points, count, 1);
-        _vertexEnd += emitSidePair(p1, n, pos);
-        _vertexEnd += emitDot(p1, n, pos);
+        const ink_point p1 = point(1);
+        emitSidePair<true>(p1, n);
+        emitDot<true>(p1, n);
         return;
     }
 
-    std::vector<ink_point> a = buildControlPoints(i - 2, i - 1);
-    std::vector<ink_point> b = sampleCurve(a);
+    // The committed segment: when the previous point's tail is pending, it is this segment as
+    // the tail would have written it, since neither the points nor the running normal changed.
+    const bool tailPending = _pending.kind == tail_kind::smoothSegment;
+    const control_points a = tailPending ? _pending.a : controlPoints(i - 2, i - 1);
+    samplesOf(a);
     if (i == 2) {
         // The start cap, written with the curve's first direction.
-        const float2 n = joinNormal(positionOf(a[0]), positionOf(a[1]), positionOf(b[1]));
-        _lastNormal = n;
-        _vertexEnd += emitDot(a[1], n, pos);
-        _lastSample = a[0];
+        const float2 n =
+            geometry::joinNormal(geometry::positionOf(a[0]), geometry::positionOf(a[1]),
+                                 geometry::positionOf(_samples[1]));
+        _renderer._lastNormal = n;
+        emitDot<true>(a[1], n);
+        _renderer._lastSample = a[0];
     }
-    samplePass(*this, b, _lastNormal, pos);
-    _lastSample = b[b.size() - 2];
-    _vertexCommit = _vertexEnd;
-    _tailNormal = _lastNormal;
+    samplePass<true>(_renderer._lastSample, _renderer._lastNormal);
+    if (tailPending) {
+        // The pending tail's end cap, which the next segment overwrites.
+        endCap<false>(a);
+        _pending = {};
+    }
+    _renderer._lastSample = _samples[_samples.count - 2];
+    commit();
+    _renderer._tailNormal = _renderer._lastNormal;
 
-    a = buildControlPoints(i - 1, i);
-    b = sampleCurve(a);
-    samplePass(*this, b, _tailNormal, pos);
-
-    const float2 n = joinNormal(positionOf(b[b.size() - 2]), positionOf(a[2]), positionOf(a[3]));
-    _vertexEnd += emitSidePair(a[2], n, pos);
-    _vertexEnd += emitDot(a[2], n, pos);
-
-    // A short last step with falling pressure would end in a blob: a dot at the previous point
-    // finishes the stroke there, and all of it is committed.
-    if (overlaps(a[1], a[2]) && (a[1].pressure - a[2].pressure) / a[1].pressure > 0.1f) {
+    // The provisional segment.
+    const control_points b = controlPoints(i - 1, i);
+    const bool falling = fallingPressure(b);
+    if (!last && !falling) {
+        _pending = {tail_kind::smoothSegment, true, i, {}, {}, b, _renderer._tailNormal,
+                    _renderer._lastSample};
+        return;
+    }
+    samplesOf(b);
+    samplePass<true>(_renderer._lastSample, _renderer._tailNormal);
+    endCap<true>(b);
+    if (falling) {
+        // A dot at the previous point finishes the stroke there, and all of it is committed.
         const float2 np = pointNormal(i - 1);
-        _vertexEnd += emitSidePair(a[1], np, pos);
-        _vertexEnd += emitDot(a[1], np, pos);
-        _vertexCommit = _vertexEnd;
+        emitSidePair<true>(b[1], np);
+        emitDot<true>(b[1], np);
+        commit();
     }
 }
+
+template void stroke_tessellator::samplePass<false>(const ink_point&, float2&);
+template void stroke_tessellator::endCap<false>(const control_points&);
 
 }  // namespace zarn::ink

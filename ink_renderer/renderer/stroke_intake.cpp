@@ -1,3 +1,4 @@
+#include <optional>
 #include <stdexcept>
 
 #include "ink_renderer/ink_data/bundling.h"
@@ -5,8 +6,7 @@
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
-#include "ink_renderer/renderer/stroke_points.h"
-#include "ink_renderer/renderer/vertex_writer.h"
+#include "ink_renderer/renderer/stroke_tessellator.h"
 
 namespace zarn::ink {
 
@@ -44,28 +44,34 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     if (!_stroke || stroke != _stroke) {
         return;
     }
-    if (pointCountOf(*stroke) == 0) {
+    // The point list and its count are asked once for the whole call.
+    const auto points = stroke->getPoints();
+    const std::uint32_t count = points ? points->size() : 0u;
+    if (count == 0) {
         return;
     }
     // The bundles of the previous update are set aside (not copied) so that the full ones can
     // be taken over; the renderer's own bundles and blocks are emptied first all the same, so an
     // exception from the tessellation leaves them empty.
     std::vector<ink_bundle> previous;
-    if (liveBundlesReusable(*this, stroke)) {
+    live_capacity capacity(*_configuration);
+    if (liveBundlesReusable(*this, stroke, capacity)) {
         previous.swap(*_bundles);
     }
     _liveBundling = {};
     _bundles->clear();
     _blocks->clear();
-    tessellatePoints(stroke, _pointIndex, 0);
-    bundleLiveBlock(*this, previous);
+    tessellatePoints(stroke, *points, count, _pointIndex, 0);
+    bundleLiveBlock(*this, previous, capacity);
 }
 
 void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
     if (!stroke) {
         throw std::invalid_argument("addStroke needs a stroke");
     }
-    if (pointCountOf(*stroke) == 0) {
+    const auto points = stroke->getPoints();
+    const std::uint32_t count = points ? points->size() : 0u;
+    if (count == 0) {
         return;
     }
     _stroke = stroke;
@@ -74,33 +80,44 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
     // A provisional tail left by updateStroke becomes final, so that the new stroke is written
     // exactly where its block starts.
     _vertexCommit = _vertexEnd;
-    tessellatePoints(stroke, 0, _vertexEnd);
+    tessellatePoints(stroke, *points, count, 0, _vertexEnd);
     _vertexCommit = _vertexEnd;
     _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
 }
 
 void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
+                                    iink_point_list& points, std::uint32_t count,
                                     std::uint32_t firstPoint, std::uint32_t blockStart) {
-    const std::uint32_t count = pointCountOf(*stroke);
+    // Made at the first point, inside the try: it asks the host for the call's values, which may
+    // raise the budget signal like any other host operation.
+    std::optional<stroke_tessellator> tessellator;
     for (std::uint32_t i = firstPoint; i < count; ++i) {
         if (_stopped) {
             return;
         }
         _vertexEnd = _vertexCommit;
         try {
-            // Inside the try: growing the store asks the host for the growth percentage, which
-            // may raise the budget signal like any other configuration operation.
-            ink_vertex* pos = vertexSlot(*this, _vertexCommit);
-            if (_configuration->useSmoothing()) {
-                tessellateSmooth(i, pos);
-            } else {
-                tessellateSimple(i, pos);
+            // Inside the try: growing the store asks the host for the growth percent.
+            if (!tessellator) {
+                tessellator.emplace(*this, points, count);
             }
+            tessellator->restartAtCommit();
+            const bool smooth = _configuration->useSmoothing();
+            tessellator->tessellate(i, smooth, std::uint64_t{i} + 1u == count);
         } catch (const max_vertex_reached_exception&) {
+            if (tessellator) {
+                tessellator->abandonPending();
+            }
             _stopped = true;
+        } catch (...) {
+            if (tessellator) {
+                tessellator->abandonPending();
+            }
+            throw;
         }
         ++_pointIndex;
     }
+    tessellator.reset();
     if (_stopped) {
         return;
     }

@@ -20,12 +20,6 @@ inline std::shared_ptr<iink_point_list> pointsOf(iink_stroke& stroke) {
     return points;
 }
 
-// The number of points of `stroke`; a stroke without a point list has none.
-inline std::uint32_t pointCountOf(iink_stroke& stroke) {
-    const auto points = stroke.getPoints();
-    return points ? points->size() : 0u;
-}
-
 // A copy of point `index`, which is checked against `count` (the list's size) so that the host
 // is never asked for an index it does not hold.
 inline ink_point pointAt(iink_point_list& points, std::uint32_t count, std::uint32_t index) {

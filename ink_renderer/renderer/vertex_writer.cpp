@@ -28,6 +28,28 @@ ink_renderer::ink_vertex* vertexSlot(ink_renderer& renderer, std::uint32_t index
     return renderer._vertices->data() + index;
 }
 
+vertex_writer::vertex_writer(ink_renderer& renderer, std::uint32_t index)
+    : _renderer(renderer), _bounds(renderer._bounds) {
+    moveTo(index);
+}
+
+vertex_writer::~vertex_writer() {
+    _renderer._bounds = _bounds;
+}
+
+void vertex_writer::moveTo(std::uint32_t index) {
+    _data = vertexSlot(_renderer, index) - index;
+    _capacity = _renderer._vertexCapacity;
+    _index = index;
+}
+
+// Grow before the last slot is written, and always by at least one vertex beyond this one.
+void vertex_writer::grow() {
+    growStore(_renderer, std::uint64_t{_index} + 2u);
+    _data = _renderer._vertices->data();
+    _capacity = _renderer._vertexCapacity;
+}
+
 void ink_renderer::emitVertex(ink_vertex*& pos, float x, float y) {
     auto& store = *_vertices;
     const auto idx = static_cast<std::uint64_t>(pos - store.data());

@@ -1,6 +1,12 @@
 #pragma once
 
+// The vertex writer: every vertex of a stroke enters the renderer's store through it. It owns,
+// for the length of one intake call, the write position, the running bounds and the store's
+// growth; the renderer keeps the store, its capacity and the bounds between calls.
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
 
@@ -10,5 +16,77 @@ namespace zarn::ink {
 // another holder of the shared store may have grown it, and grows the store when `index` and the
 // vertex after it do not both fit (a store of size 0, or counters beyond the store).
 ink_renderer::ink_vertex* vertexSlot(ink_renderer& renderer, std::uint32_t index);
+
+class vertex_writer {
+public:
+    using ink_vertex = ink_data::ink_vertex;
+
+    // Writes into the renderer's store from vertex `index` on (see vertexSlot). The bounds are
+    // carried in the writer and handed back to the renderer when it is destroyed, also when an
+    // exception leaves the call.
+    vertex_writer(ink_renderer& renderer, std::uint32_t index);
+    ~vertex_writer();
+    vertex_writer(const vertex_writer&) = delete;
+    vertex_writer& operator=(const vertex_writer&) = delete;
+
+    std::uint32_t index() const { return _index; }
+    // Continues at vertex `index`, growing the store as vertexSlot does.
+    void moveTo(std::uint32_t index);
+
+    // Whether `count` vertices can be written without any growth: the store grows before its
+    // last slot is written, so the last of them must lie below the last slot.
+    bool fits(std::uint64_t count) const {
+        return std::uint64_t{_index} + count < std::uint64_t{_capacity};
+    }
+
+    // Writes one vertex where fits() has been checked for it.
+    void put(float x, float y, float pressure, float edge) {
+        include(x, y);
+        store(x, y, pressure, edge);
+    }
+
+    // put() for a vertex already taken into the bounds.
+    void store(float x, float y, float pressure, float edge) {
+        ink_vertex& v = _data[_index++];
+        v.x = x;
+        v.y = y;
+        v.pressure = pressure;
+        v.edge = edge;
+    }
+
+    // Writes one vertex, growing the store first when it is about to write the last slot.
+    void emit(float x, float y, float pressure, float edge) {
+        if (!fits(1)) {
+            grow();
+        }
+        put(x, y, pressure, edge);
+    }
+
+    // Widens the bounds by a vertex without writing it. Each comparison is strict, so a NaN
+    // never enters and of two equal values the first one stays.
+    void include(float x, float y) {
+        if (_bounds.left > x) {
+            _bounds.left = x;
+        }
+        if (x > _bounds.right) {
+            _bounds.right = x;
+        }
+        if (_bounds.bottom > y) {
+            _bounds.bottom = y;
+        }
+        if (y > _bounds.top) {
+            _bounds.top = y;
+        }
+    }
+
+private:
+    void grow();
+
+    ink_renderer& _renderer;
+    ink_vertex* _data = nullptr;
+    std::uint32_t _capacity = 0;
+    std::uint32_t _index = 0;
+    rectangle _bounds;
+};
 
 }  // namespace zarn::ink

@@ -472,5 +472,94 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
     }
 }
 
+// What cannot change within one intake call is asked once per call: the point list, its count,
+// the width and the dot segment count, and on the smoothed path the spacing and the sampling flag.
+// useSmoothing is still asked for each point, which may take either path.
+TEST_F(intake, HostIsAskedOncePerCallForWhatCannotChangeWithinIt) {
+    struct counting_stroke : test_stroke {
+        int pointsCalls = 0, widthCalls = 0;
+        std::shared_ptr<iink_point_list> getPoints() override {
+            ++pointsCalls;
+            return test_stroke::getPoints();
+        }
+        float getWidth() override {
+            ++widthCalls;
+            return width;
+        }
+    };
+    struct counting_list : test_point_list {
+        int sizeCalls = 0;
+        std::uint32_t size() override {
+            ++sizeCalls;
+            return test_point_list::size();
+        }
+    };
+    for (const bool smooth : {false, true}) {
+        for (const bool kept : {true, false}) {
+            configuration->smoothing = smooth;
+            renderer.reset();
+            auto stroke = std::make_shared<counting_stroke>();
+            auto list = std::make_shared<counting_list>();
+            stroke->list = list;
+            for (int k = 0; k < 12; ++k) {
+                stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 2), 0.5f);
+            }
+            if (!kept) {
+                r().reset(stroke);
+            }
+            r();  // created before counting: construction asks for the segment count too
+            configuration->dotSegmentCountCalls = 0;
+            configuration->sampleSpacingCalls = 0;
+            configuration->samplingFlagCalls = 0;
+            configuration->smoothingCalls = 0;
+            if (kept) {
+                r().addStroke(stroke);
+            } else {
+                r().updateStroke(stroke);
+            }
+            SCOPED_TRACE(testing::Message() << "smooth " << smooth << " kept " << kept);
+            EXPECT_EQ(stroke->pointsCalls, 1);
+            EXPECT_EQ(list->sizeCalls, 1);
+            EXPECT_EQ(stroke->widthCalls, 1);
+            EXPECT_EQ(configuration->dotSegmentCountCalls, 1);
+            EXPECT_EQ(configuration->sampleSpacingCalls, smooth ? 1 : 0);
+            EXPECT_EQ(configuration->samplingFlagCalls, smooth ? 1 : 0);
+            EXPECT_EQ(configuration->smoothingCalls, 12);
+            EXPECT_EQ(r()._pointIndex, 12u);
+        }
+    }
+}
+
+// A list whose count shrinks every time it is asked: no point is read at an index the last
+// answer does not hold, on either path.
+TEST_F(intake, PointReadsStayBelowTheCountAskedInTheSameCall) {
+    struct shrinking_list : test_point_list {
+        std::uint32_t lastAnswer = 0;
+        bool readBeyond = false;
+        std::uint32_t size() override {
+            // Loses half of its points each time it has answered.
+            lastAnswer = static_cast<std::uint32_t>(points.size());
+            points.resize(points.size() / 2);
+            return lastAnswer;
+        }
+        const ink_point& at(std::uint32_t index) override {
+            readBeyond = readBeyond || index >= lastAnswer;
+            static const ink_point none{};
+            return index < points.size() ? points[index] : none;
+        }
+    };
+    for (const bool smooth : {false, true}) {
+        configuration->smoothing = smooth;
+        renderer.reset();
+        auto stroke = line(6);
+        auto list = std::make_shared<shrinking_list>();
+        list->points = stroke->list->points;
+        stroke->list = list;
+        r().addStroke(stroke);
+        EXPECT_FALSE(list->readBeyond) << smooth;
+        EXPECT_EQ(r()._pointIndex, 6u) << smooth;
+    }
+}
+
 }  // namespace
 }  // namespace zarn::ink::test

@@ -188,5 +188,39 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
     }
 }
 
+// A host whose capacity answer changes from one ask to the next (against its promise) must still
+// get a live block that lies whole in its bundles: the capacity is asked once per update.
+TEST_F(live_bundling, BundleCapacityIsAskedOncePerLiveUpdate) {
+    struct changing_capacity : test_configuration {
+        std::uint32_t answers = 0;
+        std::uint32_t getMaxVerticesPerBundle() override {
+            test_configuration::getMaxVerticesPerBundle();
+            return ++answers % 2 == 0 ? 7u : 40u;
+        }
+    };
+    for (const bool smooth : {false, true}) {
+        auto changing = std::make_shared<changing_capacity>();
+        changing->smoothing = smooth;
+        configuration = changing;
+        renderer.reset();
+        auto stroke = std::make_shared<test_stroke>();
+        r().reset(stroke);
+        for (int k = 0; k < 30; ++k) {
+            stroke->add(static_cast<float>(k) * 2.0f, static_cast<float>(k % 3));
+            const int asked = changing->maxVerticesPerBundleCalls;
+            r().updateStroke(stroke);
+            EXPECT_LE(changing->maxVerticesPerBundleCalls - asked, 1) << k;
+            // The bundles cover the live block's every vertex, in order, without a gap.
+            std::uint64_t covered = 0;
+            for (const bundle& b : *r()._bundles) {
+                ASSERT_EQ(b.blocks.size(), 1u);
+                ASSERT_LE(b.blocks[0].start, covered) << "gap before vertex " << covered;
+                covered = std::uint64_t{b.blocks[0].start} + b.blocks[0].count;
+            }
+            EXPECT_EQ(covered, r()._vertexEnd) << "smooth " << smooth << " point " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarn::ink::test

@@ -121,7 +121,7 @@ TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
     current();
     vertex* pos = r()._vertices->data();
     r().emitDot(pt(0, 0), {1, 0}, pos);
-    const float c = r()._dotRotation[0], s = r()._dotRotation[1];
+    const float c = r()._dotRotation.c, s = r()._dotRotation.s;
     // Rim k is rim k-1 rotated: (x c + y s, -x s + y c).
     float x = 1.0f, y = 0.0f;  // half width 1 along n
     const auto dot = written(0, 12);
@@ -153,6 +153,23 @@ TEST_F(primitives, OnePointStrokeIsADotWhoseBoundsSpanTheHalfWidth) {
     EXPECT_NEAR(r().getBounds().left, -0.5f, 1e-5);
 }
 
+// A host that answers 0 segments when the renderer is made and 8 later (against its promise)
+// still gets dots whose rim closes, turned for the 8 segments in force, and no NaN.
+TEST_F(primitives, DotRotationFollowsTheSegmentCountInForce) {
+    configuration->dotSegmentCount = 0;
+    r();
+    configuration->dotSegmentCount = 8;
+    r().addStroke(makeStroke({pt(10, 20)}, 2.0f));
+    ASSERT_EQ(r()._vertexEnd, 20u);
+    const auto dot = written();
+    for (const vertex& v : dot) {
+        EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y));
+    }
+    EXPECT_NEAR(dot[1].x, dot[17].x, 1e-5);  // rim 0 and rim 8: a full turn
+    EXPECT_NEAR(dot[1].y, dot[17].y, 1e-5);
+    EXPECT_NEAR(dot[9].y, 20.0f - 2.0f, 1e-5);  // rim 4: half a turn
+}
+
 TEST_F(primitives, OverlapsIsStrictOnTheMeanHalfWidth) {
     current({}, 1.0f);
     struct row {
@@ -171,9 +188,9 @@ TEST_F(primitives, OverlapsIsStrictOnTheMeanHalfWidth) {
     }
 }
 
-// The width and the segment count are asked again on every use: once per half width, and at
-// every test of the dot's loop (N + 1 passes and the failing test).
-TEST_F(primitives, WidthAndSegmentCountAreAskedOnEveryUse) {
+// Each primitive asks the width and the segment count once, however many half widths and rim
+// steps it takes (they cannot change within one call).
+TEST_F(primitives, WidthAndSegmentCountAreAskedOncePerPrimitive) {
     struct counting_stroke : test_stroke {
         int widthCalls = 0;
         float getWidth() override {
@@ -187,8 +204,8 @@ TEST_F(primitives, WidthAndSegmentCountAreAskedOnEveryUse) {
         int widthCalls, segmentCalls;
     };
     const row rows[] = {
-        {"half width", 8, 1, 0}, {"side pair", 8, 1, 0}, {"dot of 8", 8, 2, 10},
-        {"dot of 0", 0, 2, 2},   {"overlaps", 8, 2, 0},
+        {"half width", 8, 1, 0}, {"side pair", 8, 1, 0}, {"dot of 8", 8, 1, 1},
+        {"dot of 0", 0, 1, 1},   {"overlaps", 8, 1, 0},
     };
     for (const row& c : rows) {
         configuration->dotSegmentCount = c.segments;

@@ -60,8 +60,8 @@ TEST_F(RendererStateTest, ConstructionGivesTheInitialState) {
     ink_renderer fresh(configuration);
     EXPECT_EQ(configuration->initialVertexCountCalls, 2);  // once for the fixture, once here
     EXPECT_EQ(fresh._stroke, nullptr);
-    EXPECT_EQ(fresh._dotRotation,
-              (std::array<float, 9>{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(fresh._dotRotation.c, 1.0f);
+    EXPECT_EQ(fresh._dotRotation.s, 0.0f);
     EXPECT_FALSE(fresh._stopped);
     expectEmptyBounds(fresh._bounds);
     expectBounds(fresh._emptyBounds, {0.0f, 0.0f, 0.0f, 0.0f});

@@ -236,33 +236,27 @@ TEST_F(ResourcesTest, RotationForFourSegmentsUsesSinglePrecisionQuarterTurn) {
     auto renderer = create();
     const float quarter = 1.5707964f;  // π/2 rounded to single precision, a little above π/2
     const auto& m = renderer->_dotRotation;
-    EXPECT_EQ(m[0], std::cos(quarter));
-    EXPECT_NE(m[0], 0.0f);
-    EXPECT_NEAR(m[0], -4.3711388e-8f, 1e-14f);
-    EXPECT_EQ(m[1], std::sin(quarter));
-    EXPECT_EQ(m[1], 1.0f);
-    EXPECT_EQ(m[2], 0.0f);
-    EXPECT_EQ(m[3], -m[1]);
-    EXPECT_EQ(m[4], m[0]);
-    EXPECT_EQ(m[5], 0.0f);
-    EXPECT_EQ(m[6], 0.0f);
-    EXPECT_EQ(m[7], 0.0f);
-    EXPECT_EQ(m[8], 1.0f);
+    EXPECT_EQ(m.c, std::cos(quarter));
+    EXPECT_NE(m.c, 0.0f);
+    EXPECT_NEAR(m.c, -4.3711388e-8f, 1e-14f);
+    EXPECT_EQ(m.s, std::sin(quarter));
+    EXPECT_EQ(m.s, 1.0f);
 }
 
 TEST_F(ResourcesTest, RotationForEightSegmentsIsAnEighthTurn) {
     configuration->dotSegmentCount = 8;
     auto renderer = create();
-    EXPECT_EQ(renderer->_dotRotation[0], std::cos(0.7853982f));
-    EXPECT_EQ(renderer->_dotRotation[1], std::sin(0.7853982f));
+    EXPECT_EQ(renderer->_dotRotation.c, std::cos(0.7853982f));
+    EXPECT_EQ(renderer->_dotRotation.s, std::sin(0.7853982f));
 }
 
-TEST_F(ResourcesTest, ZeroSegmentsGiveNonNumbersWithoutFailing) {
+// 2 pi / 0 has no rotation; with no segments the rim is never turned, so the identity stands in
+// and nothing derived from it can become a NaN.
+TEST_F(ResourcesTest, ZeroSegmentsGiveTheIdentityRotation) {
     configuration->dotSegmentCount = 0;
     auto renderer = create();
-    EXPECT_TRUE(std::isnan(renderer->_dotRotation[0]));
-    EXPECT_TRUE(std::isnan(renderer->_dotRotation[1]));
-    EXPECT_EQ(renderer->_dotRotation[8], 1.0f);
+    EXPECT_EQ(renderer->_dotRotation.c, 1.0f);
+    EXPECT_EQ(renderer->_dotRotation.s, 0.0f);
 }
 
 TEST_F(ResourcesTest, EmptyArgumentsAreRefusedBeforeAnythingIsCreated) {

@@ -1,0 +1,40 @@
+#pragma once
+
+// Curve smoothing and sampling: the four control points of a segment between two raw points and
+// the samples of the cardinal spline through them, in fixed arrays (no allocation per segment).
+
+#include <array>
+#include <cstdint>
+
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink {
+
+// The most samples a segment gets, and the fewest.
+inline constexpr std::uint32_t kMaxSamples = 100;
+inline constexpr std::uint32_t kMinSamples = 4;
+
+using control_points = std::array<ink_point, 4>;
+
+struct curve_samples {
+    std::array<ink_point, kMaxSamples> points;
+    std::uint32_t count = 0;
+
+    const ink_point& operator[](std::uint32_t k) const { return points[k]; }
+};
+
+// What sampling asks of the configuration.
+struct curve_settings {
+    float spacing = 1.0f;
+};
+
+// The control points of the segment from d to g: a0 before d (or d itself), g's successor a3
+// (nullptr past the stroke's end, which extrapolates), with the corner cuts where neighbouring
+// segments differ in length by more than five times.
+control_points buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
+                                  const ink_point* a3);
+
+// The samples of the segment A1 to A2 of `a`.
+void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out);
+
+}  // namespace zarn::ink

@@ -1,0 +1,103 @@
+#pragma once
+
+// The stroke primitives both tessellations build from: the side pair (two outline vertices across
+// the stroke) and the dot (a disc around a point, the caps and joins). Each can write its
+// vertices or, bounds only, take them into the bounds without writing them.
+
+#include <cstdint>
+
+#include "ink_renderer/renderer/geometry.h"
+#include "ink_renderer/renderer/vertex_writer.h"
+
+namespace zarn::ink {
+
+// A side pair's first vertex lies on the outline at edge 2, its second at edge 0; a dot's centre
+// lies on the centre line (edge 1) and its rim on the outline (edge 0).
+inline constexpr float kEdgeOutlineFirst = 2.0f;
+inline constexpr float kEdgeOutlineSecond = 0.0f;
+inline constexpr float kEdgeCentre = 1.0f;
+inline constexpr float kEdgeRim = 0.0f;
+
+// What the primitives take from the host, asked once for a run of them.
+struct primitive_values {
+    float width = 1.0f;
+    float floor = geometry::kPressureFloor;
+    std::uint32_t segments = 0;
+    geometry::rotation rimStep;
+
+    float halfWidth(const ink_point& p) const {
+        return geometry::halfWidth(width, floor, p.pressure);
+    }
+};
+
+// The vertices a dot of `segments` segments writes: a centre and a rim vertex per rim position,
+// and the closing side pair.
+inline std::uint64_t dotVertexCount(std::uint32_t segments) {
+    return 2u * (std::uint64_t{segments} + 1u) + 2u;
+}
+
+template <bool kWrite>
+std::uint32_t sidePair(vertex_writer& w, const primitive_values& v, const ink_point& p,
+                       const float2& n) {
+    const float h = v.halfWidth(p);
+    const float2 offset{n.x * h, n.y * h};
+    const float x0 = p.x - offset.x, y0 = p.y - offset.y;
+    const float x1 = p.x + offset.x, y1 = p.y + offset.y;
+    if constexpr (kWrite) {
+        if (w.fits(2)) {
+            w.put(x0, y0, p.pressure, kEdgeOutlineFirst);
+            w.put(x1, y1, p.pressure, kEdgeOutlineSecond);
+        } else {
+            w.emit(x0, y0, p.pressure, kEdgeOutlineFirst);
+            w.emit(x1, y1, p.pressure, kEdgeOutlineSecond);
+        }
+    } else {
+        w.include(x0, y0);
+        w.include(x1, y1);
+    }
+    return 2;
+}
+
+// With N segments the rim visits N + 1 positions, from p + n h round a full circle, each turned
+// from the one before by the rim step, in single precision and in this order.
+template <bool kWrite>
+std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& p,
+                  const float2& n) {
+    const float h = v.halfWidth(p);
+    float2 r{n.x * h, n.y * h};
+    const std::uint64_t total = dotVertexCount(v.segments);
+    if constexpr (kWrite) {
+        if (w.fits(total)) {
+            // Every centre vertex is the same point: taking it into the bounds once is enough.
+            w.include(p.x, p.y);
+            for (std::uint64_t k = 0; k <= v.segments; ++k) {
+                w.store(p.x, p.y, p.pressure, kEdgeCentre);
+                w.put(p.x + r.x, p.y + r.y, p.pressure, kEdgeRim);
+                r = v.rimStep.apply(r);
+            }
+        } else {
+            for (std::uint64_t k = 0; k <= v.segments; ++k) {
+                w.emit(p.x, p.y, p.pressure, kEdgeCentre);
+                w.emit(p.x + r.x, p.y + r.y, p.pressure, kEdgeRim);
+                r = v.rimStep.apply(r);
+            }
+        }
+    } else {
+        w.include(p.x, p.y);
+        for (std::uint64_t k = 0; k <= v.segments; ++k) {
+            w.include(p.x + r.x, p.y + r.y);
+            r = v.rimStep.apply(r);
+        }
+    }
+    sidePair<kWrite>(w, v, p, n);
+    // A dot that returned was written into a store of at most 2^32 - 1 vertices.
+    return static_cast<std::uint32_t>(total);
+}
+
+// The mean half width of a and b exceeds their distance (strictly).
+inline bool overlaps(const primitive_values& v, const ink_point& a, const ink_point& b) {
+    const float mean = (v.halfWidth(a) + v.halfWidth(b)) / 2.0f;
+    return mean > geometry::length(float2{b.x - a.x, b.y - a.y});
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,122 @@
+#include "ink_renderer/renderer/stroke_tessellator.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace zarn::ink {
+
+stroke_tessellator::stroke_tessellator(ink_renderer& renderer, iink_point_list& points,
+                                       std::uint32_t count)
+    : _renderer(renderer),
+      _points(points),
+      _count(count),
+      _writer(renderer, renderer._vertexCommit) {
+    _values.width = renderer._stroke->getWidth();
+    _values.floor = geometry::pressureFloor(_values.width);
+    _values.segments = renderer._configuration->getDotSegmentCount();
+    // The rotation is made for the count in force, should the host have changed it since the
+    // last time (its promise notwithstanding), so that every rim closes.
+    if (renderer._dotRotationSegments != _values.segments) {
+        renderer._dotRotation = ink_renderer::dotRotationFor(_values.segments);
+        renderer._dotRotationSegments = _values.segments;
+    }
+    _values.rimStep = renderer._dotRotation;
+    _windowIndex.fill(std::numeric_limits<std::uint64_t>::max());
+}
+
+void stroke_tessellator::restartAtCommit() {
+    _writer.moveTo(_renderer._vertexCommit);
+}
+
+const ink_point& stroke_tessellator::point(std::uint32_t j) {
+    const std::uint32_t slot = j % kWindow;
+    if (_windowIndex[slot] != j) {
+        // Checked against the count asked in this call: the host is never asked for an index
+        // beyond the count it gave.
+        if (j >= _count) {
+            throw std::out_of_range("point index beyond the stroke's points");
+        }
+        _window[slot] = _points.at(j);
+        _windowIndex[slot] = j;
+    }
+    return _window[slot];
+}
+
+float2 stroke_tessellator::pointNormal(std::uint32_t i) {
+    const bool hasPrevious = i > 0;
+    // Written without count - 1 so that an empty list cannot wrap into "has a next point".
+    const bool hasNext = std::uint64_t{i} + 1u < _count;
+    if (!hasPrevious && !hasNext) {
+        return float2{0.0f, 1.0f};
+    }
+    const float2 current = geometry::positionOf(point(i));
+    if (!hasNext) {
+        return geometry::segmentNormal(geometry::positionOf(point(i - 1)), current);
+    }
+    const float2 next = geometry::positionOf(point(i + 1));
+    if (!hasPrevious) {
+        return geometry::segmentNormal(current, next);
+    }
+    return geometry::joinNormal(geometry::positionOf(point(i - 1)), current, next);
+}
+
+control_points stroke_tessellator::controlPoints(std::uint32_t i0, std::uint32_t i1) {
+    const ink_point a0 = point(i0 > 0 ? i0 - 1 : i0);
+    const ink_point d = point(i0);
+    const ink_point g = point(i1);
+    // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
+    if (std::uint64_t{i1} + 1u >= _count) {
+        return buildControlPoints(a0, d, g, nullptr);
+    }
+    const ink_point next = point(i1 + 1);
+    return buildControlPoints(a0, d, g, &next);
+}
+
+void stroke_tessellator::samplesOf(const control_points& a) {
+    if (!_curveAsked) {
+        _curve.spacing = _renderer._configuration->getSampleSpacing();
+        // Both answers sample the same way; the value is still asked, as hosts may count on it.
+        static_cast<void>(_renderer._configuration->getSamplingFlag());
+        _curveAsked = true;
+    }
+    sampleCurve(a, _curve, _samples);
+}
+
+void stroke_tessellator::tessellate(std::uint32_t i, bool smooth, bool last) {
+    if (_pending.kind != tail_kind::none &&
+        (_pending.smooth != smooth || std::uint64_t{_pending.point} + 1u != i)) {
+        // The next point takes the other path: nothing rewrites the tail as it was.
+        abandonPending();
+    }
+    if (smooth) {
+        smoothPoint(i, last);
+    } else {
+        simplePoint(i, last);
+    }
+}
+
+void stroke_tessellator::abandonPending() {
+    const pending_tail tail = _pending;
+    _pending = {};
+    switch (tail.kind) {
+        case tail_kind::none:
+            break;
+        case tail_kind::startDot:
+            emitDot<false>(tail.p, tail.n);
+            break;
+        case tail_kind::simpleTail:
+            emitSidePair<false>(tail.p, tail.n);
+            emitDot<false>(tail.p, tail.n);
+            break;
+        case tail_kind::smoothSegment: {
+            // The spacing was asked when the segment before was sampled.
+            sampleCurve(tail.a, _curve, _samples);
+            float2 running = tail.running;
+            samplePass<false>(tail.lastSample, running);
+            endCap<false>(tail.a);
+            break;
+        }
+    }
+}
+
+}  // namespace zarn::ink

@@ -1,0 +1,105 @@
+#pragma once
+
+// The stroke tessellator: one intake call's run over the points of a stroke, on either path
+// (smoothed or simple), writing through a vertex writer. What cannot change within the call is
+// asked of the host once, when the call's first point is tessellated: the stroke's width and the
+// dot segment count, and for the smoothed path the sample spacing and the sampling flag (the
+// point list and its count are asked by the caller); useSmoothing is still asked for every point.
+//
+// The end of the stroke is provisional: each point rewrites the geometry that depends on it.
+// Within one call, the provisional tail of a point that is not the call's last would be
+// rewritten by the next point before anything could see it, so it is not written: it is held as
+// pending, and the next point writes the same vertices in their final form. The bounds still
+// take in every vertex the tail would have written, in the same order, so that they come out bit
+// for bit as if it had been written.
+
+#include <array>
+#include <cstdint>
+
+#include "ink_renderer/renderer/curve_sampling.h"
+#include "ink_renderer/renderer/primitives.h"
+#include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/vertex_writer.h"
+
+namespace zarn::ink {
+
+class stroke_tessellator {
+public:
+    // For the `count` points of `points` (the count the caller asked in this call). Asks the
+    // width of the renderer's current stroke and the dot segment count, and brings the dot
+    // rotation to that count.
+    stroke_tessellator(ink_renderer& renderer, iink_point_list& points, std::uint32_t count);
+
+    // Continues at the renderer's commit: the write position of the next point.
+    void restartAtCommit();
+
+    // Tessellates point i (below the count) with the smoothed or the simple path. `last` says
+    // that no further point follows in this call, so that its tail must be written.
+    void tessellate(std::uint32_t i, bool smooth, bool last);
+
+    // Takes into the bounds a pending tail that no point rewrote (the call stopped or failed).
+    void abandonPending();
+
+private:
+    // Point j of the stroke, checked against the count; the last few points are kept, so that
+    // the host is asked for each point about once.
+    const ink_point& point(std::uint32_t j);
+    float2 pointNormal(std::uint32_t i);
+    control_points controlPoints(std::uint32_t i0, std::uint32_t i1);
+    void samplesOf(const control_points& a);
+
+    void simplePoint(std::uint32_t i, bool last);
+    void smoothPoint(std::uint32_t i, bool last);
+    template <bool kWrite>
+    void samplePass(const ink_point& first, float2& running);
+    template <bool kWrite>
+    void endCap(const control_points& a);
+    bool fallingPressure(const control_points& a) const;
+
+    template <bool kWrite>
+    void emitSidePair(const ink_point& p, const float2& n) {
+        written<kWrite>(sidePair<kWrite>(_writer, _values, p, n));
+    }
+    template <bool kWrite>
+    void emitDot(const ink_point& p, const float2& n) {
+        written<kWrite>(dot<kWrite>(_writer, _values, p, n));
+    }
+    template <bool kWrite>
+    void written(std::uint32_t count) {
+        if constexpr (kWrite) {
+            _renderer._vertexEnd += count;
+        }
+    }
+    void commit() { _renderer._vertexCommit = _renderer._vertexEnd; }
+
+    ink_renderer& _renderer;
+    iink_point_list& _points;
+    const std::uint32_t _count;
+    primitive_values _values;
+    curve_settings _curve;
+    bool _curveAsked = false;
+    vertex_writer _writer;
+
+    static constexpr std::uint32_t kWindow = 8;
+    std::array<ink_point, kWindow> _window{};
+    std::array<std::uint64_t, kWindow> _windowIndex{};
+
+    // The tail of the previous point of this call, held instead of written: a start dot (point
+    // 0 on either path), the simple path's side pair and dot, or the smoothed path's provisional
+    // segment and end cap.
+    enum class tail_kind { none, startDot, simpleTail, smoothSegment };
+    struct pending_tail {
+        tail_kind kind = tail_kind::none;
+        bool smooth = false;
+        std::uint32_t point = 0;
+        ink_point p{};
+        float2 n{};
+        control_points a{};
+        float2 running{};
+        ink_point lastSample{};
+    } _pending;
+
+    curve_samples _samples;
+};
+
+}  // namespace zarn::ink
