@@ -63,29 +63,34 @@ void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previou
         const std::uint64_t splits = splitBundles(block.count, capacity);
         keep = previousSplits < splits ? previousSplits : splits;
     }
-    if (keep == 0) {
+    if (previous.empty()) {
         addBlockToBundles(capacity, block, *r._bundles);
     } else {
-        // Bundles before `keep` are full and identical in both bundlings; the rest is made
-        // the way bundling continues a split block.
-        previous.resize(keep);
+        // Bundles before `keep` are full and identical in both bundlings; the rest is made the
+        // way bundling continues a split block, in the previous bundles' own storage, so that a
+        // steady live stroke allocates nothing here.
         r._bundles->swap(previous);
-        for (std::uint64_t b = keep;; ++b) {
+        std::vector<ink_data::ink_bundle>& bundles = *r._bundles;
+        std::uint64_t b = keep;
+        for (;; ++b) {
             const std::uint64_t start = b * step;
             const std::uint64_t remaining = block.count - start;
-            ink_data::ink_bundle bundle;
+            if (b == bundles.size()) {
+                bundles.emplace_back();
+            }
+            ink_data::ink_bundle& bundle = bundles[b];
             bundle.start = static_cast<std::uint32_t>(start);
             bundle.count = static_cast<std::uint32_t>(remaining > capacity ? capacity : remaining);
-            ink_data::ink_block piece = block;
+            bundle.blocks.clear();
+            ink_data::ink_block& piece = bundle.blocks.emplace_back(block);
             piece.start = bundle.start;
             piece.bundleOffset = 0;
             piece.count = bundle.count;
-            bundle.blocks.push_back(std::move(piece));
-            r._bundles->push_back(std::move(bundle));
             if (remaining <= capacity) {
                 break;
             }
         }
+        bundles.resize(b + 1);
     }
     if (!r._bundles->empty()) {
         r._liveBundling = {r._bundles, r._bundles->size(), r._bundles->back().count, block.count,
