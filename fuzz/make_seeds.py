@@ -99,6 +99,13 @@ def text(target, name, content):
 def reader_seeds():
     text("json_reader", "full", '{"canvas": {"width": 64, "height": 48}, "strokes": [{"id": 7, "width": 2.5, '
          '"color": 4, "highlighter": true, "points": [[1, 2, 0.5], [3, 4], [3, 4, 1]]}]}')
+    text("json_reader", "bare-points", '[[23.96, 77.14, 0.5, 0], [24.64, 77.14, 0.5, 177], {"x": 1, "y": 2, "p": 0.3}]')
+    text("json_reader", "bare-strokes", '[[[1, 2], [3, 4, 0.5]], [], [{"x": 9, "y": 8, "pressure": 1}], '
+         '{"color": "#c00", "points": [[0, 0]]}]')
+    text("json_reader", "scene", '{"type": "excalidraw", "version": 2, "elements": [{"type": "freedraw", "x": 100, '
+         '"y": 50, "width": 20, "height": 5, "angle": 0.5, "strokeWidth": 4, "strokeColor": "#1971c2", "opacity": 40, '
+         '"points": [[0, 0], [10, 5], [20, 0]], "pressures": [0.2, 0.4], "simulatePressure": false}, '
+         '{"type": "rectangle"}, {"type": "freedraw", "isDeleted": true, "points": []}]}')
     text("json_reader", "minimal", '{"strokes": [{"points": [[0, 0]]}, {"points": []}]}')
     text("json_reader", "bad-values", '{"strokes": [{"id": -1, "width": 1e39, "points": [[NaN, 1], [1, "2"]]}], "x": {}}')
     text("json_reader", "configuration", '{"getInitialVertexCount": 0, "getVertexGrowthPercent": 4294967295, '

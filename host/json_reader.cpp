@@ -16,6 +16,7 @@
 #include <limits>
 #include <set>
 
+#include "host/color_codes.h"
 #include "host/json_tree.h"
 
 namespace zarn::ink::host {
@@ -23,6 +24,14 @@ namespace zarn::ink::host {
 namespace {
 
 constexpr std::uint32_t maxDepth = 32;
+
+// A point's pressure where a scene export records none, or where it asks for a simulated one:
+// the middle of the range, drawn at the renderer's pressure floor like any low pressure.
+constexpr float scenePressure = 0.5f;
+// A scene element at most this opaque (of 100) and of a colour other than black or grey is drawn
+// with the highlighter, which lets what lies under it show through; black stays the ballpen,
+// since the highlighter's minimum blend would draw it solid all the same.
+constexpr double highlighterOpacity = 60.0;
 
 // Where a value sits, as a chain up to the root; turned into a JSON pointer only for a message.
 struct json_place {
@@ -51,8 +60,16 @@ public:
         const json_tree tree = parse(text);
         const json_value root = tree.root();
         const json_place top;
+        if (root.isArray()) {
+            return readBareArray(root, top);
+        }
         if (!root.isObject()) {
-            fail(top, std::string("expected an object at the top, found ") + root.typeName());
+            fail(top, std::string("expected an object or an array at the top, found ") +
+                          root.typeName());
+        }
+        if (auto type = root.find("type"); type && type->isString() &&
+                                           type->string() == "excalidraw") {
+            return readScene(root, top);
         }
         ink_document document;
         for (std::size_t i = 0; i < root.size(); ++i) {
@@ -120,7 +137,7 @@ private:
             stroke->setWidth(static_cast<float>(number));
         }
         if (auto color = value.find("color")) {
-            stroke->setColor(readUnsigned(*color, place.member("color")));
+            stroke->setColor(readColor(*color, place.member("color")));
         }
         if (auto highlighter = value.find("highlighter")) {
             if (!highlighter->isBoolean()) {
@@ -154,11 +171,16 @@ private:
         }
     }
 
-    // [x, y] or [x, y, pressure]; `list` and `index` name the point's place only when failing.
+    // [x, y], [x, y, pressure] or longer arrays, whose further values (a time, say) are
+    // ignored; or {"x": x, "y": y} with an optional "pressure" or "p", other keys ignored. `list`
+    // and `index` name the point's place only when failing.
     ink_point readPoint(const json_value& point, const json_place& list, std::size_t index) {
-        if (!point.isArray() || point.size() < 2 || point.size() > 3) {
+        if (point.isObject()) {
+            return readPointObject(point, list.element(index));
+        }
+        if (!point.isArray() || point.size() < 2) {
             fail(list.element(index),
-                 std::string("expected [x, y] or [x, y, pressure], found ") +
+                 std::string("expected [x, y, ...] or {\"x\": x, \"y\": y}, found ") +
                      (point.isArray() ? "an array of " + std::to_string(point.size()) + " values"
                                       : point.typeName()));
         }
@@ -175,8 +197,203 @@ private:
         };
         const float x = coordinate(0);
         const float y = coordinate(1);
-        const float pressure = point.size() == 3 ? coordinate(2) : 1.0f;
+        const float pressure = point.size() >= 3 ? coordinate(2) : 1.0f;
         return {x, y, pressure, 0, 0};
+    }
+
+    ink_point readPointObject(const json_value& point, const json_place& place) {
+        auto coordinate = [&](const char* key) {
+            auto value = point.find(key);
+            if (!value) {
+                fail(place, std::string("missing \"") + key + "\" in a point");
+            }
+            return static_cast<float>(readNumber(*value, place.member(key)));
+        };
+        const float x = coordinate("x");
+        const float y = coordinate("y");
+        float pressure = 1.0f;
+        if (point.find("pressure")) {
+            pressure = coordinate("pressure");
+        } else if (point.find("p")) {
+            pressure = coordinate("p");
+        }
+        return {x, y, pressure, 0, 0};
+    }
+
+    // Whether a value is a point in one of the forms readPoint takes: an array starting with a
+    // number, or an object with "x".
+    static bool looksLikePoint(const json_value& value) {
+        return (value.isArray() && value.size() > 0 && value.element(0).isNumber()) ||
+               (value.isObject() && value.find("x"));
+    }
+
+    // A bare array: of points (one stroke), of arrays of points (a stroke each), or of stroke
+    // objects as in "strokes". Which one is told by the first element.
+    ink_document readBareArray(const json_value& root, const json_place& top) {
+        ink_document document;
+        if (root.size() > 0 && looksLikePoint(root.element(0))) {
+            auto stroke = std::make_shared<ink_stroke>(0);
+            readPoints(root, top, *stroke->points());
+            document.strokes.push_back(std::move(stroke));
+        } else {
+            document.strokes.reserve(root.size());
+            for (std::size_t i = 0; i < root.size(); ++i) {
+                const json_value item = root.element(i);
+                const auto index = static_cast<std::uint32_t>(i);
+                if (item.isObject()) {
+                    document.strokes.push_back(
+                        readStroke(item, top.element(i), index, document));
+                    continue;
+                }
+                auto stroke = std::make_shared<ink_stroke>(index);
+                readPoints(item, top.element(i), *stroke->points());
+                document.strokes.push_back(std::move(stroke));
+            }
+        }
+        document.canvas = canvasAroundInk(document.strokes);
+        return document;
+    }
+
+    // A whiteboard scene export: {"type": "excalidraw", "elements": [...]}. Each "freedraw"
+    // element that is not deleted is a stroke: its "points" relative to its "x" and "y", turned
+    // by its "angle" (radians, about the centre of its "width" x "height" box), its "pressures"
+    // zipped in (scenePressure where the array is empty or short, or "simulatePressure" is
+    // true), half its "strokeWidth" as the width, "strokeColor" mapped to a colour code, and the
+    // highlighter when "opacity" is at most highlighterOpacity and the colour is not black.
+    // Elements of other types are not ink: they are skipped with one warning.
+    ink_document readScene(const json_value& root, const json_place& top) {
+        ink_document document;
+        auto elements = root.find("elements");
+        if (!elements) {
+            fail(top, "missing \"elements\"");
+        }
+        const json_place elementsPlace = top.member("elements");
+        if (!elements->isArray()) {
+            fail(elementsPlace, std::string("expected an array, found ") + elements->typeName());
+        }
+        std::size_t skipped = 0;
+        std::set<std::string, std::less<>> skippedTypes;
+        bool shortPressures = false;
+        for (std::size_t i = 0; i < elements->size(); ++i) {
+            const json_value element = elements->element(i);
+            const json_place place = elementsPlace.element(i);
+            if (!element.isObject()) {
+                fail(place, std::string("expected an element object, found ") +
+                                element.typeName());
+            }
+            if (auto deleted = element.find("isDeleted");
+                deleted && deleted->isBoolean() && deleted->boolean()) {
+                continue;  // not shown by the application either
+            }
+            auto type = element.find("type");
+            if (!type || !type->isString() || type->string() != "freedraw") {
+                ++skipped;
+                skippedTypes.emplace(type && type->isString() ? type->string() : "untyped");
+                continue;
+            }
+            document.strokes.push_back(readFreedraw(
+                element, place, static_cast<std::uint32_t>(document.strokes.size()),
+                shortPressures));
+        }
+        if (skipped > 0) {
+            std::string types;
+            for (const auto& name : skippedTypes) {
+                types += (types.empty() ? "" : ", ") + name;
+            }
+            document.warnings.push_back(_name + ":/elements: " + std::to_string(skipped) +
+                                        " element" + (skipped == 1 ? "" : "s") +
+                                        " other than freedraw skipped (" + types +
+                                        "): only freehand drawing is ink");
+        }
+        if (shortPressures) {
+            document.warnings.push_back(_name +
+                                        ":/elements: pressures fewer than the points; the "
+                                        "points without one take 0.5");
+        }
+        document.canvas = canvasAroundInk(document.strokes);
+        return document;
+    }
+
+    std::shared_ptr<ink_stroke> readFreedraw(const json_value& element, const json_place& place,
+                                             std::uint32_t id, bool& shortPressures) {
+        auto number = [&](const char* key, double fallback) {
+            auto value = element.find(key);
+            return value ? readNumber(*value, place.member(key)) : fallback;
+        };
+        const double originX = number("x", 0.0);
+        const double originY = number("y", 0.0);
+        const double angle = number("angle", 0.0);
+        const double centreX = originX + number("width", 0.0) / 2.0;
+        const double centreY = originY + number("height", 0.0) / 2.0;
+        const double cosine = std::cos(angle), sine = std::sin(angle);
+        auto stroke = std::make_shared<ink_stroke>(id);
+        const double strokeWidth = number("strokeWidth", 1.0);
+        if (strokeWidth < 0.0) {
+            fail(place.member("strokeWidth"), "strokeWidth must not be negative");
+        }
+        stroke->setWidth(static_cast<float>(strokeWidth / 2.0));
+        if (auto color = element.find("strokeColor")) {
+            stroke->setColor(readColor(*color, place.member("strokeColor")));
+        }
+        if (number("opacity", 100.0) <= highlighterOpacity && stroke->getColor() != 1) {
+            stroke->setHighlighter(true);
+        }
+        bool simulate = false;
+        if (auto simulated = element.find("simulatePressure"); simulated && simulated->isBoolean()) {
+            simulate = simulated->boolean();
+        }
+        std::optional<json_value> pressures = element.find("pressures");
+        const json_place pressuresPlace = place.member("pressures");
+        if (pressures && !pressures->isArray()) {
+            fail(pressuresPlace, std::string("expected an array, found ") + pressures->typeName());
+        }
+        auto points = element.find("points");
+        if (!points) {
+            fail(place, "missing \"points\"");
+        }
+        const json_place pointsPlace = place.member("points");
+        if (!points->isArray()) {
+            fail(pointsPlace, std::string("expected an array of points, found ") +
+                                  points->typeName());
+        }
+        const std::size_t recorded = simulate || !pressures ? 0 : pressures->size();
+        if (recorded > 0 && recorded < points->size()) {
+            shortPressures = true;
+        }
+        stroke->points()->reserve(points->size());
+        for (std::size_t i = 0; i < points->size(); ++i) {
+            ink_point p = readPoint(points->element(i), pointsPlace, i);
+            double x = originX + p.x;
+            double y = originY + p.y;
+            if (angle != 0.0) {
+                const double dx = x - centreX, dy = y - centreY;
+                x = centreX + dx * cosine - dy * sine;
+                y = centreY + dx * sine + dy * cosine;
+            }
+            if (!(std::fabs(x) <= maxInkValue) || !(std::fabs(y) <= maxInkValue)) {
+                fail(pointsPlace.element(i), "point out of range (at most 1e7 in magnitude)");
+            }
+            p.x = static_cast<float>(x);
+            p.y = static_cast<float>(y);
+            p.pressure = i < recorded ? static_cast<float>(readNumber(
+                                            pressures->element(i), pressuresPlace.element(i)))
+                                      : scenePressure;
+            stroke->append(p);
+        }
+        return stroke;
+    }
+
+    // A colour code as a whole number, or a colour as text ("#rrggbb", "#rgb", a name; see
+    // parseColor) mapped to the nearest code.
+    std::uint32_t readColor(const json_value& value, const json_place& place) {
+        if (value.isString()) {
+            if (auto color = parseColor(value.string())) {
+                return nearestColorCode(*color);
+            }
+            fail(place, "expected a colour code or a colour such as \"#rrggbb\", found \"" +
+                            std::string(value.string()) + "\"");
+        }
+        return readUnsigned(value, place);
     }
 
     ink_canvas readCanvas(const json_value& value, const json_place& place,

@@ -1,15 +1,32 @@
 #pragma once
 
-// Reads ink from JSON:
-//   {"canvas": {"width": W, "height": H},
-//    "strokes": [{"id": N, "width": W, "color": C, "highlighter": B,
-//                 "points": [[x, y, pressure], ...]}]}
-// Only "strokes" and each stroke's "points" are required. Defaults: id the stroke's index, width
-// 1 (the half width at pressure 1), color 1, highlighter false, a point's pressure 1 when it has
-// two numbers, and the canvas the ink's bounds plus a margin (canvasAroundInk). Keys it does not
-// know are ignored with a warning. Coordinates, pressures and widths must be finite numbers of at
-// most maxInkValue in magnitude, widths not negative, ids and colours integers from 0 to 2^32 - 1,
-// canvas sides greater than 0 and at most maxCanvasSide. Nesting deeper than 32 levels is refused.
+// Reads ink from JSON, in our own form and in the forms drawing applications write:
+// - our form:
+//     {"canvas": {"width": W, "height": H},
+//      "strokes": [{"id": N, "width": W, "color": C, "highlighter": B,
+//                   "points": [[x, y, pressure], ...]}]}
+//   Only "strokes" and each stroke's "points" are required. "width" is the half width at
+//   pressure 1 (getWidth); a stroke without one has none set (ink_stroke::hasWidth, width 1),
+//   so that a tool can draw it with its own pen. "color" is a colour code (1 black, 2 red,
+//   3 yellow, 4 blue to red by pressure, 5 blue, 6 green, 7 magenta) or a colour as text
+//   ("#rrggbb", "#rgb" or a name, see parseColor), mapped to the nearest code by
+//   nearestColorCode. Defaults: id the stroke's index, color 1, highlighter false, and the canvas
+//   the ink's bounds plus a margin (canvasAroundInk). Keys it does not know are ignored with a
+//   warning;
+// - a point, wherever one is read: [x, y], [x, y, pressure] or a longer array whose further
+//   values (a time, say) are ignored; or {"x": x, "y": y} with an optional "pressure" or "p"
+//   (other keys ignored). The pressure is 1 where none is given;
+// - a bare array at the top: of points, one stroke ([[x, y, p, t], ...]); of arrays of points,
+//   a stroke each; or of stroke objects as in "strokes". The first element tells which;
+// - a whiteboard scene export ({"type": "excalidraw", "elements": [...]}): each "freedraw"
+//   element not deleted is a stroke, its "points" relative to its "x" and "y" and turned by its
+//   "angle", its "pressures" zipped in (0.5 where there are none or "simulatePressure" is true),
+//   half its "strokeWidth" as the width, "strokeColor" as above, and the highlighter when its
+//   "opacity" is at most 60 and its colour is not black. Other elements (shapes, text, arrows)
+//   are skipped with one warning naming how many.
+// Coordinates, pressures and widths must be finite numbers of at most maxInkValue in magnitude,
+// widths not negative, ids and colour codes integers from 0 to 2^32 - 1, canvas sides greater
+// than 0 and at most maxCanvasSide. Nesting deeper than 32 levels is refused.
 
 #include <filesystem>
 #include <string>

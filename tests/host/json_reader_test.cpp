@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "host/ink_document.h"
@@ -85,23 +88,47 @@ TEST(json_reader, faultsNameTheFileThePlaceAndTheFault) {
         {R"({"strokes": [{"points": [[1, 1e999]]}]})", "f.json: cannot be read as JSON"},
         {R"({"strokes": [{"points": [[1, 2e7]]}]})",
          "f.json:/strokes/0/points/0/1: number out of range (at most 1e7 in magnitude)"},
-        {R"({"strokes": [{"points": [[1, 2, 3, 4]]}]})",
-         "f.json:/strokes/0/points/0: expected [x, y] or [x, y, pressure], found an array of 4 "
-         "values"},
+        {R"({"strokes": [{"points": [[1]]}]})",
+         "f.json:/strokes/0/points/0: expected [x, y, ...] or {\"x\": x, \"y\": y}, found an "
+         "array of 1 values"},
         {R"({"strokes": [{"points": [7]}]})",
-         "f.json:/strokes/0/points/0: expected [x, y] or [x, y, pressure], found a number"},
+         "f.json:/strokes/0/points/0: expected [x, y, ...] or {\"x\": x, \"y\": y}, found a "
+         "number"},
+        {R"({"strokes": [{"points": [[1, 2, "hard"]]}]})",
+         "f.json:/strokes/0/points/0/2: expected a number, found a string"},
+        {R"({"strokes": [{"points": [{"x": 1}]}]})",
+         "f.json:/strokes/0/points/0: missing \"y\" in a point"},
+        {R"({"strokes": [{"points": [{"x": 1, "y": 2, "p": true}]}]})",
+         "f.json:/strokes/0/points/0/p: expected a number, found a boolean"},
+        {R"([[1, 2], 7])", "f.json:/1: expected [x, y, ...] or {\"x\": x, \"y\": y}"},
+        {R"([[[1, 2]], 7])", "f.json:/1: expected an array of points, found a number"},
+        {R"({"type": "excalidraw"})", "f.json:/: missing \"elements\""},
+        {R"({"type": "excalidraw", "elements": [{"type": "freedraw", "x": 1}]})",
+         "f.json:/elements/0: missing \"points\""},
+        {R"({"type": "excalidraw", "elements": [{"type": "freedraw", "points": [[0, 0]],
+             "pressures": 0.5}]})",
+         "f.json:/elements/0/pressures: expected an array, found a number"},
+        {R"({"type": "excalidraw", "elements": [{"type": "freedraw", "x": 9999999,
+             "points": [[0, 0], [5, 0]]}]})",
+         "f.json:/elements/0/points/1: point out of range"},
+        {R"({"type": "excalidraw", "elements": [{"type": "freedraw", "strokeColor": "#12",
+             "points": []}]})",
+         "f.json:/elements/0/strokeColor: expected a colour code or a colour such as"},
         {R"({"strokes": [{"width": 1}]})", "f.json:/strokes/0: missing \"points\""},
         {R"({"strokes": {}})", "f.json:/strokes: expected an array, found an object"},
         {R"({"canvas": {"width": 10, "height": 10}})", "f.json:/: missing \"strokes\""},
-        {R"([])", "f.json:/: expected an object at the top, found an array"},
+        {R"("ink")", "f.json:/: expected an object or an array at the top, found a string"},
         {R"({"strokes": [{"id": -1, "points": []}]})",
          "f.json:/strokes/0/id: expected a whole number from 0 to 4294967295"},
         {R"({"strokes": [{"id": 4294967296, "points": []}]})",
          "f.json:/strokes/0/id: expected a whole number from 0 to 4294967295"},
         {R"({"strokes": [{"color": 1.5, "points": []}]})",
          "f.json:/strokes/0/color: expected a whole number from 0 to 4294967295"},
-        {R"({"strokes": [{"color": "red", "points": []}]})",
-         "f.json:/strokes/0/color: expected a whole number, found a string"},
+        {R"({"strokes": [{"color": "mauve", "points": []}]})",
+         "f.json:/strokes/0/color: expected a colour code or a colour such as \"#rrggbb\", "
+         "found \"mauve\""},
+        {R"({"strokes": [{"color": true, "points": []}]})",
+         "f.json:/strokes/0/color: expected a whole number, found a boolean"},
         {R"({"strokes": [{"highlighter": 1, "points": []}]})",
          "f.json:/strokes/0/highlighter: expected true or false, found a number"},
         {R"({"strokes": [{"width": -2, "points": []}]})",
@@ -123,6 +150,104 @@ TEST(json_reader, faultsNameTheFileThePlaceAndTheFault) {
         }
     }
 }
+
+struct expected_stroke {
+    std::uint32_t id;
+    std::optional<float> width;  // none: the file gives no width
+    std::uint32_t color;
+    bool highlighter;
+    std::vector<std::array<float, 3>> points;  // x, y, pressure
+};
+
+struct form_case {
+    const char* name;
+    const char* text;
+    std::vector<expected_stroke> strokes;
+    std::size_t warnings;
+};
+
+class json_forms : public ::testing::TestWithParam<form_case> {};
+
+TEST_P(json_forms, readsTheStrokesAsTheApplicationDrewThem) {
+    const form_case& c = GetParam();
+    const ink_document d = parseJsonInk(c.text, "app.json");
+    EXPECT_EQ(d.warnings.size(), c.warnings) << (d.warnings.empty() ? "" : d.warnings.front());
+    EXPECT_FALSE(d.canvas.given);
+    ASSERT_EQ(d.strokes.size(), c.strokes.size());
+    for (std::size_t i = 0; i < c.strokes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const expected_stroke& e = c.strokes[i];
+        ink_stroke& s = *d.strokes[i];
+        EXPECT_EQ(s.getId(), e.id);
+        EXPECT_EQ(s.hasWidth(), e.width.has_value());
+        if (e.width) {
+            EXPECT_FLOAT_EQ(s.width(), *e.width);
+        }
+        EXPECT_EQ(d.strokes[i]->getColor(), e.color);
+        EXPECT_EQ(d.strokes[i]->isHighlighter(), e.highlighter);
+        const auto& points = s.points()->points();
+        ASSERT_EQ(points.size(), e.points.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(points[k].x, e.points[k][0], 1e-4);
+            EXPECT_NEAR(points[k].y, e.points[k][1], 1e-4);
+            EXPECT_FLOAT_EQ(points[k].pressure, e.points[k][2]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    forms, json_forms,
+    ::testing::Values(
+        form_case{"bare_points_with_a_time", R"([[1, 2, 0.5, 0], [3, 4, 0.25, 177]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.25f}}}}, 0},
+        form_case{"bare_points_without_pressure", R"([[1, 2], [3, 4]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 1}, {3, 4, 1}}}}, 0},
+        form_case{"bare_point_objects", R"([{"x": 1, "y": 2, "pressure": 0.5, "t": 9},
+                                            {"x": 3, "y": 4, "p": 0.75}, {"x": 5, "y": 6}])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.75f}, {5, 6, 1}}}}, 0},
+        form_case{"array_of_strokes", R"([[[1, 2], [3, 4, 0.5, 7]], [], [{"x": 9, "y": 8}]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 1}, {3, 4, 0.5f}}},
+                   {1, std::nullopt, 1, false, {}},
+                   {2, std::nullopt, 1, false, {{9, 8, 1}}}},
+                  0},
+        form_case{"array_of_stroke_objects",
+                  R"([{"width": 3, "color": "#00f", "points": [[1, 2]]}, {"points": []}])",
+                  {{0, 3.0f, 5, false, {{1, 2, 1}}}, {1, std::nullopt, 1, false, {}}}, 0},
+        form_case{"colours_as_text", R"({"strokes": [{"color": "#ff0000", "points": [[0, 0]]},
+                                         {"color": "#c00", "points": [[0, 0]]},
+                                         {"color": "#008000", "points": [[0, 0]]},
+                                         {"color": 7, "points": [[0, 0]]}]})",
+                  {{0, std::nullopt, 2, false, {{0, 0, 1}}},
+                   {1, std::nullopt, 2, false, {{0, 0, 1}}},
+                   {2, std::nullopt, 6, false, {{0, 0, 1}}},
+                   {3, std::nullopt, 7, false, {{0, 0, 1}}}},
+                  0},
+        form_case{"scene_export",
+                  R"({"type": "excalidraw", "version": 2, "elements": [
+            {"type": "freedraw", "x": 100, "y": 50, "strokeWidth": 4, "strokeColor": "#1971c2",
+             "opacity": 100, "points": [[0, 0], [10, 5], [20, 0]], "pressures": [0.2, 0.4, 0.6],
+             "simulatePressure": false},
+            {"type": "rectangle", "x": 0, "y": 0, "width": 10, "height": 10},
+            {"type": "freedraw", "x": 0, "y": 0, "strokeWidth": 1, "strokeColor": "#343a40",
+             "points": [[1, 1], [2, 2]], "pressures": [], "simulatePressure": true},
+            {"type": "text", "text": "hi"},
+            {"type": "freedraw", "isDeleted": true, "points": [[5, 5]]},
+            {"type": "freedraw", "x": 10, "y": 10, "strokeWidth": 2, "strokeColor": "#ffd43b",
+             "opacity": 40, "points": [[0, 0], [4, 0]], "pressures": [1, 1],
+             "simulatePressure": true}]})",
+                  {{0, 2.0f, 5, false, {{100, 50, 0.2f}, {110, 55, 0.4f}, {120, 50, 0.6f}}},
+                   {1, 0.5f, 1, false, {{1, 1, 0.5f}, {2, 2, 0.5f}}},
+                   {2, 1.0f, 3, true, {{10, 10, 0.5f}, {14, 10, 0.5f}}}},
+                  1},  // one warning: two elements other than freedraw
+        form_case{"scene_export_turned_and_short_of_pressures",
+                  R"({"type": "excalidraw", "elements": [
+            {"type": "freedraw", "x": 10, "y": 10, "width": 20, "height": 0,
+             "angle": 3.14159265358979, "opacity": 30, "points": [[0, 0], [20, 0]],
+             "pressures": [0.9]}]})",
+                  {{0, 0.5f, 1, false, {{30, 10, 0.9f}, {10, 10, 0.5f}}}},
+                  1}),  // black stays the ballpen; one warning: pressures short
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(json_reader, missingOrOversizedFilesAreNamed) {
     try {
