@@ -275,21 +275,26 @@ TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
         }
         return json + "]}";
     };
-    auto bestSeconds = [](const std::string& json, std::size_t strokes) {
-        double best = 1e30;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            ink_document d = parseJsonInk(json, "many.json");
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(d.strokes.size(), strokes);
-            best = std::min(best, elapsed.count());
-        }
-        return best;
+    auto seconds = [](const std::string& json, std::size_t strokes) {
+        const auto start = std::chrono::steady_clock::now();
+        ink_document d = parseJsonInk(json, "many.json");
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(d.strokes.size(), strokes);
+        return elapsed.count();
     };
-    const double small = bestSeconds(text(20000), 20000);
-    const double large = bestSeconds(text(200000), 200000);
-    // Ten times the input; 30 leaves room for caches and a busy machine, 100 would be quadratic.
-    EXPECT_LT(large, 30.0 * small)
+    // The two sizes alternate and each keeps its best run, so that a busy moment of the machine
+    // (the suite runs in parallel) cannot land on one size only.
+    const std::string smallText = text(20000);
+    const std::string largeText = text(200000);
+    double small = 1e30;
+    double large = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        small = std::min(small, seconds(smallText, 20000));
+        large = std::min(large, seconds(largeText, 200000));
+    }
+    // Ten times the input: about 15 times the time here (the larger text leaves the caches); 40
+    // leaves room for a busy machine, and a quadratic reader would take a hundred.
+    EXPECT_LT(large, 40.0 * small)
         << "20,000 strokes: " << small << " s, 200,000: " << large << " s";
 }
 
