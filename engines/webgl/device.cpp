@@ -226,7 +226,6 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     glDisable(GL_DITHER);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_RASTERIZER_DISCARD);
-    glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     glDepthMask(GL_FALSE);
     if (_stateA != 0) {
         glEnable(GL_DEPTH_TEST);

@@ -93,15 +93,17 @@ void surface::readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, 
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     } else {
         // WebGL 2 promises RGBA + FLOAT for float targets; RED alone is the implementation's
-        // choice. Read four channels a row at a time and keep red.
-        std::vector<float> row(static_cast<std::size_t>(columns) * 4);
+        // choice. Read four channels in one call (each read waits for the GPU) and keep red.
+        std::vector<float> block(static_cast<std::size_t>(columns) *
+                                 static_cast<std::size_t>(rows) * 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(static_cast<GLint>(x0), static_cast<GLint>(y0), columns, rows, GL_RGBA,
+                     GL_FLOAT, block.data());
         for (GLsizei r = 0; r < rows; ++r) {
-            glReadPixels(static_cast<GLint>(x0), static_cast<GLint>(y0) + r, columns, 1, GL_RGBA,
-                         GL_FLOAT, row.data());
             auto* out = reinterpret_cast<float*>(cells + static_cast<std::size_t>(r) * width);
+            const float* in = block.data() + static_cast<std::size_t>(r) * columns * 4;
             for (GLsizei c = 0; c < columns; ++c) {
-                out[c] = row[static_cast<std::size_t>(c) * 4];
+                out[c] = in[static_cast<std::size_t>(c) * 4];
             }
         }
     }

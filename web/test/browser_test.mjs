@@ -1,0 +1,246 @@
+// The web package in a real browser (Debian's Chromium, headless, WebGL 2 on SwiftShader):
+// - the sample ink drawn by the page matches `inkr render` of it (edges may move by a pixel);
+// - the drawing page takes scripted mouse and touch input: the strokes are saved and found by a
+//   hit test;
+// - errors arrive as Errors with the library's messages, and many add/remove cycles do not grow
+//   the WebAssembly heap;
+// - the module's vertices in the browser equal the native ones on the golden strokes.
+// Skips, saying why, only when the browser cannot start.
+//
+//   node web/test/browser_test.mjs --inkr build/test/tools/inkr/inkr
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { launchBrowser } from './browser.mjs';
+import { startServer } from './static_server.mjs';
+import { readPng, writePng } from './png.mjs';
+import { projectRoot } from './wasm_module.mjs';
+import { goldenStrokes, goldenConfigurations } from './golden_strokes.mjs';
+
+const inkrIndex = process.argv.indexOf('--inkr');
+const inkr = inkrIndex > 0 ? process.argv[inkrIndex + 1] : process.env.INK_INKR;
+if (!inkr || !existsSync(inkr)) throw new Error('give the native inkr with --inkr PATH (or INK_INKR)');
+
+const work = mkdtempSync(path.join(tmpdir(), 'ink-web-browser-'));
+const { browser, error: launchError } = await launchBrowser();
+const skip = launchError ?? false;
+if (skip) console.log(`# browser tests skipped: ${launchError}`);
+let server = null;
+let url = '';
+
+before(async () => {
+    if (skip) return;
+    ({ server, url } = await startServer());
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+    rmSync(work, { recursive: true, force: true });
+});
+
+async function openPage(pagePath, viewport = { width: 800, height: 600 }) {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+    await page.setViewport(viewport);
+    await page.goto(`${url}${pagePath}`, { waitUntil: 'load' });
+    return { page, problems };
+}
+
+test('hello.json drawn in the page matches inkr render within a pixel of every edge', { skip }, async () => {
+    const png = path.join(work, 'hello.png');
+    execFileSync(inkr, ['render', path.join(projectRoot, 'examples', 'hello.json'), '-o', png, '--min-width', '0']);
+    const native = readPng(readFileSync(png));
+    const text = readFileSync(path.join(projectRoot, 'examples', 'hello.json'), 'utf8');
+    const { page, problems } = await openPage('/test/page.html');
+    const drawn = await page.evaluate(async (text, width, height) => {
+        const { createInkSurface } = await import('/src/ink.js');
+        const canvas = document.getElementById('c');
+        canvas.width = width;
+        canvas.height = height;
+        const ink = await createInkSurface(canvas);
+        ink.loadJSON(text, 'hello.json');
+        ink.draw();
+        const pixels = ink.readPixels();
+        ink.dispose();
+        return Array.from(pixels);
+    }, text, native.width, native.height);
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.equal(drawn.length, native.rgba.length);
+
+    const levels = 4;
+    const at = (image, x, y) => 4 * (y * native.width + x);
+    const close = (a, i, b, j) => [0, 1, 2, 3].every((c) => Math.abs(a[i + c] - b[j + c]) <= levels);
+    let differing = 0, unexplained = 0, inked = 0;
+    for (let y = 0; y < native.height; ++y) {
+        for (let x = 0; x < native.width; ++x) {
+            const i = at(native, x, y);
+            if (native.rgba[i] !== 255 || native.rgba[i + 1] !== 255 || native.rgba[i + 2] !== 255) ++inked;
+            if (close(drawn, i, native.rgba, i)) continue;
+            ++differing;
+            // The mask: where a pixel differs, each channel must lie within the range the native
+            // picture spans in the pixel's 3 x 3 neighbourhood: an edge moved by less than a
+            // pixel, or anti-aliased a little differently by another rasterizer.
+            let explained = true;
+            for (let c = 0; c < 4 && explained; ++c) {
+                let lo = 255, hi = 0;
+                for (let dy = -1; dy <= 1; ++dy) {
+                    for (let dx = -1; dx <= 1; ++dx) {
+                        const nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= native.width || ny >= native.height) continue;
+                        const v = native.rgba[at(native, nx, ny) + c];
+                        lo = Math.min(lo, v);
+                        hi = Math.max(hi, v);
+                    }
+                }
+                explained = drawn[i + c] >= lo - levels && drawn[i + c] <= hi + levels;
+            }
+            if (!explained) ++unexplained;
+        }
+    }
+    const pixels = native.width * native.height;
+    if (unexplained > 0 || differing > 0.01 * pixels) {
+        const keep = process.env.INK_WEB_TEST_OUTPUT ?? work;
+        writeFileSync(path.join(keep, 'hello_browser.png'), writePng(native.width, native.height, Uint8Array.from(drawn)));
+        writeFileSync(path.join(keep, 'hello_inkr.png'), readFileSync(png));
+        console.log(`# pictures in ${keep}: hello_browser.png, hello_inkr.png`);
+    }
+    assert.ok(inked > pixels / 50, 'the picture holds ink');
+    assert.equal(unexplained, 0, `${unexplained} pixels differ from inkr render beyond a one-pixel edge (${differing} differ at all)`);
+    // SwiftShader and llvmpipe anti-alias edges a few levels apart (0.35 % of the pixels when
+    // this was written); a stroke a pixel wider or thinner all along would pass the mask but not
+    // this.
+    assert.ok(differing <= 0.01 * pixels, `${differing} of ${pixels} pixels differ`);
+});
+
+test('the drawing page: mouse and touch strokes are kept, saved and found by a hit test', { skip }, async () => {
+    const { page, problems } = await openPage('/demo/', { width: 900, height: 700, hasTouch: true });
+    await page.evaluate(() => window.demo.ready);
+    const box = await page.evaluate(() => {
+        const r = document.getElementById('pad').getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    // A mouse stroke: a horizontal wave across the left half.
+    await page.mouse.move(box.x + 100, box.y + 200);
+    await page.mouse.down();
+    for (let k = 1; k <= 30; ++k) {
+        await page.mouse.move(box.x + 100 + 8 * k, box.y + 200 + 20 * Math.sin(k / 4));
+    }
+    await page.mouse.up();
+    // A touch stroke: a vertical line on the right.
+    await page.touchscreen.touchStart(box.x + 600, box.y + 100);
+    for (let k = 1; k <= 20; ++k) await page.touchscreen.touchMove(box.x + 600, box.y + 100 + 10 * k);
+    await page.touchscreen.touchEnd();
+
+    const result = await page.evaluate(() => {
+        const ink = window.demo.ink;
+        const saved = JSON.parse(ink.saveJSON());
+        return {
+            saved,
+            mouseHit: ink.hitTest(190, 190, 230, 215),
+            touchHit: ink.hitTest(595, 180, 605, 190),
+            nothing: ink.hitTest(300, 400, 320, 420),
+            pixels: Array.from(ink.readPixels().subarray(0, 4)),
+        };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const strokes = result.saved.strokes;
+    assert.equal(strokes.length, 2);
+    assert.ok(strokes[0].points.length >= 25, `mouse stroke of ${strokes[0].points.length} points`);
+    assert.ok(strokes[1].points.length >= 15, `touch stroke of ${strokes[1].points.length} points`);
+    const xs = strokes[0].points.map((p) => p[0]);
+    assert.ok(Math.min(...xs) <= 101 && Math.max(...xs) >= 339, `mouse stroke spans ${Math.min(...xs)}..${Math.max(...xs)}`);
+    assert.ok(strokes[1].points.every((p) => Math.abs(p[0] - 600) < 1));
+    assert.deepEqual(result.mouseHit, [strokes[0].id]);
+    assert.deepEqual(result.touchHit, [strokes[1].id]);
+    assert.deepEqual(result.nothing, []);
+    assert.deepEqual(result.pixels, [255, 255, 255, 255], 'the background is white');
+});
+
+test('errors carry the library\'s messages; add/remove cycles do not grow the heap', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface, heapBytesInUse } = await import('/src/ink.js');
+        const ink = await createInkSurface(document.getElementById('c'));
+        const messageOf = (f) => { try { f(); return null; } catch (e) { return e instanceof Error ? e.message : `not an Error: ${e}`; } };
+        const errors = {
+            duplicate: (ink.addStroke([[1, 1], [5, 5]], { id: 3 }), messageOf(() => ink.addStroke([[1, 1]], { id: 3 }))),
+            notFinite: messageOf(() => ink.addStroke([[1, NaN, 1]])),
+            badWidth: messageOf(() => ink.addStroke([[1, 1]], { width: -1 })),
+            extendWithoutBegin: messageOf(() => ink.extendStroke([[1, 1]])),
+            beginTwice: (ink.beginStroke(), messageOf(() => ink.beginStroke())),
+            badConfiguration: await createInkSurface(document.createElement('canvas'), { dotSegmentCount: 0 }).then(() => null, (e) => e.message),
+        };
+        ink.cancelStroke();
+        ink.removeStroke(3);
+        const stroke = [];
+        for (let k = 0; k < 200; ++k) stroke.push([20 + k, 100 + 30 * Math.sin(k / 10), 0.5 + 0.5 * Math.sin(k / 7)]);
+        const cycle = () => {
+            const ids = [];
+            for (let k = 0; k < 50; ++k) ids.push(ink.addStroke(stroke, { width: 3 }));
+            ink.draw();
+            ink.hitTest(0, 0, 599, 239);
+            for (const id of ids) ink.removeStroke(id);
+            ink.draw();
+        };
+        for (let k = 0; k < 10; ++k) cycle();
+        const warm = await heapBytesInUse();
+        for (let k = 0; k < 40; ++k) cycle();
+        const later = await heapBytesInUse();
+        const strokesLeft = ink.strokeCount;
+        ink.dispose();
+        return { errors, warm, later, strokesLeft };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.deepEqual(result.errors, {
+        duplicate: 'stroke id 3 is already in use',
+        notFinite: 'point 0 has a value that is not a finite number',
+        badWidth: 'a stroke\'s width must be finite and not negative',
+        extendWithoutBegin: 'extendStroke without a live stroke (call beginStroke first)',
+        beginTwice: 'a live stroke is already being drawn; end or cancel it first',
+        badConfiguration: result.errors.badConfiguration,
+    });
+    assert.match(result.errors.badConfiguration ?? '', /getDotSegmentCount/);
+    assert.equal(result.strokesLeft, 0);
+    // One leaked stroke would hold its 200 points and some 3,000 vertices (about 50 KiB) per
+    // cycle; a few bytes may come from one-time allocations.
+    assert.ok(result.later - result.warm < 1024, `heap in use ${result.warm} bytes after 10 cycles, ${result.later} after 50`);
+});
+
+test('golden strokes: the module in the browser gives the native vertices bit for bit', { skip }, async () => {
+    const file = path.join(work, 'golden.json');
+    const text = JSON.stringify(goldenStrokes());
+    writeFileSync(file, text);
+    const { page, problems } = await openPage('/test/page.html');
+    for (const configuration of [goldenConfigurations[0], goldenConfigurations[3]]) {
+        const configFile = path.join(work, 'config.json');
+        writeFileSync(configFile, JSON.stringify(configuration));
+        const out = path.join(work, 'geometry.json');
+        execFileSync(inkr, ['tessellate', file, '--config', configFile, '-o', out]);
+        const native = new Float32Array(JSON.parse(readFileSync(out, 'utf8')).geometry.vertices.flat());
+        const options = { smoothing: configuration.useSmoothing, sampleSpacing: configuration.getSampleSpacing, dotSegmentCount: configuration.getDotSegmentCount };
+        const bits = await page.evaluate(async (text, options) => {
+            const { createInkGeometry } = await import('/src/ink.js');
+            const geometry = await createInkGeometry(options);
+            geometry.loadJSON(text);
+            const vertices = geometry.vertices();
+            geometry.dispose();
+            return Array.from(new Uint32Array(vertices.buffer, vertices.byteOffset, vertices.length));
+        }, text, options);
+        assert.equal(bits.length, native.length);
+        const nativeBits = new Uint32Array(native.buffer);
+        const first = bits.findIndex((b, k) => b !== nativeBits[k]);
+        assert.equal(first, -1, `first differing float ${first} under ${JSON.stringify(configuration)}`);
+    }
+    await page.close();
+    assert.deepEqual(problems, []);
+});
