@@ -178,7 +178,39 @@ def intake_seeds():
           + add(0, 0) + add(0, 1) + update(0, specials) + bytes([0, 5]) + add(0, 2) + draw(0, 0))
 
 
+def cpu_engine_seeds():
+    # cpu_engine_fuzz: width, height, colour flag, program, blend selector, viewport flag (and four
+    # numbers), 12 constants, the pixel-host flag, 4 blend-factor numbers, then strips: a vertex
+    # count byte and four numbers a vertex.
+    def head(width, height, colour, program, blend, viewport=None):
+        data = bytes([width, height, colour, program, blend])
+        if viewport is None:
+            return data + bytes([0])
+        return data + bytes([1]) + b"".join(number(v) for v in viewport)
+
+    def constants(id_plus_one=1.0, edge_factor=0.1, a=(0, 0, 0, 1), b=(1, 0, 0, 1)):
+        values = [0, 0, id_plus_one, edge_factor] + list(a) + list(b)
+        return b"".join(number(v) for v in values) + bytes([1]) + b"".join(number(1) for _ in range(4))
+
+    def strip(vertices):
+        return bytes([len(vertices)]) + b"".join(
+            v if isinstance(v, bytes) else b"".join(number(c) for c in v) for v in vertices)
+
+    ribbon = [(8 + 2 * i, 20 + (3 if i % 2 else -3) + i % 5, 1.0, (i % 2) * 2.0) for i in range(24)]
+    write("cpu_engine", "ballpen-ribbon", head(64, 48, 1, 0, 0) + constants() + strip(ribbon))
+    write("cpu_engine", "ids-into-float", head(40, 30, 0, 2, 2) + constants(7.0) + strip(ribbon[:10])
+          + strip([(0, 0, 1, 1), (40, 0, 1, 1), (0, 30, 1, 1), (40, 30, 1, 1)]))
+    specials = [NAN * 4, INF + number(3) + number(1) + number(1), FLT_MAX * 2 + number(1) + number(1),
+                NEG_INF * 2 + number(0) + number(0), (20, 20, 1, 1), (300, -200, 1, 1), (5, 5, 1, 1)]
+    write("cpu_engine", "specials", head(32, 32, 1, 1, 1) + constants(a=(1, 1, 0, 1), b=(1, 1, 0, 1))
+          + strip([bytes(NAN) + number(1) + number(1) + number(1)] + specials))
+    fuzzed_blend = bytes([48, 48, 1, 0, 3]) + bytes([1, 2, 6, 1, 5, 8, 3, 15])
+    write("cpu_engine", "narrow-viewport", fuzzed_blend + bytes([1])
+          + b"".join(number(v) for v in (10.5, 7.25, 20, 11)) + constants() + strip(ribbon[4:16]))
+
+
 if __name__ == "__main__":
+    cpu_engine_seeds()
     reader_seeds()
     intake_seeds()
     bundling_seeds()

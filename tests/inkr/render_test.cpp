@@ -154,6 +154,27 @@ TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
               "inkr: missing/x.png: cannot create the file: No such file or directory\n");
 }
 
+TEST_F(render, bothEnginesDrawThePictureAndOthersAreRefused) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    ASSERT_EQ(run({"render", hello, "-o", "cpu.png", "--engine", "cpu"}).exitCode, 0);
+    ASSERT_EQ(run({"render", hello, "-o", "gl.png", "--engine", "gl"}).exitCode, 0);
+    ASSERT_EQ(run({"render", hello, "-o", "default.png"}).exitCode, 0);
+    const host::rgba_image cpu = host::readPng(dir / "cpu.png");
+    const host::rgba_image gl = host::readPng(dir / "gl.png");
+    EXPECT_EQ(host::readPng(dir / "default.png").pixels, cpu.pixels) << "cpu is the default";
+    ASSERT_EQ(cpu.width, gl.width);
+    ASSERT_EQ(cpu.height, gl.height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < cpu.pixels.size(); ++i) {
+        differing += std::abs(int{cpu.pixels[i]} - int{gl.pixels[i]}) > 4 ? 1 : 0;
+    }
+    EXPECT_LE(differing, cpu.pixels.size() / 500) << "channels differing by more than 4 levels";
+    EXPECT_GT(measure(cpu).ink, 0.02);
+    run_result other = run({"render", hello, "-o", "x.png", "--engine", "vulkan"});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("--engine"), std::string::npos) << other.err;
+}
+
 TEST_F(render, smallCompressionKeepsThePixelsInASmallerFile) {
     const std::string hello = (examplesFolder() / "hello.json").string();
     ASSERT_EQ(run({"render", hello, "-o", "fast.png"}).exitCode, 0);
@@ -210,13 +231,18 @@ TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
         {{"--rect", "-50,-50,-1,-1"}, ""},          // wholly outside
         {{"--rect", "150,90,5000,5000"}, ""},       // beyond the far corner
     };
-    for (const query& q : queries) {
-        std::vector<std::string> arguments = {"hit", "known.json"};
-        arguments.insert(arguments.end(), q.extra.begin(), q.extra.end());
-        SCOPED_TRACE(::testing::PrintToString(arguments));
-        run_result result = run(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, q.out);
+    // The default engine, and each engine by name: the ids passes agree.
+    for (const std::vector<std::string>& engine :
+         {std::vector<std::string>{}, {"--engine", "cpu"}, {"--engine", "gl"}}) {
+        for (const query& q : queries) {
+            std::vector<std::string> arguments = {"hit", "known.json"};
+            arguments.insert(arguments.end(), q.extra.begin(), q.extra.end());
+            arguments.insert(arguments.end(), engine.begin(), engine.end());
+            SCOPED_TRACE(::testing::PrintToString(arguments));
+            run_result result = run(arguments);
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(result.out, q.out);
+        }
     }
     for (const char* rect : {"1,2,3", "1,2,3,4,5", "1.5,0,5,5", "a,b,c,d", "0,0,9999999999999,1"}) {
         run_result result = run({"hit", "known.json", "--rect", rect});

@@ -1,9 +1,5 @@
 #include "tools/inkr/gl_drawing.h"
 
-#include <stdexcept>
-
-#include "engines/gl/gl_engine.h"
-
 namespace zarn::ink::inkr {
 
 namespace {
@@ -28,13 +24,7 @@ graphics::viewport viewportOf(const ink_view& view) {
 
 }  // namespace
 
-gl_drawing::gl_drawing() {
-    try {
-        _engine = graphics::gl::createHeadlessEngine();
-    } catch (const graphics::gl::context_error& error) {
-        throw std::runtime_error(std::string("no OpenGL context for drawing: ") + error.what());
-    }
-}
+gl_drawing::gl_drawing(const std::string& engineName) : _drawing(makeDrawingEngine(engineName)) {}
 
 host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                                     const ink_view& view,
@@ -42,12 +32,12 @@ host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_
                                     std::uint32_t background) {
     auto target = std::make_shared<graphics::render_target>();
     target->viewport = viewportOf(view);
-    target->colorSurface = _engine->createColorTarget(view.size.width, view.size.height);
-    _engine->setRenderSurfaces(target->colorSurface, nullptr, false);
-    _engine->setViewport(target, false);
-    _engine->clear(1, background, 1.0f, 0);
+    const std::shared_ptr<graphics::iengine>& engine = _drawing.engine;
+    target->colorSurface = _drawing.colorTarget(view.size.width, view.size.height);
+    engine->setRenderSurfaces(target->colorSurface, nullptr, false);
+    engine->setViewport(target, false);
+    engine->clear(1, background, 1.0f, 0);
 
-    std::shared_ptr<graphics::iengine> engine = _engine;
     auto renderer = rendererWith(strokes, configuration, engine);
     renderer->drawInk(engine, view.shaderVector(), target->viewport, 0, 0, false, false);
 
@@ -69,7 +59,7 @@ host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_
 std::map<unsigned int, bool> gl_drawing::hit(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const ink_view& view,
     const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {
-    std::shared_ptr<graphics::iengine> engine = _engine;
+    const std::shared_ptr<graphics::iengine>& engine = _drawing.engine;
     auto renderer = rendererWith(strokes, configuration, engine);
     const graphics::viewport viewport = viewportOf(view);
     renderer->drawInk(engine, view.shaderVector(), viewport, 0, 0, false, true);

@@ -1,21 +1,19 @@
 #pragma once
 
-// Drawing ink off-screen with the headless OpenGL engine: into a colour image for render, and
-// through the ids pass for hit.
+// Drawing ink off-screen with the engine chosen by --engine (engine_choice.h): into a colour
+// image for render, and through the ids pass for hit.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
 #include "host/png_io.h"
+#include "tools/inkr/engine_choice.h"
 #include "tools/inkr/ink_view.h"
-
-namespace zarn::graphics::gl {
-class igl_engine;
-}
 
 namespace zarn::ink::inkr {
 
@@ -25,8 +23,8 @@ struct pixel_rect {
 
 class gl_drawing {
 public:
-    // Makes the headless engine. Throws std::runtime_error when no OpenGL context can be made.
-    gl_drawing();
+    // Makes the engine `engineName`. Throws std::runtime_error when it cannot be made.
+    explicit gl_drawing(const std::string& engineName = defaultEngineName);
 
     // Every stroke added with addStroke, drawn over the opaque `background` (packed alpha, red,
     // green, blue from the top byte); every pixel comes out opaque.
@@ -42,7 +40,7 @@ public:
                                      const pixel_rect& rect);
 
 private:
-    std::shared_ptr<graphics::gl::igl_engine> _engine;
+    drawing_engine _drawing;
 };
 
 }  // namespace zarn::ink::inkr

@@ -27,6 +27,7 @@ struct hit_options {
     view_options view;
     bool json = false;
     bool all = false;
+    std::string engine = defaultEngineName;
     configuration_options configuration;
 };
 
@@ -101,7 +102,7 @@ void hit(const hit_options& options) {
         if (options.all) {
             ids = allStrokesIn(placed, configuration, *inside);
         } else {
-            gl_drawing drawing;
+            gl_drawing drawing(options.engine);
             ids = drawing.hit(placed, view, configuration, *inside);
         }
     }
@@ -135,6 +136,7 @@ command addHitCommand(CLI::App& tool) {
         ->required();
     // The same view options as render, so that the rectangle is in the pixels of its picture.
     addViewOptions(*app, options->view);
+    addEngineOption(*app, options->engine);
     app->add_flag("--json", options->json, "print the ids as a JSON array");
     app->add_flag("--all", options->all,
                   "every stroke whose geometry reaches into the rectangle, also where later "

@@ -29,6 +29,7 @@ struct render_options {
     std::optional<float> spacing;
     std::string background = "white";
     std::string compression = "fast";
+    std::string engine = defaultEngineName;
     configuration_options configuration;
 };
 
@@ -84,15 +85,14 @@ void render(const render_options& options) {
     const std::uint32_t background = parseBackground(options.background);
     const std::vector<fs::path> outputs = outputPaths(options);
 
-    gl_drawing drawing;
+    gl_drawing drawing(options.engine);
     progress_bar progress(options.inputs.size());
     std::size_t failed = 0;
     std::string lastFault;
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         try {
             host::ink_document document = loadInk(options.inputs[i], options.configuration.verbose);
-            const ink_view view =
-                viewForFile(options.inputs[i], document, request, configuration);
+            const ink_view view = viewForFile(options.inputs[i], document, request, configuration);
             host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
                                                     configuration, background);
             try {
@@ -128,7 +128,7 @@ void render(const render_options& options) {
 command addRenderCommand(CLI::App& tool) {
     auto options = std::make_shared<render_options>();
     CLI::App* app = tool.add_subcommand(
-        "render", "Tessellate and draw ink files with the headless OpenGL engine into PNG files");
+        "render", "Tessellate and draw ink files into PNG files (the CPU engine, or OpenGL)");
     app->add_option("INPUT", options->inputs, "ink files (JSON or InkML)")->required();
     app->add_option("-o,--output", options->output,
                     "PNG file to write; with several inputs, or when it is an existing folder, a "
@@ -143,6 +143,7 @@ command addRenderCommand(CLI::App& tool) {
                     "PNG compression: fast (the default) or small (about a fifth smaller, many "
                     "times slower)")
         ->check(CLI::IsMember({"fast", "small"}));
+    addEngineOption(*app, options->engine);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { render(*options); }};
 }
