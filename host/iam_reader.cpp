@@ -120,8 +120,8 @@ private:
                             ": a <Point> without a number in " + name);
         }
         if (!std::isfinite(value) || std::fabs(value) > maxInkValue) {
-            fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) +
-                            ": " + name + " out of range (at most 1e7 in magnitude)");
+            fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) + ": " +
+                            name + " out of range (at most 1e7 in magnitude)");
         }
         return static_cast<float>(value);
     }

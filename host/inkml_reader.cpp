@@ -74,9 +74,9 @@ public:
             throw ink_file_error(_name, "", "expected an <ink> element at the top, found none");
         }
         if (localName(root) != "ink") {
-            throw ink_file_error(_name, line(root),
-                                 "expected an <ink> element at the top, found <" +
-                                     std::string(root.name()) + ">");
+            throw ink_file_error(
+                _name, line(root),
+                "expected an <ink> element at the top, found <" + std::string(root.name()) + ">");
         }
         indexIds(root);
         walk(root);
@@ -687,8 +687,8 @@ private:
                                    ": a point lies beyond 1e7 once its canvasTransform is applied");
                 }
             }
-            stroke.points.push_back({static_cast<float>(x), static_cast<float>(y),
-                                     static_cast<float>(pressure), 0, 0});
+            stroke.points.push_back(
+                {static_cast<float>(x), static_cast<float>(y), static_cast<float>(pressure), 0, 0});
         }
         _pending.push_back(std::move(stroke));
     }

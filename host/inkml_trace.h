@@ -25,7 +25,7 @@ struct trace_format {
     bool forceRange = false;   // forceMin and forceMax come from the channel
     double forceMin = 0.0;
     double forceMax = 1.0;
-    std::string xUnits;  // the X channel's units attribute, empty when none
+    std::string xUnits;                      // the X channel's units attribute, empty when none
     std::optional<double> xStepMillimetres;  // xUnits in millimetres, when a length unit
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };

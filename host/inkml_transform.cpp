@@ -72,9 +72,8 @@ std::optional<affine> parseAffineMatrix(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        auto values = rowValues(text.substr(start, comma == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : comma - start));
+        auto values = rowValues(text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!values) {
             return std::nullopt;
         }

@@ -67,8 +67,8 @@ public:
             fail(top, std::string("expected an object or an array at the top, found ") +
                           root.typeName());
         }
-        if (auto type = root.find("type"); type && type->isString() &&
-                                           type->string() == "excalidraw") {
+        if (auto type = root.find("type");
+            type && type->isString() && type->string() == "excalidraw") {
             return readScene(root, top);
         }
         ink_document document;
@@ -241,8 +241,7 @@ private:
                 const json_value item = root.element(i);
                 const auto index = static_cast<std::uint32_t>(i);
                 if (item.isObject()) {
-                    document.strokes.push_back(
-                        readStroke(item, top.element(i), index, document));
+                    document.strokes.push_back(readStroke(item, top.element(i), index, document));
                     continue;
                 }
                 auto stroke = std::make_shared<ink_stroke>(index);
@@ -278,8 +277,7 @@ private:
             const json_value element = elements->element(i);
             const json_place place = elementsPlace.element(i);
             if (!element.isObject()) {
-                fail(place, std::string("expected an element object, found ") +
-                                element.typeName());
+                fail(place, std::string("expected an element object, found ") + element.typeName());
             }
             if (auto deleted = element.find("isDeleted");
                 deleted && deleted->isBoolean() && deleted->boolean()) {
@@ -291,9 +289,9 @@ private:
                 skippedTypes.emplace(type && type->isString() ? type->string() : "untyped");
                 continue;
             }
-            document.strokes.push_back(readFreedraw(
-                element, place, static_cast<std::uint32_t>(document.strokes.size()),
-                shortPressures));
+            document.strokes.push_back(
+                readFreedraw(element, place, static_cast<std::uint32_t>(document.strokes.size()),
+                             shortPressures));
         }
         if (skipped > 0) {
             std::string types;
@@ -339,7 +337,8 @@ private:
             stroke->setHighlighter(true);
         }
         bool simulate = false;
-        if (auto simulated = element.find("simulatePressure"); simulated && simulated->isBoolean()) {
+        if (auto simulated = element.find("simulatePressure");
+            simulated && simulated->isBoolean()) {
             simulate = simulated->boolean();
         }
         std::optional<json_value> pressures = element.find("pressures");
@@ -353,8 +352,8 @@ private:
         }
         const json_place pointsPlace = place.member("points");
         if (!points->isArray()) {
-            fail(pointsPlace, std::string("expected an array of points, found ") +
-                                  points->typeName());
+            fail(pointsPlace,
+                 std::string("expected an array of points, found ") + points->typeName());
         }
         const std::size_t recorded = simulate || !pressures ? 0 : pressures->size();
         if (recorded > 0 && recorded < points->size()) {
@@ -375,8 +374,8 @@ private:
             }
             p.x = static_cast<float>(x);
             p.y = static_cast<float>(y);
-            p.pressure = i < recorded ? static_cast<float>(readNumber(
-                                            pressures->element(i), pressuresPlace.element(i)))
+            p.pressure = i < recorded ? static_cast<float>(readNumber(pressures->element(i),
+                                                                      pressuresPlace.element(i)))
                                       : scenePressure;
             stroke->append(p);
         }

@@ -247,26 +247,26 @@ TEST_P(inkml_canvas_transform, mapsEveryTraceOfItsContextAsIfWrittenMapped) {
 
 INSTANTIATE_TEST_SUITE_P(
     mappings, inkml_canvas_transform,
-    ::testing::Values(
-        transform_case{"identity", R"(<canvasTransform xml:id="m"><mapping type="identity"/>
+    ::testing::Values(transform_case{"identity",
+                                     R"(<canvasTransform xml:id="m"><mapping type="identity"/>
                                       </canvasTransform>)",
-                       [](double&, double&) {}, 1.0f},
-        transform_case{"flip", R"(<canvasTransform xml:id="m"><mapping type="affine">
+                                     [](double&, double&) {}, 1.0f},
+                      transform_case{"flip", R"(<canvasTransform xml:id="m"><mapping type="affine">
                                   <affine>-1 0 0, 0 -1 0</affine></mapping></canvasTransform>)",
-                       [](double& x, double& y) { x = -x, y = -y; }, 1.0f},
-        transform_case{"rotation_with_offset",
-                       R"(<canvasTransform xml:id="m"><mapping type="affine"><matrix>
+                                     [](double& x, double& y) { x = -x, y = -y; }, 1.0f},
+                      transform_case{"rotation_with_offset",
+                                     R"(<canvasTransform xml:id="m"><mapping type="affine"><matrix>
                           0 -1 100,
                           1 0 50,
                           0 0 1</matrix></mapping></canvasTransform>)",
-                       [](double& x, double& y) {
-                           const double rotatedX = -y + 100, rotatedY = x + 50;
-                           x = rotatedX, y = rotatedY;
-                       },
-                       1.0f},
-        transform_case{"scale", R"(<canvasTransform xml:id="m"><mapping type="affine">
+                                     [](double& x, double& y) {
+                                         const double rotatedX = -y + 100, rotatedY = x + 50;
+                                         x = rotatedX, y = rotatedY;
+                                     },
+                                     1.0f},
+                      transform_case{"scale", R"(<canvasTransform xml:id="m"><mapping type="affine">
                                    2 0, 0 2</mapping></canvasTransform>)",
-                       [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f}),
+                                     [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(inkml_reader, brushWidthUnitsAreConvertedToTheCoordinates) {

@@ -4,8 +4,8 @@
 #include <array>
 #include <chrono>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "host/ink_document.h"
 #include "host/json_reader.h"
@@ -199,22 +199,31 @@ TEST_P(json_forms, readsTheStrokesAsTheApplicationDrewThem) {
 INSTANTIATE_TEST_SUITE_P(
     forms, json_forms,
     ::testing::Values(
-        form_case{"bare_points_with_a_time", R"([[1, 2, 0.5, 0], [3, 4, 0.25, 177]])",
-                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.25f}}}}, 0},
-        form_case{"bare_points_without_pressure", R"([[1, 2], [3, 4]])",
-                  {{0, std::nullopt, 1, false, {{1, 2, 1}, {3, 4, 1}}}}, 0},
-        form_case{"bare_point_objects", R"([{"x": 1, "y": 2, "pressure": 0.5, "t": 9},
+        form_case{"bare_points_with_a_time",
+                  R"([[1, 2, 0.5, 0], [3, 4, 0.25, 177]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.25f}}}},
+                  0},
+        form_case{"bare_points_without_pressure",
+                  R"([[1, 2], [3, 4]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 1}, {3, 4, 1}}}},
+                  0},
+        form_case{"bare_point_objects",
+                  R"([{"x": 1, "y": 2, "pressure": 0.5, "t": 9},
                                             {"x": 3, "y": 4, "p": 0.75}, {"x": 5, "y": 6}])",
-                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.75f}, {5, 6, 1}}}}, 0},
-        form_case{"array_of_strokes", R"([[[1, 2], [3, 4, 0.5, 7]], [], [{"x": 9, "y": 8}]])",
+                  {{0, std::nullopt, 1, false, {{1, 2, 0.5f}, {3, 4, 0.75f}, {5, 6, 1}}}},
+                  0},
+        form_case{"array_of_strokes",
+                  R"([[[1, 2], [3, 4, 0.5, 7]], [], [{"x": 9, "y": 8}]])",
                   {{0, std::nullopt, 1, false, {{1, 2, 1}, {3, 4, 0.5f}}},
                    {1, std::nullopt, 1, false, {}},
                    {2, std::nullopt, 1, false, {{9, 8, 1}}}},
                   0},
         form_case{"array_of_stroke_objects",
                   R"([{"width": 3, "color": "#00f", "points": [[1, 2]]}, {"points": []}])",
-                  {{0, 3.0f, 5, false, {{1, 2, 1}}}, {1, std::nullopt, 1, false, {}}}, 0},
-        form_case{"colours_as_text", R"({"strokes": [{"color": "#ff0000", "points": [[0, 0]]},
+                  {{0, 3.0f, 5, false, {{1, 2, 1}}}, {1, std::nullopt, 1, false, {}}},
+                  0},
+        form_case{"colours_as_text",
+                  R"({"strokes": [{"color": "#ff0000", "points": [[0, 0]]},
                                          {"color": "#c00", "points": [[0, 0]]},
                                          {"color": "#008000", "points": [[0, 0]]},
                                          {"color": 7, "points": [[0, 0]]}]})",

@@ -72,18 +72,17 @@ TEST_P(strip_hit_test, findsTheStripsThatShareAPointWithTheArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     areas, strip_hit_test,
-    ::testing::Values(
-        area_case{"inside_the_triangle", {1, 1, 2, 2}, {0}},
-        // Inside the triangle's bounding box but beyond its long edge x + y = 10.
-        area_case{"beyond_the_long_edge", {6, 6, 9, 9}, {}},
-        area_case{"touching_the_long_edge", {5, 5, 9, 9}, {0}},
-        area_case{"crossing_a_corner", {-5, -5, 0.5, 0.5}, {0}},
-        area_case{"covered_and_covering", {24, 4, 26, 6}, {1, 4}},
-        area_case{"around_everything", {-100, -100, 100, 100}, {0, 1, 4}},
-        area_case{"on_the_triangles_without_area", {4, 19, 6, 21}, {}},
-        area_case{"near_the_strip_with_a_nan", {40, 0, 42, 2}, {}},
-        area_case{"reversed_corners", {2, 2, 1, 1}, {}},
-        area_case{"empty_space", {60, 60, 70, 70}, {}}),
+    ::testing::Values(area_case{"inside_the_triangle", {1, 1, 2, 2}, {0}},
+                      // Inside the triangle's bounding box but beyond its long edge x + y = 10.
+                      area_case{"beyond_the_long_edge", {6, 6, 9, 9}, {}},
+                      area_case{"touching_the_long_edge", {5, 5, 9, 9}, {0}},
+                      area_case{"crossing_a_corner", {-5, -5, 0.5, 0.5}, {0}},
+                      area_case{"covered_and_covering", {24, 4, 26, 6}, {1, 4}},
+                      area_case{"around_everything", {-100, -100, 100, 100}, {0, 1, 4}},
+                      area_case{"on_the_triangles_without_area", {4, 19, 6, 21}, {}},
+                      area_case{"near_the_strip_with_a_nan", {40, 0, 42, 2}, {}},
+                      area_case{"reversed_corners", {2, 2, 1, 1}, {}},
+                      area_case{"empty_space", {60, 60, 70, 70}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(strip_hit_test_blocks, skipsGoneStrokesAndBlocksBeyondTheStore) {

@@ -177,6 +177,15 @@ TEST_F(stats_and_replay, statsReportsTheLibrarysCounts) {
     EXPECT_EQ(expected.points, 597u);
 }
 
+// The bounds as the picture has them: y points down, so the top is the smallest y.
+TEST_F(stats_and_replay, statsBoundsHaveTheTopAtTheSmallestY) {
+    writeText(dir / "tall.json", R"({"strokes": [{"width": 2, "points": [[5, 10], [5, 30]]}]})");
+    run_result result = run({"stats", "tall.json", "--simple"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("bounds: left 3, top 8, right 7, bottom 32\n"), std::string::npos)
+        << result.out;
+}
+
 TEST_F(stats_and_replay, replayOfTheSimplePathMatchesAddStroke) {
     const std::string sample = (examplesFolder() / "hello.json").string();
     run_result simple = run({"replay", sample, "--simple"});

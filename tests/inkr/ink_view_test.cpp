@@ -85,8 +85,8 @@ TEST(ink_view, refusesSizesAndWidthsItCannotDraw) {
         EXPECT_THROW(parseImageSize(text, "--size"), usage_error) << text;
     }
     EXPECT_EQ(parseImageSize("16384X1", "--size").width, 16384u);
-    for (pen_widths pen : {pen_widths{0.0f, 1.0f}, pen_widths{-2.0f, 1.0f},
-                           pen_widths{2.0f, -1.0f}, pen_widths{std::nanf(""), 1.0f},
+    for (pen_widths pen : {pen_widths{0.0f, 1.0f}, pen_widths{-2.0f, 1.0f}, pen_widths{2.0f, -1.0f},
+                           pen_widths{std::nanf(""), 1.0f},
                            pen_widths{2.0f, std::numeric_limits<float>::infinity()}}) {
         view_request request;
         request.pen = pen;
@@ -111,7 +111,8 @@ host::ink_document drawing(float units) {
     auto brush = std::make_shared<host::ink_stroke>(1);
     brush->setWidth(units / 100.0f);
     for (int i = 0; i <= 10; ++i) {
-        pen->append(units * static_cast<float>(i) / 10.0f, units * 0.3f * static_cast<float>(i % 2));
+        pen->append(units * static_cast<float>(i) / 10.0f,
+                    units * 0.3f * static_cast<float>(i % 2));
         brush->append(units * static_cast<float>(i) / 10.0f, units * 0.4f);
     }
     document.strokes = {pen, brush};

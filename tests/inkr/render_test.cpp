@@ -226,10 +226,11 @@ TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
         {{"--rect", "30,15,60,25", "--json"}, "[5]\n"},
         {{"--rect", "130,40,190,90", "--json"}, "[]\n"},
         {{"--rect", "60,30,120,50", "--size", "400x200"}, "5\n"},  // twice the canvas
+        {{"--rect", "60,30,120,50", "--scale", "2"}, "5\n"},       // the same by --scale
         {{"--rect", "60,30,120,50"}, "9\n"},
-        {{"--rect", "-50,-50,25,25"}, "5\n"},      // partly outside the image
-        {{"--rect", "-50,-50,-1,-1"}, ""},          // wholly outside
-        {{"--rect", "150,90,5000,5000"}, ""},       // beyond the far corner
+        {{"--rect", "-50,-50,25,25"}, "5\n"},  // partly outside the image
+        {{"--rect", "-50,-50,-1,-1"}, ""},     // wholly outside
+        {{"--rect", "150,90,5000,5000"}, ""},  // beyond the far corner
     };
     // The default engine, and each engine by name: the ids passes agree.
     for (const std::vector<std::string>& engine :
@@ -244,6 +245,10 @@ TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {
             EXPECT_EQ(result.out, q.out);
         }
     }
+    // An image too large: the advice names options hit has.
+    run_result huge = run({"hit", "known.json", "--rect", "0,0,1,1", "--scale", "1000"});
+    EXPECT_EQ(huge.exitCode, 2);
+    EXPECT_NE(huge.err.find("give --size or a smaller --scale"), std::string::npos) << huge.err;
     for (const char* rect : {"1,2,3", "1,2,3,4,5", "1.5,0,5,5", "a,b,c,d", "0,0,9999999999999,1"}) {
         run_result result = run({"hit", "known.json", "--rect", rect});
         EXPECT_EQ(result.exitCode, 2) << rect;
@@ -266,7 +271,7 @@ TEST_F(hit, allFindsCoveredStrokesTheIdsPassCannot) {
     const query queries[] = {
         {{"--rect", "95,45,105,55"}, "4\n", "3\n4\n"},  // where the wide stroke covers the thin
         {{"--rect", "30,45,40,55"}, "3\n", "3\n"},      // the thin stroke alone
-        {{"--rect", "150,60,190,80"}, "", ""},           // no ink
+        {{"--rect", "150,60,190,80"}, "", ""},          // no ink
         {{"--rect", "0,0,199,99"}, "3\n4\n8\n", "3\n4\n8\n"},
         // The thin stroke ends at x = 181 with its cap; one pixel beyond is empty to both.
         {{"--rect", "183,40,190,60"}, "", ""},

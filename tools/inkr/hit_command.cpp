@@ -83,10 +83,11 @@ std::map<unsigned int, bool> allStrokesIn(
     }
     auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     std::map<unsigned int, bool> ids;
-    host::findStrokesInArea(*data,
-                            {static_cast<double>(rect.x1), static_cast<double>(rect.y1),
-                             static_cast<double>(rect.x2) + 1.0, static_cast<double>(rect.y2) + 1.0},
-                            ids);
+    host::findStrokesInArea(
+        *data,
+        {static_cast<double>(rect.x1), static_cast<double>(rect.y1),
+         static_cast<double>(rect.x2) + 1.0, static_cast<double>(rect.y2) + 1.0},
+        ids);
     return ids;
 }
 

@@ -143,9 +143,9 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
     const double roomX = (request.size ? request.size->width : defaultLongerSide) - 2.0 * margin;
     const double roomY = (request.size ? request.size->height : defaultLongerSide) - 2.0 * margin;
     const bool fit = !request.scale;
-    double scale = fit ? fitScale(points.width(), points.height(), std::max(roomX, 1.0),
-                                  std::max(roomY, 1.0))
-                       : checkedScale(request);
+    double scale =
+        fit ? fitScale(points.width(), points.height(), std::max(roomX, 1.0), std::max(roomY, 1.0))
+            : checkedScale(request);
     auto placedAt = [&](double s) {
         ink_view trial = view;
         trial.scale = static_cast<float>(s);

@@ -41,9 +41,11 @@ void stats(const stats_options& options) {
     std::printf("vertices: %u (store of %zu)\n", usedVertexCount(*data), data->vertices->size());
     std::printf("blocks: %zu\n", data->blocks->size());
     std::printf("bundles: %zu\n", data->bundles->size());
+    // As the picture shows it, y pointing down: the top is the smallest y. The library's
+    // rectangle names the largest y its top (y pointing up), so the two are swapped here.
     std::printf("bounds: left %.9g, top %.9g, right %.9g, bottom %.9g\n",
-                static_cast<double>(bounds.left), static_cast<double>(bounds.top),
-                static_cast<double>(bounds.right), static_cast<double>(bounds.bottom));
+                static_cast<double>(bounds.left), static_cast<double>(bounds.bottom),
+                static_cast<double>(bounds.right), static_cast<double>(bounds.top));
     std::printf("tessellation time: %.3f ms (%.3g points/s, %.3g vertices/s)\n", seconds * 1e3,
                 seconds > 0.0 ? static_cast<double>(points) / seconds : 0.0,
                 seconds > 0.0 ? static_cast<double>(usedVertexCount(*data)) / seconds : 0.0);
@@ -56,7 +58,8 @@ command addStatsCommand(CLI::App& tool) {
     CLI::App* app = tool.add_subcommand(
         "stats",
         "Add every stroke with addStroke and print strokes, points, vertices, blocks, bundles, "
-        "bounds and the tessellation time");
+        "bounds (in the file's coordinates, y pointing down: top is the smallest y) and the "
+        "tessellation time");
     app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { stats(*options); }};

@@ -1,7 +1,7 @@
-// The host kit's XML readers (InkML, IAM whiteboard sessions) are built on pugixml, which Debian ships only as a native library;
-// the WebAssembly build has none, so InkML is read in JavaScript (ink.js) with the browser's
-// XML parser and handed to the module as JSON ink. This definition keeps the host kit's file
-// dispatch linkable and says so if it is ever reached.
+// The host kit's XML readers (InkML, IAM whiteboard sessions) are built on pugixml, which Debian
+// ships only as a native library; the WebAssembly build has none, so InkML is read in JavaScript
+// (ink.js) with the browser's XML parser and handed to the module as JSON ink. This definition
+// keeps the host kit's file dispatch linkable and says so if it is ever reached.
 
 #include "host/iam_reader.h"
 #include "host/inkml_reader.h"
