@@ -34,13 +34,30 @@ set(ink_abi ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 # libepoxy loads libOpenGL or libGL for the core profile.
 set(ink_gl_runtime "libegl1, libegl-mesa0, libgl1-mesa-dri, libopengl0, libgl1")
 
+# The engines the packages hold, for the descriptions.
+set(ink_engines "")
+set(ink_modules "ink_renderer")
+set(ink_components "")
+if(TARGET ink_gl_engine_shared)
+    list(APPEND ink_engines "on OpenGL (headless through EGL, or on a host's context)")
+    string(APPEND ink_modules ", ink_gl_engine")
+    list(APPEND ink_components gl_engine)
+endif()
+if(TARGET ink_cpu_engine_shared)
+    list(APPEND ink_engines "on the CPU (threads of its own, no GL needed)")
+    string(APPEND ink_modules ", ink_cpu_engine")
+    list(APPEND ink_components cpu_engine)
+endif()
+list(JOIN ink_engines "; " ink_engines)
+list(JOIN ink_components " " ink_components)
+
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libink-renderer${ink_abi})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Digital ink renderer and its graphics engines (shared libraries)
 The ink renderer turns pen strokes into triangle strips, keeps the geometry, draws it through a
 graphics engine the host supplies and hit-tests strokes by id. This package holds the library
-and the engines that draw with it (OpenGL: headless through EGL, or on a host's context).")
+and the engines that draw with it: ${ink_engines}.")
 if(TARGET ink_gl_engine_shared)
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ink_gl_runtime}")
 endif()
@@ -51,7 +68,7 @@ set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_DEV_DESCRIPTION
     "Digital ink renderer and its graphics engines (development files)
 Headers, the CMake package ink_renderer (find_package(ink_renderer CONFIG COMPONENTS
-gl_engine)) and the pkg-config modules ink_renderer and ink_gl_engine.")
+${ink_components})) and the pkg-config modules ${ink_modules}.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ink-renderer-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)

@@ -9,6 +9,7 @@
 #   comes with the new version's baseline. A library with no baseline at all has had no release
 #   to keep compatible with, and is only reported.
 # record: writes abi/libNAME-VERSION.abi from the build (scripts/abi-baseline).
+cmake_minimum_required(VERSION 3.25)
 if(NOT MODE)
     set(MODE check)
 endif()

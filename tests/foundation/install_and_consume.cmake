@@ -1,9 +1,11 @@
 # Installs the build (BUILD_DIR) into a fresh prefix below WORK_DIR, checks that only what a user
 # needs arrived, then builds and runs the consumer project (CONSUMER_DIR) against it, once through
 # find_package and, when PKG_CONFIG is given, once through pkg-config; the installed inkr draws a
-# file from a folder of its own. With GL_ENGINE on, the consumers draw through the GL engine too.
+# file from a folder of its own. ENGINES lists the engines built (gl, cpu; separated by commas):
+# the consumers draw through each of them too.
 # Also expects: CXX, CXX_FLAGS, LINKER_FLAGS, GENERATOR, MAKE_PROGRAM, BUILD_TYPE, OBJDUMP,
 # SOURCE_DIR, INKR (on when inkr is built).
+cmake_minimum_required(VERSION 3.25)
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -38,12 +40,15 @@ foreach(path IN LISTS installed)
         message(FATAL_ERROR "installed a file a user does not need: ${path}")
     endif()
 endforeach()
+string(REPLACE "," ";" ENGINES "${ENGINES}")
 set(headers ink_renderer/ink_renderer.h zarn/ibase.h graphics/graphics.h)
 set(modules ink_renderer)
-if(GL_ENGINE)
-    list(APPEND headers engines/gl/gl_engine.h)
-    list(APPEND modules ink_gl_engine)
-endif()
+set(components "")
+foreach(engine IN LISTS ENGINES)
+    list(APPEND headers engines/${engine}/${engine}_engine.h)
+    list(APPEND modules ink_${engine}_engine)
+    list(APPEND components ${engine}_engine)
+endforeach()
 foreach(header IN LISTS headers)
     if(NOT EXISTS ${prefix}/include/ink_renderer/${header})
         message(FATAL_ERROR "header not installed: ${header}")
@@ -71,10 +76,11 @@ set(expected "bundles: 0\nbundle 0: out of range\nempty configuration: invalid a
              "renderer: 3 effects, 1 vertex buffer of 16384 bytes\n"
              "budget stop absorbed: 0 bundles\n")
 string(JOIN "" expected ${expected})
-set(gl_expected "without a current context: context_error\n"
-                "stroke: dark on its centre line, white beside it\n"
-                "ids under the stroke: 7, above it: 0\n")
-string(JOIN "" gl_expected ${gl_expected})
+set(drawn "stroke: dark on its centre line, white beside it\n"
+          "ids under the stroke: 7, above it: 0\n")
+string(JOIN "" drawn ${drawn})
+set(gl_expected "without a current context: context_error\n${drawn}")
+set(cpu_expected "${drawn}")
 # Mesa keeps its compiled shaders in the work folder, not in the user's home.
 set(run_env ${CMAKE_COMMAND} -E env MESA_SHADER_CACHE_DIR=${WORK_DIR}/mesa-shader-cache)
 
@@ -85,12 +91,8 @@ function(check_output program wanted)
     endif()
 endfunction()
 
-# find_package, as a host's CMake project uses it.
-if(GL_ENGINE)
-    set(components gl_engine)
-else()
-    set(components "")
-endif()
+# find_package, as a host's CMake project uses it, with every engine as a component.
+list(JOIN components "," components)
 set(consumer_options -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
@@ -105,9 +107,9 @@ if(NOT found STREQUAL "ink_renderer_DIR:PATH=${prefix}/${libdir}/cmake/ink_rende
 endif()
 run(${CMAKE_COMMAND} --build ${build})
 check_output(${build}/ink_consumer "${expected}")
-if(GL_ENGINE)
-    check_output(${build}/ink_gl_consumer "${gl_expected}")
-endif()
+foreach(engine IN LISTS ENGINES)
+    check_output(${build}/ink_${engine}_consumer "${${engine}_expected}")
+endforeach()
 
 # A component the installation does not have stops the configuration with CMake's message.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/missing
@@ -137,11 +139,12 @@ if(PKG_CONFIG)
     endfunction()
     pkg_config_consumer(pkg_config_consumer main.cpp ink_renderer)
     check_output(${WORK_DIR}/pkg_config_consumer "${expected}" LD_LIBRARY_PATH=${prefix}/${libdir})
-    if(GL_ENGINE)
-        pkg_config_consumer(pkg_config_gl_consumer gl_main.cpp ink_renderer ink_gl_engine)
-        check_output(${WORK_DIR}/pkg_config_gl_consumer "${gl_expected}"
+    foreach(engine IN LISTS ENGINES)
+        pkg_config_consumer(pkg_config_${engine}_consumer ${engine}_main.cpp ink_renderer
+                            ink_${engine}_engine)
+        check_output(${WORK_DIR}/pkg_config_${engine}_consumer "${${engine}_expected}"
                      LD_LIBRARY_PATH=${prefix}/${libdir})
-    endif()
+    endforeach()
 endif()
 
 # The installed inkr needs nothing from the build or source tree: it draws a copy of an example
@@ -159,7 +162,7 @@ if(INKR)
     if(NOT result EQUAL 0 OR NOT out MATCHES "strokes")
         message(FATAL_ERROR "installed inkr stats failed (${result}):\n${out}\n${err}")
     endif()
-    if(GL_ENGINE)
+    if("gl" IN_LIST ENGINES)
         execute_process(COMMAND ${run_env} ${prefix}/bin/inkr render examples/hello.json
                                 -o hello.png
                         WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE result
@@ -169,4 +172,4 @@ if(INKR)
         endif()
     endif()
 endif()
-message(STATUS "installed ${libraries} ${programs}; consumers printed:\n${expected}${gl_expected}")
+message(STATUS "installed ${libraries} ${programs}; consumers printed:\n${expected}${drawn}")
