@@ -4,7 +4,7 @@
 #
 #   ink_renderer::ink_renderer  the library (always)           pkg-config ink_renderer
 #   ink_renderer::gl_engine     the OpenGL engine              pkg-config ink_gl_engine
-#   ink_renderer::cpu_engine    the CPU engine, once it exists pkg-config ink_cpu_engine
+#   ink_renderer::cpu_engine    the CPU engine                 pkg-config ink_cpu_engine
 #   bin/inkr, bin/inkpad        the programs, when built
 #
 # Headers go below include/ink_renderer/ with the same relative paths as in the source tree
@@ -60,7 +60,9 @@ endfunction()
 # exports.map. MACRO is the prefix of the export macro in HEADER (MACRO_API, switched by
 # MACRO_BUILDING_SHARED and MACRO_STATIC). Nothing happens when the engine is not built.
 function(ink_install_engine component static_target macro header)
-    if(NOT TARGET ${static_target})
+    # Without shared libraries (WebAssembly) a host links the engine's static library directly.
+    get_property(shared_libraries GLOBAL PROPERTY TARGET_SUPPORTS_SHARED_LIBS)
+    if(NOT TARGET ${static_target} OR NOT shared_libraries)
         return()
     endif()
     get_filename_component(folder ${PROJECT_SOURCE_DIR}/${header} DIRECTORY)
@@ -140,7 +142,9 @@ install(FILES ${PROJECT_BINARY_DIR}/ink_renderer-config.cmake
 # which for interfaces the library only calls is none. Debug information only; code is unchanged.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(ink_renderer_objects PRIVATE -femit-class-debug-always)
-    if(TARGET ink_gl_engine_shared)
-        target_compile_options(ink_gl_engine PRIVATE -femit-class-debug-always)
-    endif()
+    foreach(engine IN ITEMS ink_gl_engine ink_cpu_engine)
+        if(TARGET ${engine}_shared)
+            target_compile_options(${engine} PRIVATE -femit-class-debug-always)
+        endif()
+    endforeach()
 endif()
