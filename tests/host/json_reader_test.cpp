@@ -274,7 +274,9 @@ TEST(json_reader, missingOrOversizedFilesAreNamed) {
 }
 
 // Many small strokes in one array: a reader that rescans the array after each stroke is
-// quadratic, which ten times the strokes shows as a hundred times the time.
+// quadratic. Reading 20,000 strokes ten times and 200,000 once is the same work for a linear
+// reader (a ratio near 1, whatever the machine's load), and ten times as much for a quadratic
+// one.
 TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
     auto text = [](std::size_t strokes) {
         std::string json = "{\"strokes\": [";
@@ -284,11 +286,14 @@ TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
         }
         return json + "]}";
     };
-    auto seconds = [](const std::string& json, std::size_t strokes) {
-        const auto start = std::chrono::steady_clock::now();
-        ink_document d = parseJsonInk(json, "many.json");
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(d.strokes.size(), strokes);
+    auto seconds = [](const std::string& json, std::size_t strokes, int times) {
+        std::chrono::duration<double> elapsed{0};
+        for (int time = 0; time < times; ++time) {
+            const auto start = std::chrono::steady_clock::now();
+            ink_document d = parseJsonInk(json, "many.json");
+            elapsed += std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(d.strokes.size(), strokes);
+        }
         return elapsed.count();
     };
     // The two sizes alternate and each keeps its best run, so that a busy moment of the machine
@@ -298,13 +303,12 @@ TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
     double small = 1e30;
     double large = 1e30;
     for (int run = 0; run < 5; ++run) {
-        small = std::min(small, seconds(smallText, 20000));
-        large = std::min(large, seconds(largeText, 200000));
+        small = std::min(small, seconds(smallText, 20000, 10));
+        large = std::min(large, seconds(largeText, 200000, 1));
     }
-    // Ten times the input: about 15 times the time here (the larger text leaves the caches); 40
-    // leaves room for a busy machine, and a quadratic reader would take a hundred.
-    EXPECT_LT(large, 40.0 * small)
-        << "20,000 strokes: " << small << " s, 200,000: " << large << " s";
+    // About 1.5 here; 5 leaves room for a busy machine, and a quadratic reader would take ten.
+    EXPECT_LT(large, 5.0 * small) << "20,000 strokes ten times: " << small
+                                  << " s, 200,000 once: " << large << " s";
 }
 
 TEST(json_reader, coordinatesAreTheNearestFloatOfTheDecimal) {

@@ -189,6 +189,62 @@ TEST_F(render, smallCompressionKeepsThePixelsInASmallerFile) {
     EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
+// Pages of random handwriting: `strokes` strokes of 5 to 90 points.
+std::string handwriting(unsigned seed, int strokes) {
+    std::uint32_t state = seed;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    std::string json = R"({"canvas": {"width": 512, "height": 512}, "strokes": [)";
+    for (int s = 0; s < strokes; ++s) {
+        json += s ? ",\n" : "";
+        json += R"({"width": )" + std::to_string(1 + next(3)) + R"(, "points": [)";
+        double x = next(480) + 16.0, y = next(480) + 16.0;
+        const std::uint32_t points = 5 + next(86);
+        for (std::uint32_t p = 0; p < points; ++p) {
+            json += (p ? ", [" : "[") + std::to_string(x) + ", " + std::to_string(y) + ", 0." +
+                    std::to_string(1 + next(9)) + "]";
+            x += static_cast<double>(next(9)) - 4.0;
+            y += static_cast<double>(next(9)) - 4.0;
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
+// Threads change how fast, never what: a large file tessellated on several threads, and files
+// drawn at once, give the pixels of one thread drawing one file after another.
+TEST_F(render, threadsGiveTheSamePixels) {
+    writeText(dir / "large.json", handwriting(1, 900));  // some 43,000 points: two workers
+    writeText(dir / "a.json", handwriting(2, 40));
+    writeText(dir / "b.json", handwriting(3, 60));
+    ASSERT_EQ(run({"render", "large.json", "-o", "one.png", "--threads", "1"}).exitCode, 0);
+    ASSERT_EQ(run({"render", "large.json", "-o", "four.png", "--threads", "4"}).exitCode, 0);
+    EXPECT_TRUE(host::readPng(dir / "one.png").pixels == host::readPng(dir / "four.png").pixels);
+
+    ASSERT_EQ(run({"render", "a.json", "b.json", "large.json", "-o", "together", "--threads", "3"})
+                  .exitCode,
+              0);
+    for (const char* name : {"a", "b"}) {
+        ASSERT_EQ(run({"render", std::string(name) + ".json", "-o", std::string(name) + ".png",
+                       "--threads", "1"})
+                      .exitCode,
+                  0);
+    }
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(host::readPng(dir / "together" / (std::string(name) + ".png")).pixels ==
+                    host::readPng(dir / (std::string(name) + ".png")).pixels);
+    }
+    EXPECT_TRUE(host::readPng(dir / "together" / "large.png").pixels ==
+                host::readPng(dir / "one.png").pixels);
+
+    run_result stats = run({"stats", "large.json", "--threads", "4"});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_NE(stats.out.find(" on 2 threads"), std::string::npos) << stats.out;
+}
+
 TEST_F(render, progressBarOnlyOnATerminal) {
     const std::string hello = (examplesFolder() / "hello.json").string();
     const std::string shapes = (examplesFolder() / "shapes.inkml").string();

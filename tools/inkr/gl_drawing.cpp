@@ -4,14 +4,13 @@ namespace zarn::ink::inkr {
 
 namespace {
 
+// A renderer on the engine that continues on the tessellated ink, sharing its vectors.
 std::shared_ptr<iink_renderer> rendererWith(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<iink_data>& ink,
     const std::shared_ptr<host::ink_configuration>& configuration,
     const std::shared_ptr<graphics::iengine>& engine) {
     auto renderer = createInkRenderer(configuration, engine);
-    for (const auto& stroke : strokes) {
-        renderer->addStroke(stroke);
-    }
+    renderer->setInkData(ink);
     return renderer;
 }
 
@@ -26,8 +25,7 @@ graphics::viewport viewportOf(const ink_view& view) {
 
 gl_drawing::gl_drawing(const std::string& engineName) : _drawing(makeDrawingEngine(engineName)) {}
 
-host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                                    const ink_view& view,
+host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                                     const std::shared_ptr<host::ink_configuration>& configuration,
                                     std::uint32_t background) {
     auto target = std::make_shared<graphics::render_target>();
@@ -38,7 +36,7 @@ host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_
     engine->setViewport(target, false);
     engine->clear(1, background, 1.0f, 0);
 
-    auto renderer = rendererWith(strokes, configuration, engine);
+    auto renderer = rendererWith(ink, configuration, engine);
     renderer->drawInk(engine, view.shaderVector(), target->viewport, 0, 0, false, false);
 
     host::rgba_image image;
@@ -57,10 +55,10 @@ host::rgba_image gl_drawing::render(const std::vector<std::shared_ptr<host::ink_
 }
 
 std::map<unsigned int, bool> gl_drawing::hit(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const ink_view& view,
+    const std::shared_ptr<iink_data>& ink, const ink_view& view,
     const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {
     const std::shared_ptr<graphics::iengine>& engine = _drawing.engine;
-    auto renderer = rendererWith(strokes, configuration, engine);
+    auto renderer = rendererWith(ink, configuration, engine);
     const graphics::viewport viewport = viewportOf(view);
     renderer->drawInk(engine, view.shaderVector(), viewport, 0, 0, false, true);
     auto map = renderer->getIdsMap(view.size.width, view.size.height, 0);

@@ -26,16 +26,15 @@ public:
     // Makes the engine `engineName`. Throws std::runtime_error when it cannot be made.
     explicit gl_drawing(const std::string& engineName = defaultEngineName);
 
-    // Every stroke added with addStroke, drawn over the opaque `background` (packed alpha, red,
-    // green, blue from the top byte); every pixel comes out opaque.
-    host::rgba_image render(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                            const ink_view& view,
+    // Tessellated ink (strokes added with addStroke, or host::tessellateStrokes; its strokes must
+    // live while it is drawn), drawn over the opaque `background` (packed alpha, red, green, blue
+    // from the top byte); every pixel comes out opaque.
+    host::rgba_image render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                             const std::shared_ptr<host::ink_configuration>& configuration,
                             std::uint32_t background);
 
     // The ids of strokes drawn in `rect` (output pixels, clipped to the image) after the ids pass.
-    std::map<unsigned int, bool> hit(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                                     const ink_view& view,
+    std::map<unsigned int, bool> hit(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                                      const std::shared_ptr<host::ink_configuration>& configuration,
                                      const pixel_rect& rect);
 

@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +16,7 @@
 #include "tools/inkr/commands.h"
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
-#include "tools/inkr/null_engine.h"
+#include "tools/inkr/parallel_ink.h"
 #include "tools/inkr/view_options.h"
 
 namespace zarn::ink::inkr {
@@ -28,6 +30,7 @@ struct hit_options {
     bool json = false;
     bool all = false;
     std::string engine = defaultEngineName;
+    unsigned threads = 1;
     configuration_options configuration;
 };
 
@@ -74,17 +77,10 @@ std::optional<pixel_rect> clipped(const signed_rect& rect, const image_size& siz
 
 // Every stroke whose triangle strip reaches into the pixels of `rect` (their whole area, edges
 // included), covered by later strokes or not.
-std::map<unsigned int, bool> allStrokesIn(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& placed,
-    const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {
-    auto renderer = createInkRenderer(configuration, createNullEngine());
-    for (const auto& stroke : placed) {
-        renderer->addStroke(stroke);
-    }
-    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+std::map<unsigned int, bool> allStrokesIn(const ink_data& data, const pixel_rect& rect) {
     std::map<unsigned int, bool> ids;
     host::findStrokesInArea(
-        *data,
+        data,
         {static_cast<double>(rect.x1), static_cast<double>(rect.y1),
          static_cast<double>(rect.x2) + 1.0, static_cast<double>(rect.y2) + 1.0},
         ids);
@@ -95,16 +91,43 @@ void hit(const hit_options& options) {
     auto configuration = buildConfiguration(options.configuration);
     const signed_rect rect = parseRect(options.rect);
     const view_request request = viewRequest(options.view);
-    host::ink_document document = loadInk(options.input, options.configuration.verbose);
-    const ink_view view = viewForFile(options.input, document, request, configuration);
+    // The file is read and tessellated while the engine's context is made.
+    struct prepared_file {
+        ink_view view;
+        std::optional<pixel_rect> inside;
+        std::vector<std::shared_ptr<host::ink_stroke>> placed;  // alive while drawn
+        host::tessellated_ink ink;
+    };
+    auto prepared = std::async(std::launch::async, [&] {
+        host::ink_document document = loadInk(options.input, options.configuration.verbose);
+        prepared_file file;
+        file.view = viewForFile(options.input, document, request, configuration);
+        file.inside = clipped(rect, file.view.size);
+        if (file.inside) {
+            file.placed = placeStrokes(document.strokes, file.view);
+            file.ink = tessellateInk(file.placed, configuration, options.threads);
+        }
+        return file;
+    });
+    std::optional<gl_drawing> drawing;
+    std::exception_ptr engineFault;
+    if (!options.all) {
+        try {
+            drawing.emplace(options.engine);
+        } catch (...) {
+            engineFault = std::current_exception();
+        }
+    }
+    const prepared_file file = prepared.get();
     std::map<unsigned int, bool> ids;
-    if (auto inside = clipped(rect, view.size)) {
-        auto placed = placeStrokes(document.strokes, view);
+    if (file.inside) {
         if (options.all) {
-            ids = allStrokesIn(placed, configuration, *inside);
+            ids = allStrokesIn(*std::static_pointer_cast<ink_data>(file.ink.data), *file.inside);
         } else {
-            gl_drawing drawing(options.engine);
-            ids = drawing.hit(placed, view, configuration, *inside);
+            if (engineFault) {
+                std::rethrow_exception(engineFault);
+            }
+            ids = drawing->hit(file.ink.data, file.view, configuration, *file.inside);
         }
     }
     if (options.json) {
@@ -143,6 +166,7 @@ command addHitCommand(CLI::App& tool) {
                   "every stroke whose geometry reaches into the rectangle, also where later "
                   "strokes cover it (computed on the CPU from the triangle strips); without it, "
                   "the ids pass finds the stroke on top at each pixel");
+    addThreadsOption(*app, options->threads);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { hit(*options); }};
 }

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "tools/inkr/inkr_errors.h"
-#include "tools/inkr/null_engine.h"
+#include "tools/inkr/parallel_ink.h"
 
 namespace zarn::ink::inkr {
 
@@ -52,11 +52,10 @@ box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
 box tessellatedBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                       const ink_view& view,
                       const std::shared_ptr<iink_renderer_configuration>& configuration) {
-    auto renderer = createInkRenderer(configuration, createNullEngine());
-    for (const auto& stroke : placeStrokes(strokes, view)) {
-        renderer->addStroke(stroke);
-    }
-    auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
+    // The geometry addStroke would make one by one, a large file's on every core.
+    const auto placed = placeStrokes(strokes, view);
+    auto data = std::static_pointer_cast<ink_data>(
+        tessellateInk(placed, configuration, defaultThreadCount()).data);
     box bounds;
     for (const ink_data::ink_block& block : *data->blocks) {
         for (std::uint32_t i = 0; i < block.count; ++i) {

@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/color_codes.h"
@@ -13,6 +19,7 @@
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/message_text.h"
+#include "tools/inkr/parallel_ink.h"
 #include "tools/inkr/progress_bar.h"
 #include "tools/inkr/view_options.h"
 
@@ -30,6 +37,7 @@ struct render_options {
     std::string background = "white";
     std::string compression = "fast";
     std::string engine = defaultEngineName;
+    unsigned threads = 1;
     configuration_options configuration;
 };
 
@@ -72,54 +80,162 @@ std::vector<fs::path> outputPaths(const render_options& options) {
     return paths;
 }
 
+// What drawing one file needs, made without the engine: its strokes placed in output pixels
+// (alive while their geometry is drawn) and tessellated.
+struct prepared_file {
+    ink_view view;
+    std::vector<std::shared_ptr<host::ink_stroke>> placed;
+    host::tessellated_ink ink;
+};
+
+struct render_settings {
+    std::shared_ptr<host::ink_configuration> configuration;
+    view_request request;
+    std::uint32_t background = 0;
+    host::png_compression compression = host::png_compression::fast;
+    bool verbose = false;  // every warning of the readers
+    std::string engine;    // the drawing engine's name
+};
+
+prepared_file prepare(const std::string& input, const render_settings& settings, unsigned threads) {
+    host::ink_document document = loadInk(input, settings.verbose);
+    prepared_file file;
+    file.view = viewForFile(input, document, settings.request, settings.configuration);
+    file.placed = placeStrokes(document.strokes, file.view);
+    file.ink = tessellateInk(file.placed, settings.configuration, threads);
+    return file;
+}
+
+void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path& output,
+                  const render_settings& settings) {
+    host::rgba_image image =
+        drawing.render(file.ink.data, file.view, settings.configuration, settings.background);
+    try {
+        host::writePng(output, image, settings.compression);
+    } catch (const host::png_error& error) {
+        throw usage_error(error.what());
+    }
+}
+
+// The faults of the files that could not be rendered, and the bar counting the files done.
+class batch_progress {
+public:
+    explicit batch_progress(std::size_t total) : _total(total), _bar(total) {}
+
+    // A bad file does not stop the others; each fault gets its line.
+    void fileDone(const usage_error* fault) {
+        std::lock_guard<std::mutex> hold(_lock);
+        if (fault != nullptr) {
+            _bar.clear();
+            std::fprintf(stderr, "inkr: %s\n", printable(fault->what()).c_str());
+            ++_failed;
+            _lastFault = fault->what();
+        }
+        _bar.step();
+    }
+
+    void throwFaults() const {
+        if (_failed == 1) {
+            throw usage_error(_lastFault);
+        }
+        if (_failed > 1) {
+            throw usage_error(std::to_string(_failed) + " of " + std::to_string(_total) +
+                              " files could not be rendered");
+        }
+    }
+
+private:
+    std::size_t _total;
+    std::mutex _lock;
+    progress_bar _bar;
+    std::size_t _failed = 0;
+    std::string _lastFault;
+};
+
+// One file: its reading and tessellation run while the engine's context is made.
+void renderOne(const std::string& input, const fs::path& output, const render_settings& settings,
+               unsigned threads) {
+    auto prepared =
+        std::async(std::launch::async, [&] { return prepare(input, settings, threads); });
+    std::optional<gl_drawing> drawing;
+    std::exception_ptr engineFault;
+    try {
+        drawing.emplace(settings.engine);
+    } catch (...) {
+        engineFault = std::current_exception();
+    }
+    const prepared_file file = prepared.get();  // the file's fault first, as before
+    if (engineFault) {
+        std::rethrow_exception(engineFault);
+    }
+    drawAndWrite(*drawing, file, output, settings);
+}
+
+// Several files: `workers` threads, each with an engine of its own, take the next file until
+// none is left; a file's strokes are tessellated on the threads left over.
+void renderMany(const std::vector<std::string>& inputs, const std::vector<fs::path>& outputs,
+                const render_settings& settings, unsigned threads) {
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, inputs.size()));
+    const unsigned threadsPerFile = std::max(1u, threads / std::max(workers, 1u));
+    batch_progress progress(inputs.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex faultLock;
+    std::exception_ptr fault;  // the first failure that is not a bad file: it stops the batch
+    auto work = [&] {
+        try {
+            gl_drawing drawing(settings.engine);
+            for (std::size_t i = next++; i < inputs.size() && !stop; i = next++) {
+                try {
+                    drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile), outputs[i],
+                                 settings);
+                    progress.fileDone(nullptr);
+                } catch (const usage_error& error) {
+                    progress.fileDone(&error);
+                }
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(faultLock);
+            if (!fault) {
+                fault = std::current_exception();
+            }
+            stop = true;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned w = 1; w < workers; ++w) {
+            helpers.emplace_back(work);
+        }
+        work();
+    }
+    if (fault) {
+        std::rethrow_exception(fault);
+    }
+    progress.throwFaults();
+}
+
 void render(const render_options& options) {
-    auto configuration = buildConfiguration(options.configuration);
+    render_settings settings;
+    settings.configuration = buildConfiguration(options.configuration);
     if (options.spacing) {
         try {
-            configuration->setSampleSpacing(*options.spacing);
+            settings.configuration->setSampleSpacing(*options.spacing);
         } catch (const std::invalid_argument& error) {
             throw usage_error(std::string("--spacing: ") + error.what());
         }
     }
-    const view_request request = viewRequest(options.view);
-    const std::uint32_t background = parseBackground(options.background);
+    settings.request = viewRequest(options.view);
+    settings.verbose = options.configuration.verbose;
+    settings.engine = options.engine;
+    settings.background = parseBackground(options.background);
+    settings.compression =
+        options.compression == "small" ? host::png_compression::small : host::png_compression::fast;
     const std::vector<fs::path> outputs = outputPaths(options);
-
-    gl_drawing drawing(options.engine);
-    progress_bar progress(options.inputs.size());
-    std::size_t failed = 0;
-    std::string lastFault;
-    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        try {
-            host::ink_document document = loadInk(options.inputs[i], options.configuration.verbose);
-            const ink_view view = viewForFile(options.inputs[i], document, request, configuration);
-            host::rgba_image image = drawing.render(placeStrokes(document.strokes, view), view,
-                                                    configuration, background);
-            try {
-                host::writePng(outputs[i], image,
-                               options.compression == "small" ? host::png_compression::small
-                                                              : host::png_compression::fast);
-            } catch (const host::png_error& error) {
-                throw usage_error(error.what());
-            }
-        } catch (const usage_error& error) {
-            // A bad file does not stop the others; each fault gets its line.
-            if (options.inputs.size() == 1) {
-                throw;
-            }
-            progress.clear();
-            std::fprintf(stderr, "inkr: %s\n", printable(error.what()).c_str());
-            ++failed;
-            lastFault = error.what();
-        }
-        progress.step();
-    }
-    if (failed == 1) {
-        throw usage_error(lastFault);
-    }
-    if (failed > 1) {
-        throw usage_error(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) +
-                          " files could not be rendered");
+    if (options.inputs.size() == 1) {
+        renderOne(options.inputs[0], outputs[0], settings, options.threads);
+    } else {
+        renderMany(options.inputs, outputs, settings, options.threads);
     }
 }
 
@@ -144,6 +260,7 @@ command addRenderCommand(CLI::App& tool) {
                     "times slower)")
         ->check(CLI::IsMember({"fast", "small"}));
     addEngineOption(*app, options->engine);
+    addThreadsOption(*app, options->threads);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { render(*options); }};
 }

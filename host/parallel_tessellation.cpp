@@ -1,0 +1,206 @@
+#include "host/parallel_tessellation.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace zarn::ink::host {
+
+namespace {
+
+class sized_configuration final : public iink_renderer_configuration {
+public:
+    sized_configuration(std::shared_ptr<iink_renderer_configuration> base, std::uint32_t count)
+        : _base(std::move(base)), _count(count) {}
+
+    std::uint32_t getInitialVertexCount() override { return _count; }
+    std::uint32_t getVertexGrowthPercent() override { return _base->getVertexGrowthPercent(); }
+    std::uint32_t getMaxVerticesPerBundle() override { return _base->getMaxVerticesPerBundle(); }
+    std::uint32_t getDotSegmentCount() override { return _base->getDotSegmentCount(); }
+    float getSampleSpacing() override { return _base->getSampleSpacing(); }
+    bool getSamplingFlag() override { return _base->getSamplingFlag(); }
+    bool useSmoothing() override { return _base->useSmoothing(); }
+    bool enableRenderStateB() override { return _base->enableRenderStateB(); }
+
+private:
+    std::shared_ptr<iink_renderer_configuration> _base;
+    std::uint32_t _count;
+};
+
+// One worker's run of strokes, [first, last), and what became of it.
+struct tessellation_part {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::uint64_t points = 0;
+    std::uint64_t strokesWithPoints = 0;
+    std::shared_ptr<graphics::iengine> engine;
+    std::shared_ptr<ink_data> data;
+    std::exception_ptr error;
+};
+
+// The library makes every iink_data as the header's ink_data record, so this cast is exact; a
+// dynamic cast would need the library's type information, which the shared library hides.
+std::shared_ptr<ink_data> libraryInkData(const std::shared_ptr<iink_data>& data) {
+    return std::static_pointer_cast<ink_data>(data);
+}
+
+std::uint64_t pointCount(const ink_stroke& stroke) {
+    return stroke.points()->points().size();
+}
+
+void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                    const std::shared_ptr<iink_renderer_configuration>& configuration,
+                    tessellation_part& part) {
+    try {
+        // The configured count stays the least, so that small files keep their usual store.
+        const std::uint32_t reserve =
+            std::max(configuration->getInitialVertexCount(),
+                     reservedVertexCount(part.points, part.last - part.first));
+        auto renderer =
+            createInkRenderer(withInitialVertexCount(configuration, reserve), part.engine);
+        for (std::size_t i = part.first; i < part.last; ++i) {
+            renderer->addStroke(strokes[i]);
+        }
+        part.data = libraryInkData(renderer->getInkData());
+    } catch (...) {
+        part.error = std::current_exception();
+    }
+}
+
+// Runs of about equal point counts, in stroke order.
+std::vector<tessellation_part> partition(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                                         std::uint64_t totalPoints, unsigned workers) {
+    std::vector<tessellation_part> parts(workers);
+    std::size_t stroke = 0;
+    std::uint64_t done = 0;
+    for (unsigned k = 0; k < workers; ++k) {
+        tessellation_part& part = parts[k];
+        part.first = stroke;
+        const std::uint64_t goal = totalPoints * (k + 1) / workers;
+        while (stroke < strokes.size() && (done < goal || k + 1 == workers)) {
+            const std::uint64_t points = pointCount(*strokes[stroke]);
+            done += points;
+            part.points += points;
+            part.strokesWithPoints += points > 0 ? 1 : 0;
+            ++stroke;
+        }
+        part.last = stroke;
+    }
+    return parts;
+}
+
+std::uint32_t usedVertices(const ink_data& data) {
+    return data.blocks->empty() ? 0 : data.blocks->back().start + data.blocks->back().count;
+}
+
+// The same comparisons as the renderer's, so a NaN never enters and the union is exact.
+void include(rectangle& bounds, const rectangle& other) {
+    if (bounds.left > other.left)
+        bounds.left = other.left;
+    if (other.right > bounds.right)
+        bounds.right = other.right;
+    if (bounds.bottom > other.bottom)
+        bounds.bottom = other.bottom;
+    if (other.top > bounds.top)
+        bounds.top = other.top;
+}
+
+constexpr float largest = std::numeric_limits<float>::max();
+
+}  // namespace
+
+std::shared_ptr<iink_renderer_configuration> withInitialVertexCount(
+    std::shared_ptr<iink_renderer_configuration> base, std::uint32_t initialVertexCount) {
+    if (!base) {
+        throw std::invalid_argument("withInitialVertexCount needs a configuration");
+    }
+    return std::make_shared<sized_configuration>(std::move(base), initialVertexCount);
+}
+
+std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes) {
+    // Measured on handwriting with the smoothed path at one sample per pixel: 9.5 vertices a
+    // point, plus the caps and dots of each stroke. A store that is too small still grows.
+    constexpr std::uint64_t perPoint = 10;
+    constexpr std::uint64_t perStroke = 40;
+    constexpr std::uint64_t smallest = 4096;
+    constexpr std::uint64_t largestReserve = std::uint64_t{1} << 26;  // 1 GiB of vertices
+    return static_cast<std::uint32_t>(
+        std::clamp(points * perPoint + strokes * perStroke, smallest, largestReserve));
+}
+
+tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                                  const std::shared_ptr<iink_renderer_configuration>& configuration,
+                                  const tessellation_options& options) {
+    if (!configuration || !options.makeEngine) {
+        throw std::invalid_argument("tessellateStrokes needs a configuration and an engine maker");
+    }
+    std::uint64_t totalPoints = 0;
+    for (const auto& stroke : strokes) {
+        if (!stroke) {
+            throw std::invalid_argument("tessellateStrokes was given an empty stroke pointer");
+        }
+        totalPoints += pointCount(*stroke);
+    }
+    const std::uint64_t gaining = std::max<std::uint64_t>(
+        1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
+    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
+        {std::max(options.threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
+
+    std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
+    for (tessellation_part& part : parts) {
+        part.engine = options.makeEngine();
+    }
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(parts.size() - 1);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            threads.emplace_back([&strokes, &configuration, &part = parts[k]] {
+                tessellatePart(strokes, configuration, part);
+            });
+        }
+        tessellatePart(strokes, configuration, parts[0]);
+    }  // the threads join here, also when starting one threw
+    for (const tessellation_part& part : parts) {
+        if (part.error) {
+            std::rethrow_exception(part.error);
+        }
+    }
+
+    tessellated_ink result;
+    result.workers = workers;
+    rectangle bounds{largest, -largest, -largest, largest};
+    std::uint64_t total = 0;
+    std::size_t joined = 0;
+    while (joined < parts.size()) {
+        const tessellation_part& part = parts[joined++];
+        total += usedVertices(*part.data);
+        include(bounds, part.data->bounds);
+        // Fewer blocks than strokes with points: the budget signal stopped this renderer, and a
+        // single renderer would have added nothing after it.
+        if (part.data->blocks->size() < part.strokesWithPoints) {
+            result.stopped = true;
+            break;
+        }
+    }
+    // A renderer shows four zeros until it has processed a point.
+    result.bounds = bounds.left <= bounds.right ? bounds : rectangle{0.0f, 0.0f, 0.0f, 0.0f};
+    if (parts.size() == 1) {
+        result.data = parts[0].data;
+        return result;
+    }
+    const auto reserve = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(total, 1, std::numeric_limits<std::uint32_t>::max()));
+    auto target = createInkData(withInitialVertexCount(configuration, reserve));
+    for (std::size_t k = 0; k < joined; ++k) {
+        target->append(parts[k].data);
+        parts[k].data.reset();  // its store is no longer needed
+    }
+    libraryInkData(target)->bounds = bounds;
+    result.data = std::move(target);
+    return result;
+}
+
+}  // namespace zarn::ink::host

@@ -1,0 +1,74 @@
+#pragma once
+
+// Tessellating a file's strokes on several threads. The library keeps each object on one thread,
+// so each worker has a renderer of its own and takes a contiguous run of the strokes with
+// addStroke; the runs are then appended, in order, into one ink data whose store is sized once
+// for all of them. The result is the geometry that one renderer taking every stroke with
+// addStroke would hold: the same vertices bit for bit, blocks and bundles (bundling a run of
+// blocks at once places them as bundling them one by one does).
+//
+//   auto ink = host::tessellateStrokes(document.strokes, configuration, {threads, makeEngine});
+//   renderer->setInkData(ink.data);  // draw or hit-test it with any renderer
+//
+// Every store, the workers' and the result's, is reserved from the strokes' point count rather
+// than grown (a worker's never below the configured initial vertex count): on a cold process
+// the page faults of a growing store cost as much as the work.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/iengine.h"
+#include "host/ink_stroke.h"
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink::host {
+
+struct tessellation_options {
+    // Workers at most (0 counts as 1); fewer when the strokes are too few to gain from more.
+    unsigned threads = 1;
+    // Each worker takes at least this many points: below about 16,384 (some 20 ms of work) a
+    // worker costs more to start and join than it saves.
+    std::uint64_t minPointsPerWorker = 16384;
+    // Gives each worker's renderer its engine, called on the calling thread before the workers
+    // start; the renderers only create their resources with it and never draw, so an engine
+    // that draws nothing will do. Required.
+    std::function<std::shared_ptr<graphics::iengine>()> makeEngine;
+};
+
+struct tessellated_ink {
+    // Made by createInkData with a configuration that answers the vertex count the geometry
+    // uses as its initial vertex count (and otherwise as `configuration`); with one worker the
+    // worker's own ink data.
+    std::shared_ptr<iink_data> data;
+    // The bounds of every vertex written, as getBounds() of the renderer taking every stroke
+    // would say: four zeros when no stroke has points. `data` holds them too, as getInkData()
+    // of that renderer would.
+    rectangle bounds;
+    // How many workers tessellated.
+    unsigned workers = 1;
+    // The host's budget signal (max_vertex_reached_exception) stopped a worker: the geometry
+    // ends where that worker stopped, as a single renderer's would.
+    bool stopped = false;
+};
+
+// Throws std::invalid_argument when `configuration` or options.makeEngine is empty, what a
+// renderer throws (the first failing worker's exception, in stroke order) and
+// std::system_error when a thread cannot be started. `configuration` is asked from every
+// worker at once: its operations must be safe to call concurrently (ink_configuration's are:
+// they only read).
+tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                                  const std::shared_ptr<iink_renderer_configuration>& configuration,
+                                  const tessellation_options& options);
+
+// A configuration that answers `initialVertexCount` and otherwise asks `base`: the store of a
+// renderer or ink data made with it is reserved once for what it will hold.
+std::shared_ptr<iink_renderer_configuration> withInitialVertexCount(
+    std::shared_ptr<iink_renderer_configuration> base, std::uint32_t initialVertexCount);
+
+// The initial vertex count reserved for `points` points in `strokes` strokes: what handwriting
+// usually needs at the default sample spacing, within ink_configuration's largest initial count.
+std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes);
+
+}  // namespace zarn::ink::host

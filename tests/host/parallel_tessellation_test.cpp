@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/ink_configuration.h"
+#include "host/parallel_tessellation.h"
+#include "tests/support/recording_engine.h"
+
+namespace zarn::ink::host {
+namespace {
+
+// Handwriting-like strokes of 0 to 120 points (a random walk), dots and empty strokes among them.
+std::vector<std::shared_ptr<ink_stroke>> makeStrokes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> length(0, 120);
+    std::uniform_real_distribution<float> step(-4.0f, 4.0f), pressure(0.1f, 1.0f);
+    std::vector<std::shared_ptr<ink_stroke>> strokes;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto stroke = std::make_shared<ink_stroke>(static_cast<std::uint32_t>(i));
+        stroke->setWidth(0.5f + static_cast<float>(i % 5));
+        stroke->setHighlighter(i % 7 == 3);
+        const int points = i % 11 == 0 ? static_cast<int>(i % 3) : length(random);
+        float x = static_cast<float>(random() % 1000), y = static_cast<float>(random() % 1000);
+        for (int p = 0; p < points; ++p) {
+            stroke->append(x, y, pressure(random));
+            x += step(random);
+            y += step(random);
+        }
+        strokes.push_back(stroke);
+    }
+    return strokes;
+}
+
+std::shared_ptr<graphics::iengine> makeEngine() {
+    return std::make_shared<test::recording_engine>();
+}
+
+void expectSameBlock(const ink_data::ink_block& a, const ink_data::ink_block& b) {
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.bundleOffset, b.bundleOffset);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.stroke.lock(), b.stroke.lock());
+}
+
+struct parallel_case {
+    const char* name;
+    bool smoothing;
+    std::uint32_t bundleCapacity;
+    std::size_t strokes;
+    unsigned threads;
+};
+
+class parallel_tessellation : public ::testing::TestWithParam<parallel_case> {};
+
+TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
+    const parallel_case& c = GetParam();
+    auto configuration = std::make_shared<ink_configuration>();
+    configuration->setSmoothing(c.smoothing);
+    configuration->setMaxVerticesPerBundle(c.bundleCapacity);
+    configuration->setInitialVertexCount(64);  // the one-by-one store grows many times
+    const auto strokes = makeStrokes(c.strokes, 17);
+
+    auto sequential = createInkRenderer(configuration, makeEngine());
+    for (const auto& stroke : strokes) {
+        sequential->addStroke(stroke);
+    }
+    auto expected = std::static_pointer_cast<ink_data>(sequential->getInkData());
+
+    tessellation_options options;
+    options.threads = c.threads;
+    options.minPointsPerWorker = 1;  // every thread takes part, even on few strokes
+    options.makeEngine = makeEngine;
+    const tessellated_ink ink = tessellateStrokes(strokes, configuration, options);
+    auto actual = std::static_pointer_cast<ink_data>(ink.data);
+
+    EXPECT_EQ(ink.workers, std::max<std::size_t>(std::min<std::size_t>(c.threads, c.strokes), 1));
+    EXPECT_FALSE(ink.stopped);
+    ASSERT_EQ(actual->blocks->size(), expected->blocks->size());
+    for (std::size_t i = 0; i < expected->blocks->size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        expectSameBlock((*actual->blocks)[i], (*expected->blocks)[i]);
+    }
+    const std::uint32_t used =
+        expected->blocks->empty() ? 0
+                                  : expected->blocks->back().start + expected->blocks->back().count;
+    ASSERT_GE(actual->vertices->size(), used);
+    EXPECT_EQ(std::memcmp(actual->vertices->data(), expected->vertices->data(),
+                          used * sizeof(ink_data::ink_vertex)),
+              0);
+    if (ink.workers > 1) {
+        EXPECT_EQ(actual->vertices->size(), std::max<std::uint32_t>(used, 1));  // sized once
+    }
+    ASSERT_EQ(actual->bundles->size(), expected->bundles->size());
+    for (std::size_t b = 0; b < expected->bundles->size(); ++b) {
+        SCOPED_TRACE("bundle " + std::to_string(b));
+        const auto& x = (*actual->bundles)[b];
+        const auto& y = (*expected->bundles)[b];
+        EXPECT_EQ(x.start, y.start);
+        EXPECT_EQ(x.count, y.count);
+        ASSERT_EQ(x.blocks.size(), y.blocks.size());
+        for (std::size_t i = 0; i < y.blocks.size(); ++i) {
+            expectSameBlock(x.blocks[i], y.blocks[i]);
+        }
+    }
+    EXPECT_EQ(std::memcmp(&actual->bounds, &expected->bounds, sizeof(rectangle)), 0);
+    EXPECT_EQ(std::memcmp(&ink.bounds, &sequential->getBounds(), sizeof(rectangle)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, parallel_tessellation,
+    ::testing::Values(parallel_case{"smoothedOnOneThread", true, 65536, 120, 1},
+                      parallel_case{"smoothedOnThreeThreads", true, 65536, 240, 3},
+                      parallel_case{"simpleOnFourThreads", false, 65536, 240, 4},
+                      // Blocks cut across bundles where the runs meet.
+                      parallel_case{"smallBundles", true, 97, 150, 5},
+                      parallel_case{"moreThreadsThanStrokes", true, 65536, 6, 64},
+                      parallel_case{"noStrokes", true, 65536, 0, 8},
+                      parallel_case{"zeroThreadsIsOne", false, 300, 30, 0}),
+    [](const ::testing::TestParamInfo<parallel_case>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(parallel_tessellation_options, fewPointsStayOnOneWorkerAndEmptyArgumentsAreRefused) {
+    auto configuration = std::make_shared<ink_configuration>();
+    tessellation_options options;
+    options.threads = 8;
+    options.makeEngine = makeEngine;
+    const auto strokes = makeStrokes(50, 3);  // some 3,000 points: below one worker's share
+    EXPECT_EQ(tessellateStrokes(strokes, configuration, options).workers, 1u);
+    EXPECT_THROW(tessellateStrokes(strokes, nullptr, options), std::invalid_argument);
+    options.makeEngine = nullptr;
+    EXPECT_THROW(tessellateStrokes(strokes, configuration, options), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace zarn::ink::host

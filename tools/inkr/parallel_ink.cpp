@@ -1,0 +1,32 @@
+#include "tools/inkr/parallel_ink.h"
+
+#include <thread>
+
+#include "tools/inkr/null_engine.h"
+
+namespace zarn::ink::inkr {
+
+unsigned defaultThreadCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
+
+void addThreadsOption(CLI::App& command, unsigned& threads) {
+    threads = defaultThreadCount();
+    command
+        .add_option("--threads", threads,
+                    "threads to tessellate with (and with several inputs, files drawn at once); "
+                    "default: the machine's cores")
+        ->check(CLI::Range(1u, 1024u));
+}
+
+host::tessellated_ink tessellateInk(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
+    host::tessellation_options options;
+    options.threads = threads;
+    options.makeEngine = createNullEngine;
+    return host::tessellateStrokes(strokes, configuration, options);
+}
+
+}  // namespace zarn::ink::inkr
