@@ -154,10 +154,18 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
         part.engine = options.makeEngine();
     }
     {
-        std::vector<std::jthread> threads;
-        threads.reserve(parts.size() - 1);
+        // Joins every started worker on the way out, also when starting one throws.
+        struct joined_threads {
+            std::vector<std::thread> threads;
+            ~joined_threads() {
+                for (std::thread& thread : threads) {
+                    thread.join();
+                }
+            }
+        } workersOf;
+        workersOf.threads.reserve(parts.size() - 1);
         for (std::size_t k = 1; k < parts.size(); ++k) {
-            threads.emplace_back([&strokes, &configuration, &part = parts[k]] {
+            workersOf.threads.emplace_back([&strokes, &configuration, &part = parts[k]] {
                 tessellatePart(strokes, configuration, part);
             });
         }
