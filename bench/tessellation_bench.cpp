@@ -1,8 +1,11 @@
 // Stroke tessellation on both paths: kept strokes over the 2,000-stroke handwriting workload
-// (points/s and vertices/s, bundling included), and the cost of one updateStroke point on a live
-// stroke that already holds 100, 10,000 or 100,000 points, which must not grow with the length.
+// (points/s and vertices/s, bundling included) set against a plain loop that writes as many
+// 16-byte vertices into a warm buffer in the same iteration, and the cost of one updateStroke
+// point on a live stroke that already holds 100, 10,000 or 100,000 points, which must not grow
+// with the length. Every benchmark counts the allocations it makes per point.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "host/ink_stroke.h"
 #include "host/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
@@ -81,33 +85,67 @@ const std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>>& scribble() {
     return strokes;
 }
 
+// As many 16-byte vertices as the tessellation wrote, written in order into a warm buffer: what
+// the memory allows one thread.
+void plainLoop(std::vector<zarn::ink::ink_data::ink_vertex>& buffer, std::uint32_t count) {
+    auto* v = buffer.data();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float f = static_cast<float>(i);
+        v[i] = {f, f, 0.5f, 1.0f};
+    }
+    benchmark::DoNotOptimize(v);
+    benchmark::ClobberMemory();
+}
+
 void keptStrokes(benchmark::State& state, bool smoothing) {
     const auto& strokes = scribble();
     if (strokes.empty()) {
         state.SkipWithError("scribble.json not found (set INK_SHARED_DATA)");
         return;
     }
+    using clock = std::chrono::steady_clock;
     auto renderer = makeRenderer(smoothing);
+    std::vector<zarn::ink::ink_data::ink_vertex> buffer;
     std::uint64_t points = 0;
     std::uint64_t vertices = 0;
+    std::uint64_t allocations = 0;
+    clock::duration tessellating{};
+    clock::duration looping{};
     for (auto _ : state) {
         renderer->_blocks->clear();
         renderer->_bundles->clear();
         renderer->_bundledBlocks = 0;
         renderer->rollback();
+        const std::uint64_t allocationsBefore = zarn::ink::bench::allocationCount();
+        const auto start = clock::now();
         for (const auto& stroke : strokes) {
             renderer->addStroke(stroke);
             points += stroke->points()->size();
         }
-        vertices += renderer->_vertexEnd;
+        const auto tessellated = clock::now();
+        allocations += zarn::ink::bench::allocationCount() - allocationsBefore;
+        const std::uint32_t written = renderer->_vertexEnd;
+        vertices += written;
         benchmark::DoNotOptimize(renderer->_vertices->data());
+        if (buffer.size() < written) {
+            buffer.resize(written);
+        }
+        const auto loopStart = clock::now();
+        plainLoop(buffer, written);
+        looping += clock::now() - loopStart;
+        tessellating += tessellated - start;
     }
-    state.counters["points/s"] =
-        benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
-    state.counters["vertices/s"] =
-        benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(tessellating).count();
+    const double loopSeconds = std::chrono::duration<double>(looping).count();
+    state.counters["points/s"] = static_cast<double>(points) / seconds;
+    state.counters["vertices/s"] = static_cast<double>(vertices) / seconds;
+    state.counters["plain loop vertices/s"] = static_cast<double>(vertices) / loopSeconds;
+    // The tessellation's vertices/s as a share of the plain loop's.
+    state.counters["share of plain loop"] = loopSeconds / seconds;
     state.counters["vertices/point"] =
         static_cast<double>(vertices) / static_cast<double>(points ? points : 1);
+    state.counters["allocations/point"] =
+        static_cast<double>(allocations) / static_cast<double>(points ? points : 1);
 }
 
 // A handwriting-like random walk of `count` points, about 1.5 pixels apart.
@@ -157,6 +195,7 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
     const intake_state saved{renderer->_pointIndex, renderer->_vertexEnd,  renderer->_vertexCommit,
                              renderer->_lastNormal, renderer->_tailNormal, renderer->_lastSample};
     std::size_t next = length;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         if (next == length + kRun) {
             state.PauseTiming();
@@ -171,10 +210,14 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
             state.ResumeTiming();
         }
         stroke->list->points.push_back(points[next++]);
+        const std::uint64_t allocationsBefore = zarn::ink::bench::allocationCount();
         renderer->updateStroke(stroke);
+        allocations += zarn::ink::bench::allocationCount() - allocationsBefore;
     }
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocations/point"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["bundles"] = static_cast<double>(renderer->_bundles->size());
 }
 

@@ -4,6 +4,7 @@
 // the stroke) and the dot (a disc around a point, the caps and joins). Each can write its
 // vertices or, bounds only, take them into the bounds without writing them.
 
+#include <cmath>
 #include <cstdint>
 
 #include "ink_renderer/renderer/geometry.h"
@@ -36,13 +37,45 @@ inline std::uint64_t dotVertexCount(std::uint32_t segments) {
     return 2u * (std::uint64_t{segments} + 1u) + 2u;
 }
 
-template <bool kWrite>
+// Whether every vertex of a dot of half width h at p already lies inside the bounds, so that none
+// of them can widen them (the comparisons are strict: a vertex on the bounds changes nothing).
+// The reach covers the rim's rounding: the first rim vector is at most h (1 + 5e) long (e =
+// 2^-24), and each of the at most 65,537 rim steps lengthens it by at most 6e relative to its
+// length; the sum with the centre rounds by at most e of its size. Doubles hold the test exactly
+// enough for these margins. NaNs, infinities and larger segment counts fail the test.
+inline bool dotInsideBounds(const rectangle& b, const ink_point& p, float h,
+                            std::uint32_t segments) {
+    constexpr double e = 1.0 / 16777216.0;
+    constexpr double kLarge = 1e30;
+    if (segments > 65536u) {
+        return false;
+    }
+    const double px = p.x;
+    const double py = p.y;
+    const double reach = std::fabs(static_cast<double>(h)) * (1.0 + 16.0 * e * (segments + 3.0));
+    if (!(reach < kLarge && std::fabs(px) < kLarge && std::fabs(py) < kLarge)) {
+        return false;
+    }
+    const double mx = reach + (std::fabs(px) + reach) * 2.0 * e;
+    const double my = reach + (std::fabs(py) + reach) * 2.0 * e;
+    return b.left <= px - mx && px + mx <= b.right && b.bottom <= py - my && py + my <= b.top;
+}
+
+// kBounds false: the caller knows that the vertices cannot widen the bounds.
+template <bool kWrite, bool kBounds = true>
 std::uint32_t sidePair(vertex_writer& w, const primitive_values& v, const ink_point& p,
                        const float2& n) {
     const float h = v.halfWidth(p);
     const float2 offset{n.x * h, n.y * h};
     const float x0 = p.x - offset.x, y0 = p.y - offset.y;
     const float x1 = p.x + offset.x, y1 = p.y + offset.y;
+    if constexpr (kWrite && !kBounds) {
+        if (w.fits(2)) {
+            w.store(x0, y0, p.pressure, kEdgeOutlineFirst);
+            w.store(x1, y1, p.pressure, kEdgeOutlineSecond);
+            return 2;
+        }
+    }
     if constexpr (kWrite) {
         if (w.fits(2)) {
             w.put(x0, y0, p.pressure, kEdgeOutlineFirst);
@@ -66,6 +99,22 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
     const float h = v.halfWidth(p);
     float2 r{n.x * h, n.y * h};
     const std::uint64_t total = dotVertexCount(v.segments);
+    if (dotInsideBounds(w.bounds(), p, h, v.segments)) {
+        // Nothing to take into the bounds: bounds only, there is nothing to do at all.
+        if constexpr (kWrite) {
+            if (w.fits(total)) {
+                for (std::uint64_t k = 0; k <= v.segments; ++k) {
+                    w.store(p.x, p.y, p.pressure, kEdgeCentre);
+                    w.store(p.x + r.x, p.y + r.y, p.pressure, kEdgeRim);
+                    r = v.rimStep.apply(r);
+                }
+                sidePair<true, false>(w, v, p, n);
+                return static_cast<std::uint32_t>(total);
+            }
+        } else {
+            return static_cast<std::uint32_t>(total);
+        }
+    }
     if constexpr (kWrite) {
         if (w.fits(total)) {
             // Every centre vertex is the same point: taking it into the bounds once is enough.

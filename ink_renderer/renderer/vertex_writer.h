@@ -30,6 +30,7 @@ public:
     vertex_writer& operator=(const vertex_writer&) = delete;
 
     std::uint32_t index() const { return _index; }
+    const rectangle& bounds() const { return _bounds; }
     // Continues at vertex `index`, growing the store as vertexSlot does.
     void moveTo(std::uint32_t index);
 
