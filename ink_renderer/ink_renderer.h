@@ -4,6 +4,16 @@
 // those the host implements, and the two factory functions. Every object crosses the boundary as
 // a std::shared_ptr. All calls run on the host's thread; a renderer and every ink data sharing
 // its vectors must be used from one thread at a time.
+//
+// Calls from inside the library's callbacks (the configuration, a stroke or its point list, the
+// engine): while an operation of a renderer or an ink data runs, calling an operation of that
+// same object, or of any renderer or ink data that shares its vectors (its snapshots, a renderer
+// that adopted it, the ink data on either side of a running append), is not allowed: it throws
+// std::logic_error and changes nothing, and the running operation goes on. The queries
+// getBounds, getBundleCount and getBlockCount stay allowed, and calls into unrelated objects
+// (another renderer with its own vectors, another ink data) are allowed. A renderer whose host
+// drops its last reference from inside a callback lives until the running operation returns;
+// an ink data must not be released from inside its own append.
 
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +141,11 @@ public:
     // changes nothing.
     // Throws std::invalid_argument when `other` is empty or was not made by this library, and
     // std::length_error when the result would exceed 2^32 - 1 vertices; nothing changes then,
-    // nor when growing the store throws std::bad_alloc.
+    // nor when growing the store throws std::bad_alloc. Exceptions of the configuration pass
+    // through (max_vertex_reached_exception too: append is not intake); when one comes from
+    // getMaxVerticesPerBundle, the blocks and bundles are as before the call (the store may
+    // have grown, behind the last block). Called from inside a callback of this data's or
+    // `other`'s operations: std::logic_error (see the top of this file).
     virtual void append(std::shared_ptr<iink_data> other) = 0;
     // The number of bundles.
     virtual std::uint32_t getBundleCount() const = 0;
@@ -209,7 +223,8 @@ class iink_renderer : public ibase {
 public:
     // The vertex budget signal. The library never raises it; a host that wants a limit throws
     // it from one of its own operations that intake calls (a configuration operation, getPoints,
-    // getWidth, size or at). Intake absorbs it: it stops, appends no block for the call, and the
+    // getWidth, size or at). Intake absorbs it, also from the first getPoints or size of a call
+    // and from getMaxVerticesPerBundle: it stops, appends no block for the call, and the
     // renderer stays stopped (adds no geometry) until rollback() or reset().
     class max_vertex_reached_exception : public std::exception {
     public:
@@ -222,8 +237,9 @@ public:
     // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds
     // (the accumulated ones, also while getBounds() shows zeros). It allocates no store of its
     // own, so the configuration is not asked for an initial vertex count. It is a view, not a
-    // copy: geometry the renderer takes in later shows in it too. For a copy that stays as it
-    // is, append it to an ink data made by createInkData.
+    // copy: geometry the renderer takes in later shows in it too, a live stroke included while
+    // the renderer holds only that stroke. For a copy that stays as it is, append it to an ink
+    // data made by createInkData.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
     // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds: the next
     // addStroke writes behind its last block, and its blocks count as bundled. The point index,
@@ -237,6 +253,10 @@ public:
     // Tessellates the points added to the live stroke since the last call; afterwards the
     // renderer holds exactly one block from vertex 0 covering the live stroke. A stroke without
     // points changes nothing.
+    // When the renderer's vectors are shared (getInkData, setInkData) and hold anything besides
+    // its own live stroke (kept strokes, an adopted ink data, an earlier live stroke), the
+    // renderer first continues on copies of them, so that the other holders keep their
+    // geometry; views taken before then no longer follow the renderer.
     // `stroke` must be the current stroke (given to the last reset or addStroke), since the
     // points are read from that one: a call for any other stroke, or while no stroke is
     // current, is ignored and changes nothing. Throws std::invalid_argument (nothing changed)
@@ -245,7 +265,8 @@ public:
     // geometry they yield is meaningless. A stroke whose getPoints() returns an empty pointer
     // has no points. The store grows as needed; std::length_error when it would exceed 2^32 - 1
     // vertices. Exceptions of the host's operations other than max_vertex_reached_exception
-    // pass through; no block is appended for the call then. A point list that shrinks while
+    // pass through; no block is appended for the call then, and no bundle is left over (also
+    // when the exception comes from getMaxVerticesPerBundle). A point list that shrinks while
     // the call runs gives std::out_of_range rather than a read beyond its end.
     virtual void updateStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Tessellates a whole finished stroke behind the kept geometry, appends one block and
@@ -261,7 +282,8 @@ public:
     // its actual size before anything is written, so such a store is never shrunk or written
     // past its end.
     // Throws std::invalid_argument (nothing changed) when `stroke` is empty; otherwise as
-    // updateStroke.
+    // updateStroke: when a host exception interrupts the call, the blocks and bundles are those
+    // from before it.
     virtual void addStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
     // Draws the bundles from `firstBundle` (and within it from `firstBlock`) through `engine`.
     // With `ids` set, first replaces and clears the id target (the size of `viewport`, truncated)
@@ -281,7 +303,8 @@ public:
                          const float2& shaderVector, const graphics::viewport& viewport,
                          std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
                          bool ids) = 0;
-    // Reads the first width x height pixels of the id target into a new, independent map.
+    // Reads the first width x height pixels of the id target into a new, independent map; every
+    // cell is written once (read back or set to 0), never cleared first.
     // `reserved` is ignored. Cells that the id target does not have (no ids pass yet, or a width
     // or height beyond the target of the last ids pass) are 0 and report no stroke; only pixels
     // that exist are read. Throws std::runtime_error when the engine's id surface cannot be

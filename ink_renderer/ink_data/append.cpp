@@ -8,6 +8,7 @@
 #include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/ink_renderer.h"
+#include "ink_renderer/operation_guard.h"
 
 namespace zarn::ink {
 
@@ -19,6 +20,12 @@ void ink_data::append(std::shared_ptr<iink_data> other) {
     if (!inkData) {
         throw std::invalid_argument("append needs an ink data made by this library");
     }
+    // The host's growth and capacity answers run inside: a call from there that changed either
+    // side's vectors (appending this data to itself again, a renderer sharing them taking in a
+    // stroke) would invalidate the counts and addresses taken here, so it is refused.
+    const operation_guard guard(
+        this, {vertices.get(), blocks.get(), bundles.get(), inkData->vertices.get(),
+               inkData->blocks.get(), inkData->bundles.get()});
 
     // `inkData` may be this object, or share any of its vectors: everything read from it is
     // taken before this object changes, and its stores are addressed only after the resize.
@@ -59,7 +66,15 @@ void ink_data::append(std::shared_ptr<iink_data> other) {
         copy.start += static_cast<std::uint32_t>(offset);
         blocks->push_back(std::move(copy));
     }
-    bundleBlocks(configuration, blocks, targetBlockCount, bundles);
+    // Bundling restores the bundles when it fails; the blocks go too, so that none lies
+    // outside them. The grown store and the vertices copied behind the last block stay: no
+    // block refers to them.
+    try {
+        bundleBlocks(configuration, blocks, targetBlockCount, bundles);
+    } catch (...) {
+        blocks->erase(blocks->begin() + targetBlockCount, blocks->end());
+        throw;
+    }
 }
 
 }  // namespace zarn::ink

@@ -1,5 +1,6 @@
 #include "ink_renderer/ink_data/bundling.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "zarn/diagnostics.h"
@@ -47,8 +48,28 @@ std::uint32_t bundleBlocks(const std::shared_ptr<iink_renderer_configuration>& c
                            const std::uint32_t& firstBlock,
                            const std::shared_ptr<std::vector<ink_data::ink_bundle>>& bundles) {
     const std::vector<ink_block>& inkBlocks = *blocks;
-    for (std::uint32_t i = firstBlock; i < inkBlocks.size(); ++i) {
-        addBlockToBundles(configuration, inkBlocks[i], bundles);
+    // All or nothing: a failure part-way (the host's capacity answer throwing, an allocation)
+    // puts the bundles back as they were. Bundling only appends bundles and extends the last one,
+    // so its size, piece count and vertex count are all that must be remembered; putting them
+    // back frees nothing and cannot fail.
+    std::vector<ink_bundle>& inkBundles = *bundles;
+    const std::size_t bundleCount = inkBundles.size();
+    const std::size_t lastPieces = bundleCount == 0 ? 0 : inkBundles.back().blocks.size();
+    const std::uint32_t lastCount = bundleCount == 0 ? 0 : inkBundles.back().count;
+    try {
+        for (std::uint32_t i = firstBlock; i < inkBlocks.size(); ++i) {
+            addBlockToBundles(configuration, inkBlocks[i], bundles);
+        }
+    } catch (...) {
+        inkBundles.erase(inkBundles.begin() + static_cast<std::ptrdiff_t>(bundleCount),
+                         inkBundles.end());
+        if (bundleCount != 0) {
+            ink_bundle& last = inkBundles.back();
+            last.blocks.erase(last.blocks.begin() + static_cast<std::ptrdiff_t>(lastPieces),
+                              last.blocks.end());
+            last.count = lastCount;
+        }
+        throw;
     }
     return static_cast<std::uint32_t>(inkBlocks.size());
 }

@@ -14,7 +14,8 @@ namespace zarn::ink {
 std::uint32_t effectiveBundleCapacity(iink_renderer_configuration& configuration);
 
 // Places the blocks from index `firstBlock` to the end of `blocks` into `bundles`, filling the
-// last bundle before opening a new one; returns the number of blocks.
+// last bundle before opening a new one; returns the number of blocks. When it throws (the
+// configuration's capacity answer, an allocation), `bundles` is as it was before the call.
 std::uint32_t bundleBlocks(const std::shared_ptr<iink_renderer_configuration>& configuration,
                            const std::shared_ptr<std::vector<ink_data::ink_block>>& blocks,
                            const std::uint32_t& firstBlock,

@@ -80,7 +80,8 @@ std::size_t cellFloats(std::uint32_t width, std::uint32_t height, std::uint32_t 
 ink_ids_map::~ink_ids_map() = default;
 
 void ink_ids_map::populate(std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                           std::uint32_t height, std::uint32_t floatsPerCell, float** buffer) {
+                           std::uint32_t height, std::uint32_t floatsPerCell, float** buffer,
+                           initial_cells initial) {
     _x1 = x;
     _y1 = y;
     _widthInCells = width;
@@ -90,7 +91,10 @@ void ink_ids_map::populate(std::uint32_t x, std::uint32_t y, std::uint32_t width
     _idsMap.reset();
 
     const std::size_t floats = cellFloats(width, height, floatsPerCell);
-    _idsMap = std::make_unique<float[]>(floats);
+    // new float[n] without () leaves the floats unset (make_unique_for_overwrite is missing
+    // from some standard libraries the library is built with).
+    _idsMap = initial == initial_cells::zero ? std::make_unique<float[]>(floats)
+                                             : std::unique_ptr<float[]>(new float[floats]);
     if (buffer != nullptr) {
         *buffer = _idsMap.get();
     }

@@ -24,12 +24,17 @@ public:
     void findIds(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
                  std::map<unsigned int, bool>& ids) override;
 
+    // What the cells of a new buffer hold: 0 (no stroke), or nothing yet for a caller that
+    // writes every cell itself and would otherwise pay for filling them twice.
+    enum class initial_cells { zero, unset };
+
     // Takes the geometry, releases the old cells and allocates width x height x floatsPerCell
-    // floats, all 0, whose address goes to *buffer for the caller to fill (rows packed, row 0
-    // first). Throws std::bad_alloc when the allocation fails or the float count passes
-    // 2^32 - 1; the map is then left with the new geometry but without cells.
+    // floats, as `initial` says, whose address goes to *buffer for the caller to fill (rows
+    // packed, row 0 first). Throws std::bad_alloc when the allocation fails or the float count
+    // passes 2^32 - 1; the map is then left with the new geometry but without cells.
     void populate(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
-                  std::uint32_t floatsPerCell, float** buffer);
+                  std::uint32_t floatsPerCell, float** buffer,
+                  initial_cells initial = initial_cells::zero);
 
     std::uint32_t _x1 = 0;
     std::uint32_t _y1 = 0;

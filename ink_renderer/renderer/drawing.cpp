@@ -4,6 +4,7 @@
 
 #include "graphics/graphics.h"
 #include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/renderer_operation.h"
 
 namespace zarn::ink {
 
@@ -132,6 +133,7 @@ void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>& engine,
                            const float2& shaderVector, const graphics::viewport& viewport,
                            std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
                            bool ids) {
+    const renderer_operation operation(*this);
     if (!engine) {
         throw std::invalid_argument("drawInk needs an engine");
     }

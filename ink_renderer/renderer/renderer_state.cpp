@@ -2,6 +2,7 @@
 
 #include "ink_renderer/ink_data/geometry_extent.h"
 #include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/renderer_operation.h"
 
 namespace zarn::ink {
 
@@ -44,12 +45,16 @@ const rectangle& ink_renderer::getBounds() const {
 }
 
 std::shared_ptr<iink_data> ink_renderer::getInkData() {
+    // Refused during this renderer's own operations: the view would reach vectors that the
+    // operation is still changing under a different name.
+    const renderer_operation operation(*this);
     // Shares the vectors without first allocating a store of the initial size only to drop it:
     // a snapshot costs the same whatever getInitialVertexCount() says.
     return std::make_shared<ink_data>(_configuration, _vertices, _blocks, _bundles, _bounds);
 }
 
 void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
+    const renderer_operation operation(*this);
     auto generatedInkData = std::dynamic_pointer_cast<ink_data>(inkData);
     if (!generatedInkData || !generatedInkData->vertices || !generatedInkData->blocks ||
         !generatedInkData->bundles) {
@@ -69,6 +74,7 @@ void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
 }
 
 void ink_renderer::reset(const std::shared_ptr<iink_stroke>& stroke) {
+    const renderer_operation operation(*this);
     _bounds = kEmptyBounds;
     _pointIndex = 0;
     _vertexEnd = 0;
@@ -78,6 +84,7 @@ void ink_renderer::reset(const std::shared_ptr<iink_stroke>& stroke) {
 }
 
 void ink_renderer::rollback() {
+    const renderer_operation operation(*this);
     const std::uint32_t end =
         _bundles->empty() ? 0u : _bundles->back().start + _bundles->back().count;
     _vertexCommit = end;

@@ -6,6 +6,7 @@
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/renderer_operation.h"
 #include "ink_renderer/renderer/stroke_tessellator.h"
 
 namespace zarn::ink {
@@ -33,9 +34,75 @@ void continueBehindBlocks(ink_renderer& r) {
     }
 }
 
+// The stroke's point list and its count; false when asking for them raised the budget signal:
+// like every host operation that intake calls, that stops the renderer instead of reaching the
+// host. A stroke without a point list has no points.
+bool pointsOrStop(ink_renderer& r, iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,
+                  std::uint32_t& count) {
+    try {
+        points = stroke.getPoints();
+        count = points ? points->size() : 0u;
+        return true;
+    } catch (const ink_renderer::max_vertex_reached_exception&) {
+        r._stopped = true;
+        return false;
+    }
+}
+
+// Whether the renderer's vectors hold geometry other than its own live stroke (a single block
+// from vertex 0 of the current stroke) while another object (an ink data, or a renderer that
+// adopted one) shares them. A live update replaces every block and rewrites the store from the
+// committed end; on shared vectors that would take the kept strokes away from their other
+// holders and overwrite their vertices.
+bool sharesOtherGeometry(const ink_renderer& r) {
+    const bool shared =
+        r._vertices.use_count() > 1 || r._blocks.use_count() > 1 || r._bundles.use_count() > 1;
+    if (!shared) {
+        return false;
+    }
+    const auto& blocks = *r._blocks;
+    if (blocks.empty()) {
+        return false;
+    }
+    const auto& only = blocks.front();
+    const bool ownLiveStroke = blocks.size() == 1 && only.start == 0 &&
+                               !only.stroke.owner_before(r._stroke) &&
+                               !r._stroke.owner_before(only.stroke);
+    return !ownLiveStroke;
+}
+
+// Gives the renderer copies of its vectors, so that what the others hold stays as it is. The
+// copies are made before any is installed: a failed allocation changes nothing.
+void detachGeometry(ink_renderer& r) {
+    auto vertices = std::make_shared<std::vector<ink_renderer::ink_vertex>>(*r._vertices);
+    auto blocks = std::make_shared<std::vector<ink_renderer::ink_block>>(*r._blocks);
+    auto bundles = std::make_shared<std::vector<ink_renderer::ink_bundle>>(*r._bundles);
+    r._vertices = std::move(vertices);
+    r._blocks = std::move(blocks);
+    r._bundles = std::move(bundles);
+    r._liveBundling = {};
+}
+
+// A live update that did not finish leaves no block and no bundle: what it cleared stays
+// cleared, and nothing it made half-way is drawn.
+void dropLiveGeometry(ink_renderer& r) {
+    r._liveBundling = {};
+    r._bundles->clear();
+    r._blocks->clear();
+}
+
+// Removes the blocks an intake call appended from index `count` on, when it failed before they
+// were bundled.
+void dropBlocksFrom(ink_renderer& r, std::size_t count) {
+    if (r._blocks->size() > count) {
+        r._blocks->erase(r._blocks->begin() + static_cast<std::ptrdiff_t>(count), r._blocks->end());
+    }
+}
+
 }  // namespace
 
 void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
+    const renderer_operation operation(*this);
     if (!stroke) {
         throw std::invalid_argument("updateStroke needs a stroke");
     }
@@ -45,33 +112,47 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
         return;
     }
     // The point list and its count are asked once for the whole call.
-    const auto points = stroke->getPoints();
-    const std::uint32_t count = points ? points->size() : 0u;
-    if (count == 0) {
+    std::shared_ptr<iink_point_list> points;
+    std::uint32_t count = 0;
+    if (!pointsOrStop(*this, *stroke, points, count) || count == 0) {
         return;
+    }
+    if (sharesOtherGeometry(*this)) {
+        detachGeometry(*this);
     }
     // The bundles of the previous update are set aside (not copied) so that the full ones can
     // be taken over; the renderer's own bundles and blocks are emptied first all the same, so an
-    // exception from the tessellation leaves them empty.
-    std::vector<ink_bundle> previous;
-    live_capacity capacity(*_configuration);
-    if (liveBundlesReusable(*this, stroke, capacity)) {
-        previous.swap(*_bundles);
+    // exception from the tessellation or the bundling leaves them empty.
+    try {
+        std::vector<ink_bundle> previous;
+        live_capacity capacity(*_configuration);
+        if (liveBundlesReusable(*this, stroke, capacity)) {
+            previous.swap(*_bundles);
+        }
+        _liveBundling = {};
+        _bundles->clear();
+        _blocks->clear();
+        tessellatePoints(stroke, *points, count, _pointIndex, 0);
+        bundleLiveBlock(*this, previous, capacity);
+    } catch (const max_vertex_reached_exception&) {
+        // From a host operation outside the per-point loop (the bundle capacity): the same stop
+        // as inside it.
+        dropLiveGeometry(*this);
+        _stopped = true;
+    } catch (...) {
+        dropLiveGeometry(*this);
+        throw;
     }
-    _liveBundling = {};
-    _bundles->clear();
-    _blocks->clear();
-    tessellatePoints(stroke, *points, count, _pointIndex, 0);
-    bundleLiveBlock(*this, previous, capacity);
 }
 
 void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
+    const renderer_operation operation(*this);
     if (!stroke) {
         throw std::invalid_argument("addStroke needs a stroke");
     }
-    const auto points = stroke->getPoints();
-    const std::uint32_t count = points ? points->size() : 0u;
-    if (count == 0) {
+    std::shared_ptr<iink_point_list> points;
+    std::uint32_t count = 0;
+    if (!pointsOrStop(*this, *stroke, points, count) || count == 0) {
         return;
     }
     _stroke = stroke;
@@ -80,9 +161,22 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
     // A provisional tail left by updateStroke becomes final, so that the new stroke is written
     // exactly where its block starts.
     _vertexCommit = _vertexEnd;
-    tessellatePoints(stroke, *points, count, 0, _vertexEnd);
-    _vertexCommit = _vertexEnd;
-    _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
+    // The block is appended only once the whole stroke is tessellated, and bundling puts the
+    // bundles back as they were when it fails; so when either fails, the block goes too and no
+    // block lies outside the bundles.
+    const std::size_t blocksBefore = _blocks->size();
+    try {
+        tessellatePoints(stroke, *points, count, 0, _vertexEnd);
+        _vertexCommit = _vertexEnd;
+        _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
+    } catch (const max_vertex_reached_exception&) {
+        dropBlocksFrom(*this, blocksBefore);
+        _vertexCommit = _vertexEnd;
+        _stopped = true;
+    } catch (...) {
+        dropBlocksFrom(*this, blocksBefore);
+        throw;
+    }
 }
 
 void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,

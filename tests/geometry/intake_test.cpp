@@ -419,7 +419,8 @@ TEST_F(intake, AddStrokeBundlesEveryBlockExactlyOnce) {
 }
 
 // addStroke writes right behind the last block, also when the renderer's own end lies beyond
-// it: the blocks stay contiguous and the new one is drawn from its bundle's vertices.
+// it (an intake interrupted by a host exception): the blocks stay contiguous and the new one is
+// drawn from its bundle's vertices.
 TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
     // A point list whose third point the host cannot deliver.
     struct failing_list : test_point_list {
@@ -430,46 +431,27 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
             return test_point_list::at(index);
         }
     };
-    struct scenario {
-        const char* name;
-        bool otherRendererReplacedTheBlocks;
-    };
-    for (const scenario& s :
-         {scenario{"after an intake interrupted by a host exception", false},
-          scenario{"after another renderer shortened the shared blocks", true}}) {
-        SCOPED_TRACE(s.name);
-        configuration->maxVerticesPerBundle = 100000;  // no splits: one piece per block
-        renderer.reset();
-        r().addStroke(line(3));
-        if (s.otherRendererReplacedTheBlocks) {
-            r().addStroke(line(6, 3.0f, 20.0f));
-            auto other =
-                std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
-            other->setInkData(r().getInkData());
-            auto live = line(2, 3.0f, 50.0f);
-            other->reset(live);
-            other->updateStroke(live);  // the shared blocks are now its one short live block
-        } else {
-            auto failing = line(4, 3.0f, 20.0f);
-            auto list = std::make_shared<failing_list>();
-            list->points = failing->list->points;
-            failing->list = list;
-            EXPECT_THROW(r().addStroke(failing), std::runtime_error);
-        }
-        ASSERT_EQ(r()._blocks->size(), 1u);
-        const std::uint32_t lastEnd = r()._blocks->back().start + r()._blocks->back().count;
-        ASSERT_GT(r()._vertexEnd, lastEnd);  // vertices no block refers to
+    configuration->maxVerticesPerBundle = 100000;  // no splits: one piece per block
+    renderer.reset();
+    r().addStroke(line(3));
+    auto failing = line(4, 3.0f, 20.0f);
+    auto list = std::make_shared<failing_list>();
+    list->points = failing->list->points;
+    failing->list = list;
+    EXPECT_THROW(r().addStroke(failing), std::runtime_error);
+    ASSERT_EQ(r()._blocks->size(), 1u);
+    const std::uint32_t lastEnd = r()._blocks->back().start + r()._blocks->back().count;
+    ASSERT_GT(r()._vertexEnd, lastEnd);  // vertices no block refers to
 
-        r().addStroke(line(2, 3.0f, 40.0f));
-        const auto& blocks = *r()._blocks;
-        ASSERT_EQ(blocks.size(), 2u);
-        EXPECT_EQ(blocks[1].start, lastEnd);
-        EXPECT_EQ(written()[lastEnd].y, 40.0f);  // the new stroke's start dot
-        ASSERT_EQ(r()._bundles->size(), 1u);
-        const auto& bundle = r()._bundles->front();
-        ASSERT_EQ(bundle.blocks.size(), 2u);
-        EXPECT_EQ(bundle.blocks[1].bundleOffset + bundle.blocks[1].count, bundle.count);
-    }
+    r().addStroke(line(2, 3.0f, 40.0f));
+    const auto& blocks = *r()._blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].start, lastEnd);
+    EXPECT_EQ(written()[lastEnd].y, 40.0f);  // the new stroke's start dot
+    ASSERT_EQ(r()._bundles->size(), 1u);
+    const auto& bundle = r()._bundles->front();
+    ASSERT_EQ(bundle.blocks.size(), 2u);
+    EXPECT_EQ(bundle.blocks[1].bundleOffset + bundle.blocks[1].count, bundle.count);
 }
 
 // What cannot change within one intake call is asked once per call: the point list, its count,

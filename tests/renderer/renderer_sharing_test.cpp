@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
@@ -150,6 +152,70 @@ TEST_F(RendererSharingTest, ResetKeepsTheKeptGeometryOfASnapshot) {
     auto snapshot = renderer->getInkData();
     EXPECT_EQ(snapshot->getBundleCount(), bundles);
     EXPECT_EQ(snapshot->getBlockCount(0), 2u);
+}
+
+// A live update replaces every block of the renderer and rewrites its store from the start. Where
+// an ink data shares those vectors and they hold more than the renderer's own live stroke, the
+// renderer continues on copies: the ink data keeps its strokes and vertices.
+TEST_F(RendererSharingTest, LiveUpdateOverSharedKeptGeometryLeavesTheOtherHolderAsItWas) {
+    struct row {
+        const char* name;
+        bool adoptedThroughSetInkData;  // else kept strokes of the renderer and a snapshot
+    };
+    for (const row& r :
+         {row{"after setInkData", true}, row{"kept strokes and a snapshot", false}}) {
+        SCOPED_TRACE(r.name);
+        auto live =
+            std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+        std::shared_ptr<iink_data> other;
+        if (r.adoptedThroughSetInkData) {
+            renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+            renderer->addStroke(line(0.0f, 10.0f, 20.0f));
+            other = renderer->getInkData();
+            live->setInkData(other);
+        } else {
+            live->addStroke(line(0.0f, 10.0f, 0.0f));
+            live->addStroke(line(0.0f, 10.0f, 20.0f));
+            other = live->getInkData();
+        }
+        const auto& data = *std::dynamic_pointer_cast<ink_data>(other);
+        const std::vector<ink_data::ink_vertex> vertices = *data.vertices;
+        const std::size_t blocks = data.blocks->size();
+        const std::uint32_t bundles = other->getBundleCount();
+
+        auto stroke = line(50.0f, 60.0f, 40.0f);
+        live->reset(stroke);
+        live->updateStroke(stroke);
+
+        ASSERT_EQ(data.blocks->size(), blocks);
+        EXPECT_EQ(other->getBundleCount(), bundles);
+        ASSERT_EQ(data.vertices->size(), vertices.size());
+        EXPECT_EQ(std::memcmp(data.vertices->data(), vertices.data(),
+                              vertices.size() * sizeof(ink_data::ink_vertex)),
+                  0);
+        EXPECT_NE(live->_blocks, data.blocks);
+        ASSERT_EQ(live->_blocks->size(), 1u);  // the live behaviour of the renderer itself
+        EXPECT_EQ(live->_blocks->front().start, 0u);
+        EXPECT_EQ(live->_blocks->front().stroke.lock(), stroke);
+    }
+}
+
+TEST_F(RendererSharingTest, SnapshotOfAnOwnLiveStrokeKeepsFollowingIt) {
+    auto stroke = line(0.0f, 10.0f, 0.0f);
+    renderer->reset(stroke);
+    renderer->updateStroke(stroke);
+    auto view = renderer->getInkData();
+    const auto& data = *std::dynamic_pointer_cast<ink_data>(view);
+    const std::uint32_t before = data.blocks->front().count;
+
+    stroke->add(20.0f, 5.0f);
+    stroke->add(30.0f, 0.0f);
+    renderer->updateStroke(stroke);
+
+    EXPECT_EQ(data.blocks, renderer->_blocks);
+    ASSERT_EQ(data.blocks->size(), 1u);
+    EXPECT_GT(data.blocks->front().count, before);
+    EXPECT_EQ(view->getBundleCount(), renderer->_bundles->size());
 }
 
 }  // namespace
