@@ -10,8 +10,8 @@ set(INK_BUILD_FUZZ OFF CACHE BOOL "" FORCE)
 
 # The library throws and catches (the vertex budget signal is absorbed inside intake), so C++
 # exceptions are compiled in everywhere; emscripten disables catching by default.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # Header-only dependencies come from Debian's packages in /usr/include. That folder cannot be put
 # on the include path whole (its C library headers would shadow emscripten's), so the two trees

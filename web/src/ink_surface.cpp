@@ -45,9 +45,6 @@ bool looksLikeXml(const std::string& text) {
 
 ink_surface::ink_surface(const std::string& configurationJson, const std::string& canvasSelector)
     : _configuration(std::make_shared<host::ink_configuration>()) {
-    // A bundle of 16,384 vertices is a 256 KiB upload: a live stroke is redrawn every frame.
-    _configuration->setMaxVerticesPerBundle(16384);
-    _configuration->setInitialVertexCount(16384);
     if (!configurationJson.empty()) {
         try {
             host::applyConfigurationJson(configurationJson, "configuration", *_configuration);

@@ -144,6 +144,13 @@ test('the drawing page: mouse and touch strokes are kept, saved and found by a h
         const saved = JSON.parse(ink.saveJSON());
         return {
             saved,
+            inkml: ink.saveInkML(),
+            reloaded: (() => {
+                // The page's own InkML reader reads back what it wrote.
+                const copy = ink.saveInkML();
+                ink.loadInkML(copy);
+                return JSON.parse(ink.saveJSON()).strokes.map((s) => s.points.length);
+            })(),
             mouseHit: ink.hitTest(190, 190, 230, 215),
             touchHit: ink.hitTest(595, 180, 605, 190),
             nothing: ink.hitTest(300, 400, 320, 420),
@@ -163,6 +170,14 @@ test('the drawing page: mouse and touch strokes are kept, saved and found by a h
     assert.deepEqual(result.touchHit, [strokes[1].id]);
     assert.deepEqual(result.nothing, []);
     assert.deepEqual(result.pixels, [255, 255, 255, 255], 'the background is white');
+    assert.deepEqual(result.reloaded, strokes.map((s) => s.points.length));
+    // The native InkML reader takes the saved InkML with the same strokes and points.
+    const inkml = path.join(work, 'saved.inkml');
+    writeFileSync(inkml, result.inkml);
+    const stats = execFileSync(inkr, ['stats', inkml], { encoding: 'utf8' });
+    assert.match(stats, /^strokes: 2$/m);
+    const total = strokes.reduce((n, s) => n + s.points.length, 0);
+    assert.match(stats, new RegExp(`^points: ${total}$`, 'm'));
 });
 
 test('errors carry the library\'s messages; add/remove cycles do not grow the heap', { skip }, async () => {
