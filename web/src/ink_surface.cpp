@@ -10,8 +10,8 @@
 #include "graphics/graphics.h"
 #include "host/configuration_json.h"
 #include "host/ink_document.h"
-#include "host/inkml_reader.h"
 #include "host/json_reader.h"
+#include "host/xml_ink.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::web {
@@ -284,7 +284,7 @@ std::vector<std::uint32_t> ink_surface::hitTest(std::int32_t x1, std::int32_t y1
 
 std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
     host::ink_document document =
-        looksLikeXml(text) ? host::parseInkml(text, name) : host::parseJsonInk(text, name);
+        looksLikeXml(text) ? host::parseXmlInk(text, name) : host::parseJsonInk(text, name);
     _live.reset();
     _strokes = document.strokes;
     rebuild();
