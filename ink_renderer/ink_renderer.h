@@ -75,8 +75,9 @@ class iink_stroke;
 class iink_point_list;
 class iink_ids_map;
 
-// Every tunable value, implemented by the host. The library asks again on every use; each
-// operation must return the same value for as long as any object created with it exists.
+// Every tunable value, implemented by the host. Each operation must return the same value for
+// as long as any object created with it exists. Stroke intake asks each value it needs once per
+// call (useSmoothing once per point); other operations ask on each use.
 class iink_renderer_configuration : public ibase {
 public:
     // Initial size, in vertices, of every vertex store.
@@ -119,14 +120,15 @@ class iink_stroke : public ibase {
 public:
     // Drawn into the id target as float(id) + 1; ids up to 16777215 come back exactly.
     virtual std::uint32_t getId() = 0;
-    // Asked on every access; a live stroke may grow between calls.
+    // Asked once per intake call (and per drawn block); a live stroke may grow between calls,
+    // not within one.
     virtual std::shared_ptr<iink_point_list> getPoints() = 0;
     // true: drawn with the highlighter effect; false: the ballpen.
     virtual bool isHighlighter() = 0;
     // Colour code: 1 black, 2 red, 3 yellow, 4 blue to red by pressure, 5 blue, 6 green,
     // 7 magenta; any other code is black.
     virtual std::uint32_t getColor() = 0;
-    // The half width at pressure 1.0.
+    // The half width at pressure 1.0. Asked once per intake call.
     virtual float getWidth() = 0;
 };
 
@@ -219,6 +221,25 @@ public:
 };
 
 // Stroke intake, snapshot and restore, drawing and hit testing.
+//
+// Usage (the two-renderer pattern of an interactive host, "wet" and "dry" ink):
+//  1. Create a kept renderer and a live renderer with createInkRenderer, on one configuration
+//     and one engine.
+//  2. When the pen goes down, make the new stroke current on the live renderer: reset(stroke).
+//  3. Each time the host has appended points to that stroke, call updateStroke(stroke) on the
+//     live renderer and draw it with drawInk from bundle 0 and block 0 over the kept picture.
+//  4. When the pen goes up, hand the finished stroke to the kept renderer with addStroke(stroke).
+//     Before the call, note getInkData()->getBundleCount() (minus one, if there are bundles)
+//     and that bundle's block count; then drawInk from there draws only the new stroke onto the
+//     kept picture.
+//  5. To keep or restore a state, take getInkData() (a view that shares the vectors) and later
+//     setInkData(it); to copy or join geometry, append it to an ink data from createInkData.
+//  6. For hit testing, drawInk with `ids` set, then getIdsMap and findIds on the map.
+//  7. A host with a vertex budget throws max_vertex_reached_exception from one of its own
+//     operations; the renderer then stops taking geometry until rollback() or reset().
+// A renderer and every ink data sharing its vectors are used from one thread at a time.
+// Unless an operation says otherwise, a failed operation (one that throws) leaves the renderer
+// as it was.
 class iink_renderer : public ibase {
 public:
     // The vertex budget signal. The library never raises it; a host that wants a limit throws
@@ -231,89 +252,86 @@ public:
         const char* what() const noexcept override { return "maximum vertex count reached"; }
     };
 
-    // Bounds of every vertex written since the last reset, or four zeros while no point has been
-    // processed since the last reset or rollback. The reference lives as long as the renderer.
+    // Effects: the bounds of every vertex written since the last reset, or four zeros while no
+    // point has been processed since the last reset or rollback. The reference lives as long as
+    // the renderer.
     virtual const rectangle& getBounds() const = 0;
-    // A new ink data sharing this renderer's vectors (constant time), with a copy of its bounds
-    // (the accumulated ones, also while getBounds() shows zeros). It allocates no store of its
-    // own, so the configuration is not asked for an initial vertex count. It is a view, not a
+    // Effects: a new ink data sharing this renderer's vectors (constant time), with a copy of
+    // its bounds (the accumulated ones, also while getBounds() shows zeros). It is a view, not a
     // copy: geometry the renderer takes in later shows in it too, a live stroke included while
-    // the renderer holds only that stroke. For a copy that stays as it is, append it to an ink
-    // data made by createInkData.
+    // the renderer holds only that stroke; for a copy that stays as it is, append it to an ink
+    // data made by createInkData. No store is allocated, so the configuration is not asked for
+    // an initial vertex count.
+    // Throws: std::bad_alloc.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
-    // Continues on `inkData`'s vectors (constant time) and takes a copy of its bounds: the next
+    // Requires: `inkData` made by this library (createInkData or getInkData).
+    // Effects: continues on its vectors (constant time) with a copy of its bounds: the next
     // addStroke writes behind its last block, and its blocks count as bundled. The point index,
     // the current stroke and the stopped state are kept, so getBounds() shows the adopted bounds
     // only once a point has been processed since the last reset or rollback.
-    // Throws std::invalid_argument when `inkData` is empty or not made by this library.
+    // Throws: std::invalid_argument when `inkData` is empty or not made by this library.
     virtual void setInkData(std::shared_ptr<iink_data> inkData) = 0;
-    // Begins a live stroke: empties the bounds, sets the counters to 0, clears the stopped state
-    // and makes `stroke` current. Blocks and bundles stay until the next updateStroke.
+    // Effects: begins a live stroke: empties the bounds, sets the counters to 0, clears the
+    // stopped state and makes `stroke` current. Blocks and bundles stay until the next
+    // updateStroke.
     virtual void reset(const std::shared_ptr<iink_stroke>& stroke) = 0;
-    // Tessellates the points added to the live stroke since the last call; afterwards the
-    // renderer holds exactly one block from vertex 0 covering the live stroke. A stroke without
-    // points changes nothing.
-    // When the renderer's vectors are shared (getInkData, setInkData) and hold anything besides
-    // its own live stroke (kept strokes, an adopted ink data, an earlier live stroke), the
-    // renderer first continues on copies of them, so that the other holders keep their
-    // geometry; views taken before then no longer follow the renderer.
-    // `stroke` must be the current stroke (given to the last reset or addStroke), since the
-    // points are read from that one: a call for any other stroke, or while no stroke is
-    // current, is ignored and changes nothing. Throws std::invalid_argument (nothing changed)
-    // when `stroke` is empty.
-    // Points with non-finite coordinates or pressures are tessellated without harm; the
-    // geometry they yield is meaningless. A stroke whose getPoints() returns an empty pointer
-    // has no points. The store grows as needed; std::length_error when it would exceed 2^32 - 1
-    // vertices. Exceptions of the host's operations other than max_vertex_reached_exception
-    // pass through; no block is appended for the call then, and no bundle is left over (also
-    // when the exception comes from getMaxVerticesPerBundle). A point list that shrinks while
-    // the call runs gives std::out_of_range rather than a read beyond its end.
+    // Requires: `stroke` is the current stroke (given to the last reset or addStroke); its point
+    // list does not change while the call runs.
+    // Effects: tessellates the points added since the last call; afterwards the renderer holds
+    // exactly one block from vertex 0 covering the live stroke, with its end provisional (the
+    // next call rewrites it), and the bundles of that block. A call for another stroke, while no
+    // stroke is current, or for a stroke without points (or whose getPoints() is empty) changes
+    // nothing. Points with non-finite coordinates or pressures are tessellated without harm
+    // (their geometry is meaningless). The store grows as needed. When the renderer's vectors
+    // are shared (getInkData, setInkData) and hold anything besides its own live stroke (kept
+    // strokes, an adopted ink data, an earlier live stroke), the renderer first continues on
+    // copies of them, so that the other holders keep their geometry; views taken before then no
+    // longer follow the renderer.
+    // Throws: std::invalid_argument (nothing changed) when `stroke` is empty; std::length_error
+    // when the store would exceed 2^32 - 1 vertices; std::out_of_range rather than a read
+    // beyond the count the list gave; exceptions of the host's operations other than
+    // max_vertex_reached_exception pass through. After an exception no block is appended for
+    // the call and no bundle is left over (also when the exception comes from
+    // getMaxVerticesPerBundle); the vertices in the store behind the committed geometry are
+    // then unspecified.
     virtual void updateStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
-    // Tessellates a whole finished stroke behind the kept geometry, appends one block and
-    // bundles it. The stroke becomes current. A stroke without points changes nothing.
-    // The stroke is written where its block starts: a provisional end left by updateStroke is
-    // kept as final geometry in front of it. The stroke always starts right where the last
-    // block ends (at 0 without blocks), so vertices that a block refers to are never overwritten
-    // and no gap opens, whatever moved the renderer's own end (an ink data sharing its vectors
-    // was appended to, kept strokes remain after a reset, another renderer on the same vectors
-    // replaced the blocks, a host exception interrupted an intake); while stopped the counters
-    // stay. Every block already there counts as bundled (append, updateStroke and addStroke
-    // bundle what they add), so only the new block is bundled. The vertex store is sized from
-    // its actual size before anything is written, so such a store is never shrunk or written
-    // past its end.
-    // Throws std::invalid_argument (nothing changed) when `stroke` is empty; otherwise as
+    // Effects: tessellates a whole finished stroke right behind the last block (at 0 without
+    // blocks), commits it, appends one block and bundles it; the stroke becomes current. A
+    // provisional end left by updateStroke is kept as final geometry in front of it. Vertices a
+    // block refers to are never overwritten, and the store is never shrunk or written past its
+    // end. A stroke without points changes nothing. While stopped, the stroke becomes current
+    // but gets no block.
+    // Throws: std::invalid_argument (nothing changed) when `stroke` is empty; otherwise as
     // updateStroke: when a host exception interrupts the call, the blocks and bundles are those
     // from before it.
     virtual void addStroke(const std::shared_ptr<iink_stroke>& stroke) = 0;
-    // Draws the bundles from `firstBundle` (and within it from `firstBlock`) through `engine`.
-    // With `ids` set, first replaces and clears the id target (the size of `viewport`, truncated)
-    // and draws every stroke's id + 1 into it instead. `passThrough` is handed to the engine.
-    // - Each bundle is uploaded into the renderer's vertex buffer, also while the renderer is
-    //   stopped (bundles hold only committed geometry). At most the buffer's vertex count (fixed
-    //   at creation) is copied, and never past the vertex store; a block or piece that does not
-    //   lie wholly inside what was uploaded is not drawn.
-    // - Blocks whose stroke is gone, whose point list is empty or missing, or whose effect the
-    //   engine's cache does not hold are skipped.
-    // - An ids-pass viewport width or height that is negative, NaN, infinite or 2^32 or more
-    //   counts as 0: the id target then has no pixels and the pass finds nothing. The viewport
-    //   itself is handed to the engine as given.
-    // Throws std::invalid_argument when `engine` is empty; nothing changes then. Exceptions of
-    // the engine pass through (an engine may refuse an id target as large as the viewport).
+    // Requires: `viewport` and `shaderVector` as the engine's vertex stage expects them.
+    // Effects: draws the bundles from `firstBundle` (and within it from `firstBlock`) through
+    // `engine`; `passThrough` is handed to the engine. With `ids` set, first replaces and clears
+    // the id target (the size of `viewport`, truncated; a width or height that is negative, NaN,
+    // infinite or 2^32 or more counts as 0) and draws every stroke's id + 1 into it instead.
+    // Each bundle is uploaded into the renderer's vertex buffer (at most its vertex count, fixed
+    // at creation, and never past the store), also while stopped; a piece that does not lie
+    // wholly inside what was uploaded is not drawn, nor are blocks whose stroke is gone, whose
+    // point list is empty or missing, or whose effect the engine's cache does not hold.
+    // Throws: std::invalid_argument (nothing changed) when `engine` is empty; exceptions of the
+    // engine pass through (an engine may refuse an id target as large as the viewport).
     virtual void drawInk(const std::shared_ptr<graphics::iengine>& engine,
                          const float2& shaderVector, const graphics::viewport& viewport,
                          std::uint32_t firstBundle, std::uint32_t firstBlock, bool passThrough,
                          bool ids) = 0;
-    // Reads the first width x height pixels of the id target into a new, independent map; every
-    // cell is written once (read back or set to 0), never cleared first.
-    // `reserved` is ignored. Cells that the id target does not have (no ids pass yet, or a width
-    // or height beyond the target of the last ids pass) are 0 and report no stroke; only pixels
-    // that exist are read. Throws std::runtime_error when the engine's id surface cannot be
-    // viewed as an itexture, std::bad_alloc when the map's cells cannot be allocated (also when
-    // width x height passes 2^32 - 1).
+    // Effects: reads the first width x height pixels of the id target into a new, independent
+    // map, writing every cell once (read back or set to 0); `reserved` is ignored. Cells the id
+    // target does not have (no ids pass yet, or beyond the target of the last ids pass) are 0
+    // and report no stroke.
+    // Throws: std::runtime_error when the engine's id surface cannot be viewed as an itexture;
+    // std::bad_alloc when the cells cannot be allocated (also when width x height passes
+    // 2^32 - 1).
     virtual std::shared_ptr<iink_ids_map> getIdsMap(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t reserved) = 0;
-    // Moves the vertex counters back to the end of the last bundle (0 without bundles), sets the
-    // point index to 0 and clears the stopped state.
+    // Effects: moves the vertex counters back to the end of the last bundle (0 without bundles),
+    // sets the point index to 0 and clears the stopped state; drops what a stopped intake left
+    // behind the bundles.
     virtual void rollback() = 0;
 };
 
