@@ -1,0 +1,46 @@
+#include "tools/inkpad/frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zarn::ink::inkpad {
+
+summary summarize(std::vector<double> samples) {
+    summary s;
+    s.count = samples.size();
+    if (samples.empty()) {
+        return s;
+    }
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    s.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n)));
+    s.p99 = samples[std::max<std::size_t>(rank, 1) - 1];
+    s.max = samples.back();
+    return s;
+}
+
+void frame_stats::addFrame(double milliseconds, bool drawing) {
+    _frames.push_back(milliseconds);
+    if (drawing) {
+        _drawingFrames.push_back(milliseconds);
+    }
+}
+
+std::string frame_stats::report() const {
+    std::string text;
+    auto line = [&text](const char* what, const std::vector<double>& samples) {
+        const summary s = summarize(samples);
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "%s ms: median %.3f, p99 %.3f, max %.3f over %zu\n",
+                      what, s.median, s.p99, s.max, s.count);
+        text += buffer;
+    };
+    line("frame time", _frames);
+    line("frame time while drawing", _drawingFrames);
+    line("input-to-present latency", _latency);
+    return text;
+}
+
+}  // namespace zarn::ink::inkpad

@@ -1,0 +1,41 @@
+#pragma once
+
+// Per-frame timings: how long each frame took to make and present, and how long input waited
+// until the frame that showed it was presented.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zarn::ink::inkpad {
+
+struct summary {
+    std::size_t count = 0;
+    double median = 0.0;
+    double p99 = 0.0;  // the nearest-rank 99th percentile
+    double max = 0.0;
+};
+
+// Nothing but zeros for no samples.
+summary summarize(std::vector<double> samples);
+
+class frame_stats {
+public:
+    void addFrame(double milliseconds, bool drawing);
+    void addLatency(double milliseconds) { _latency.push_back(milliseconds); }
+
+    // The last frame's time and the last latency, for the status line.
+    double lastFrame() const { return _frames.empty() ? 0.0 : _frames.back(); }
+    double lastLatency() const { return _latency.empty() ? 0.0 : _latency.back(); }
+
+    // "frame time ms: median M, p99 P, max X over N frames" and the same for the frames drawn
+    // while a stroke was under the pen and for input-to-present latency.
+    std::string report() const;
+
+private:
+    std::vector<double> _frames;
+    std::vector<double> _drawingFrames;
+    std::vector<double> _latency;
+};
+
+}  // namespace zarn::ink::inkpad

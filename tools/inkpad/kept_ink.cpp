@@ -1,0 +1,150 @@
+#include "tools/inkpad/kept_ink.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace zarn::ink::inkpad {
+
+namespace {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Opaque white, packed alpha, red, green, blue.
+constexpr std::uint32_t paper = 0xffffffffu;
+
+}  // namespace
+
+std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
+                                                             std::uint32_t framebuffer,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height) {
+    engine.setHostFramebuffer(framebuffer, width, height);
+    engine.setRenderSurfaces(nullptr, nullptr, false);
+    auto whole = std::make_shared<graphics::render_target>();
+    whole->viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
+                       0.0f, 1.0f};
+    engine.setViewport(whole, false);
+    return whole;
+}
+
+kept_ink::kept_ink(std::shared_ptr<host::ink_configuration> configuration,
+                   std::shared_ptr<graphics::gl::igl_engine> engine)
+    : _configuration(std::move(configuration)), _engine(std::move(engine)) {
+    _renderer = createInkRenderer(_configuration, _engine);
+}
+
+void kept_ink::apply(const document_change& change, pad_document& document) {
+    _idsValid = false;
+    if (change.arrive != nullptr && change.arrive->ink) {
+        std::shared_ptr<iink_data> left = _renderer->getInkData();
+        _renderer->setInkData(change.arrive->ink);
+        document.keepSnapshot(change.arrive, nullptr);  // live again: it will change
+        document.keepSnapshot(change.leave, std::move(left));
+        _fullRedraw = true;
+        return;
+    }
+    if (change.what == document_change::kind::appended) {
+        // Where the new block lands: behind the last block of the last bundle, or at the start
+        // of a new bundle, which drawing from the last bundle reaches as well.
+        std::shared_ptr<iink_data> ink = _renderer->getInkData();
+        const std::uint32_t bundles = ink->getBundleCount();
+        const std::uint32_t bundle = bundles == 0 ? 0 : bundles - 1;
+        const std::uint32_t block = bundles == 0 ? 0 : ink->getBlockCount(bundle);
+        _renderer->addStroke(change.appended);
+        if (!_pending) {
+            _pending = true;
+            _pendingBundle = bundle;
+            _pendingBlock = block;
+        }
+        return;
+    }
+    std::shared_ptr<iink_data> left = _renderer->getInkData();
+    rebuild(document.strokes());
+    document.keepSnapshot(change.leave, std::move(left));
+}
+
+void kept_ink::rebuild(const std::vector<stroke_ptr>& strokes) {
+    const auto start = std::chrono::steady_clock::now();
+    _renderer->setInkData(createInkData(_configuration));
+    for (const stroke_ptr& stroke : strokes) {
+        _renderer->addStroke(stroke);
+    }
+    _rebuildMs = millisecondsSince(start);
+    _fullRedraw = true;
+    _idsValid = false;
+}
+
+bool kept_ink::updateLayer(dry_layer& layer, const canvas_view& view) {
+    if (!_fullRedraw && !_pending) {
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto width = static_cast<float>(layer.width());
+    const auto height = static_cast<float>(layer.height());
+    auto whole = bindHostFramebuffer(*_engine, layer.framebuffer(), layer.width(), layer.height());
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = view.viewport(width, height);
+    std::shared_ptr<graphics::iengine> engine = _engine;
+    if (_fullRedraw) {
+        _engine->clear(1, paper, 1.0f, 0);
+        _engine->setViewport(area, false);
+        _renderer->drawInk(engine, view.shaderVector(width, height), area->viewport, 0, 0, false,
+                           false);
+    } else {
+        _engine->setViewport(area, false);
+        _renderer->drawInk(engine, view.shaderVector(width, height), area->viewport, _pendingBundle,
+                           _pendingBlock, false, false);
+    }
+    if (_fullRedraw) {
+        glFinish();  // so that the time measured is the drawing's, not the next frame's
+        _fullRedrawMs = millisecondsSince(start);
+    }
+    _fullRedraw = false;
+    _pending = false;
+    return true;
+}
+
+std::set<std::uint32_t> kept_ink::idsIn(const canvas_view& view, std::uint32_t width,
+                                        std::uint32_t height, int x1, int y1, int x2, int y2) {
+    std::set<std::uint32_t> found;
+    if (width == 0 || height == 0) {
+        return found;
+    }
+    if (!_idsValid) {
+        std::shared_ptr<graphics::iengine> engine = _engine;
+        const auto w = static_cast<float>(width);
+        const auto h = static_cast<float>(height);
+        _renderer->drawInk(engine, view.shaderVector(w, h), view.viewport(w, h), 0, 0, false, true);
+        _ids = _renderer->getIdsMap(width, height, 0);
+        _idsValid = true;
+    }
+    const int maxX = static_cast<int>(width) - 1;
+    const int maxY = static_cast<int>(height) - 1;
+    x1 = std::clamp(x1, 0, maxX);
+    x2 = std::clamp(x2, 0, maxX);
+    y1 = std::clamp(y1, 0, maxY);
+    y2 = std::clamp(y2, 0, maxY);
+    std::map<unsigned int, bool> ids;
+    _ids->findIds(static_cast<std::uint32_t>(std::min(x1, x2)),
+                  static_cast<std::uint32_t>(std::min(y1, y2)),
+                  static_cast<std::uint32_t>(std::max(x1, x2)),
+                  static_cast<std::uint32_t>(std::max(y1, y2)), ids);
+    for (const auto& [id, hit] : ids) {
+        found.insert(id);
+    }
+    return found;
+}
+
+std::uint64_t kept_ink::vertexCount() {
+    auto data = std::dynamic_pointer_cast<ink_data>(_renderer->getInkData());
+    if (!data || data->blocks->empty()) {
+        return 0;
+    }
+    const auto& last = data->blocks->back();
+    return std::uint64_t{last.start} + last.count;
+}
+
+}  // namespace zarn::ink::inkpad

@@ -1,0 +1,78 @@
+#pragma once
+
+// The finished ink of the page: the kept renderer, which holds the geometry of every stroke on
+// the page, and the dry layer it is drawn into.
+//
+// - A stroke added at pen-up goes to the renderer with addStroke and only its block is drawn
+//   into the layer (drawInk from the bundle and block where it landed).
+// - Any other change replaces the renderer's geometry: with a frozen snapshot of the history
+//   when there is one (setInkData, constant time), otherwise rebuilt from the strokes (the ink
+//   data cannot drop blocks). The geometry left behind is handed to the history as a snapshot:
+//   after setInkData no renderer shares its vectors any more, so it stays as it is.
+// - The layer is drawn whole only when the geometry was replaced or the view changed.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engines/gl/gl_engine.h"
+#include "host/ink_configuration.h"
+#include "tools/inkpad/canvas_view.h"
+#include "tools/inkpad/dry_layer.h"
+#include "tools/inkpad/pad_document.h"
+
+namespace zarn::ink::inkpad {
+
+class kept_ink {
+public:
+    kept_ink(std::shared_ptr<host::ink_configuration> configuration,
+             std::shared_ptr<graphics::gl::igl_engine> engine);
+
+    // Brings the geometry up to the document after `change`.
+    void apply(const document_change& change, pad_document& document);
+    // Makes the geometry that of `strokes`, drawn in order (and asks for a full redraw).
+    void rebuild(const std::vector<stroke_ptr>& strokes);
+    // The view or the layer's size changed: the layer must be drawn whole.
+    void invalidate() { _fullRedraw = true, _idsValid = false; }
+    bool fullRedrawPending() const { return _fullRedraw; }
+
+    // Draws what is pending into `layer` under `view`: everything, or only the strokes added
+    // since the last call. Returns whether anything was drawn.
+    bool updateLayer(dry_layer& layer, const canvas_view& view);
+
+    // The ids of the strokes drawn in drawable pixels x1..x2, y1..y2 (both included), from an
+    // ids pass made when the geometry or the view last changed. Leaves the id target bound.
+    std::set<std::uint32_t> idsIn(const canvas_view& view, std::uint32_t width,
+                                  std::uint32_t height, int x1, int y1, int x2, int y2);
+
+    // Vertices in use by the kept geometry.
+    std::uint64_t vertexCount();
+    // The time the last rebuild and the last full redraw took, in milliseconds.
+    double lastRebuildMs() const { return _rebuildMs; }
+    double lastFullRedrawMs() const { return _fullRedrawMs; }
+
+    const std::shared_ptr<iink_renderer>& renderer() const { return _renderer; }
+
+private:
+    std::shared_ptr<host::ink_configuration> _configuration;
+    std::shared_ptr<graphics::gl::igl_engine> _engine;
+    std::shared_ptr<iink_renderer> _renderer;
+    bool _fullRedraw = true;
+    bool _pending = false;  // strokes added since the last draw, from the position below
+    std::uint32_t _pendingBundle = 0;
+    std::uint32_t _pendingBlock = 0;
+    bool _idsValid = false;
+    std::shared_ptr<iink_ids_map> _ids;
+    double _rebuildMs = 0.0;
+    double _fullRedrawMs = 0.0;
+};
+
+// Sets the engine to draw into `framebuffer` of width x height through `view`'s viewport and
+// returns the target whose viewport covers it, for clearing.
+std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
+                                                             std::uint32_t framebuffer,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height);
+
+}  // namespace zarn::ink::inkpad
