@@ -7,6 +7,7 @@
 #include "tools/inkpad/frame_stats.h"
 #include "tools/inkpad/input_script.h"
 #include "tools/inkpad/speed_pressure.h"
+#include "tools/inkpad/stroke_hits.h"
 
 namespace zarn::ink::inkpad {
 namespace {
@@ -153,6 +154,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"steps\""},
         bad_script{"flagType", R"({"events": [{"do": "ui", "value": 1}]})", "true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Three strokes: a horizontal line of half width 2 from (0, 0) to (100, 0) with two points, a
+// dot at (50, 50) of half width 4, and a thin line at pressure 0 (drawn at a tenth of its width).
+std::vector<stroke_ptr> hitPage() {
+    auto line = std::make_shared<host::ink_stroke>(1);
+    line->setWidth(2.0f);
+    line->append(0, 0, 1.0f);
+    line->append(100, 0, 1.0f);
+    auto dot = std::make_shared<host::ink_stroke>(2);
+    dot->setWidth(4.0f);
+    dot->append(50, 50, 1.0f);
+    auto thin = std::make_shared<host::ink_stroke>(3);
+    thin->setWidth(10.0f);
+    thin->append(0, 100, 0.0f);
+    thin->append(100, 100, 0.0f);
+    return {line, dot, thin};
+}
+
+struct hit_case {
+    const char* name;
+    float x1, y1, x2, y2, radius;
+    std::set<std::uint32_t> expected;
+};
+
+class eraser_hits : public ::testing::TestWithParam<hit_case> {};
+
+TEST_P(eraser_hits, findTheStrokesWhoseInkThePathTouches) {
+    const hit_case& c = GetParam();
+    EXPECT_EQ(strokesNearSegment(hitPage(), c.x1, c.y1, c.x2, c.y2, c.radius), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, eraser_hits,
+    ::testing::Values(hit_case{"onTheLine", 50, 0, 50, 0, 0, {1}},
+                      hit_case{"withinHalfWidthPlusRadius", 50, 4.9f, 50, 4.9f, 3, {1}},
+                      hit_case{"beyondIt", 50, 5.1f, 50, 5.1f, 3, {}},
+                      hit_case{"pastTheEndCap", 104, 0, 104, 0, 1, {}},
+                      hit_case{"pathCrossingBetweenPoints", 30, -40, 30, 40, 0, {1}},
+                      hit_case{"aDot", 53, 50, 53, 50, 0, {2}},
+                      hit_case{"thinEndsKeepATenth", 50, 100.9f, 50, 100.9f, 0, {3}},
+                      hit_case{"everything", 50, -10, 50, 110, 0, {1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(selection_hits, rectangleFindsInkInsideOrCrossingIt) {
+    const auto page = hitPage();
+    EXPECT_EQ(strokesInRect(page, {40, -10, 60, 10}), (std::set<std::uint32_t>{1}));  // no point in
+    EXPECT_EQ(strokesInRect(page, {60, 60, 40, 40}), (std::set<std::uint32_t>{2}));   // any corners
+    EXPECT_EQ(strokesInRect(page, {55, 55, 70, 70}),
+              (std::set<std::uint32_t>{}));  // dot's reach ends
+    EXPECT_EQ(strokesInRect(page, {-1000, -1000, 1000, 1000}), (std::set<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(segmentDistance(0, 0, 10, 10, 0, 10, 10, 0), 0.0f);
+    EXPECT_EQ(segmentDistance(0, 0, 10, 0, 0, 3, 10, 3), 3.0f);
+}
 
 }  // namespace
 }  // namespace zarn::ink::inkpad

@@ -34,6 +34,13 @@ int spawn(const std::string& display, std::vector<std::string> arguments, int ou
         if (!display.empty()) {
             setenv("DISPLAY", display.c_str(), 1);
         }
+        // Under the sanitizers: SDL's X11 and D-Bus libraries keep allocations until exit and
+        // are unloaded before LeakSanitizer looks, so their leaks cannot be told apart by
+        // library name. Leak checking is off for programs in a window; everything else of
+        // AddressSanitizer stays on.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        asan += asan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
         const int nothing = open("/dev/null", O_RDWR);
         dup2(nothing, 0);
         dup2(outputFd >= 0 ? outputFd : nothing, 1);

@@ -37,7 +37,6 @@ kept_ink::kept_ink(std::shared_ptr<host::ink_configuration> configuration,
 }
 
 void kept_ink::apply(const document_change& change, pad_document& document) {
-    _idsValid = false;
     if (change.arrive != nullptr && change.arrive->ink) {
         std::shared_ptr<iink_data> left = _renderer->getInkData();
         _renderer->setInkData(change.arrive->ink);
@@ -74,7 +73,6 @@ void kept_ink::rebuild(const std::vector<stroke_ptr>& strokes) {
     }
     _rebuildMs = millisecondsSince(start);
     _fullRedraw = true;
-    _idsValid = false;
 }
 
 bool kept_ink::updateLayer(dry_layer& layer, const canvas_view& view) {
@@ -105,37 +103,6 @@ bool kept_ink::updateLayer(dry_layer& layer, const canvas_view& view) {
     _fullRedraw = false;
     _pending = false;
     return true;
-}
-
-std::set<std::uint32_t> kept_ink::idsIn(const canvas_view& view, std::uint32_t width,
-                                        std::uint32_t height, int x1, int y1, int x2, int y2) {
-    std::set<std::uint32_t> found;
-    if (width == 0 || height == 0) {
-        return found;
-    }
-    if (!_idsValid) {
-        std::shared_ptr<graphics::iengine> engine = _engine;
-        const auto w = static_cast<float>(width);
-        const auto h = static_cast<float>(height);
-        _renderer->drawInk(engine, view.shaderVector(w, h), view.viewport(w, h), 0, 0, false, true);
-        _ids = _renderer->getIdsMap(width, height, 0);
-        _idsValid = true;
-    }
-    const int maxX = static_cast<int>(width) - 1;
-    const int maxY = static_cast<int>(height) - 1;
-    x1 = std::clamp(x1, 0, maxX);
-    x2 = std::clamp(x2, 0, maxX);
-    y1 = std::clamp(y1, 0, maxY);
-    y2 = std::clamp(y2, 0, maxY);
-    std::map<unsigned int, bool> ids;
-    _ids->findIds(static_cast<std::uint32_t>(std::min(x1, x2)),
-                  static_cast<std::uint32_t>(std::min(y1, y2)),
-                  static_cast<std::uint32_t>(std::max(x1, x2)),
-                  static_cast<std::uint32_t>(std::max(y1, y2)), ids);
-    for (const auto& [id, hit] : ids) {
-        found.insert(id);
-    }
-    return found;
 }
 
 std::uint64_t kept_ink::vertexCount() {

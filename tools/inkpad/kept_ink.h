@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "engines/gl/gl_engine.h"
@@ -34,17 +33,12 @@ public:
     // Makes the geometry that of `strokes`, drawn in order (and asks for a full redraw).
     void rebuild(const std::vector<stroke_ptr>& strokes);
     // The view or the layer's size changed: the layer must be drawn whole.
-    void invalidate() { _fullRedraw = true, _idsValid = false; }
+    void invalidate() { _fullRedraw = true; }
     bool fullRedrawPending() const { return _fullRedraw; }
 
     // Draws what is pending into `layer` under `view`: everything, or only the strokes added
     // since the last call. Returns whether anything was drawn.
     bool updateLayer(dry_layer& layer, const canvas_view& view);
-
-    // The ids of the strokes drawn in drawable pixels x1..x2, y1..y2 (both included), from an
-    // ids pass made when the geometry or the view last changed. Leaves the id target bound.
-    std::set<std::uint32_t> idsIn(const canvas_view& view, std::uint32_t width,
-                                  std::uint32_t height, int x1, int y1, int x2, int y2);
 
     // Vertices in use by the kept geometry.
     std::uint64_t vertexCount();
@@ -62,8 +56,6 @@ private:
     bool _pending = false;  // strokes added since the last draw, from the position below
     std::uint32_t _pendingBundle = 0;
     std::uint32_t _pendingBlock = 0;
-    bool _idsValid = false;
-    std::shared_ptr<iink_ids_map> _ids;
     double _rebuildMs = 0.0;
     double _fullRedrawMs = 0.0;
 };

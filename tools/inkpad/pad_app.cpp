@@ -32,6 +32,7 @@
 #include "tools/inkpad/pad_document.h"
 #include "tools/inkpad/pad_files.h"
 #include "tools/inkpad/speed_pressure.h"
+#include "tools/inkpad/stroke_hits.h"
 
 namespace zarn::ink::inkpad {
 
@@ -48,7 +49,7 @@ const ImVec4 codeColors[] = {
     {0, 0, 1, 1}, {0, 0.5f, 0, 1}, {1, 0, 1, 1},
 };
 
-constexpr float eraserRadius = 6.0f;  // drawable pixels around the eraser's path
+constexpr float eraserRadius = 6.0f;  // drawable pixels around the eraser's path, at any zoom
 constexpr float defaultPenWidth = 1.5f;
 constexpr float defaultHighlighterWidth = 8.0f;
 constexpr std::uint32_t maxExportSide = 8192;
@@ -721,23 +722,11 @@ void pad_app::endStroke() {
 // ---- erasing and selecting ---------------------------------------------------------------
 
 void pad_app::eraseAlong(float x1, float y1, float x2, float y2) {
-    std::set<std::uint32_t> hits;
-    const float length = std::hypot(x2 - x1, y2 - y1);
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / eraserRadius)));
-    const auto r = static_cast<int>(eraserRadius);
-    for (int s = 0; s <= steps; ++s) {
-        const float f = static_cast<float>(s) / static_cast<float>(steps);
-        const auto x = static_cast<int>(std::lround(x1 + (x2 - x1) * f));
-        const auto y = static_cast<int>(std::lround(y1 + (y2 - y1) * f));
-        auto found =
-            _kept->idsIn(_view, _drawableWidth, _drawableHeight, x - r, y - r, x + r, y + r);
-        hits.insert(found.begin(), found.end());
-    }
+    const std::set<std::uint32_t> hits =
+        strokesNearSegment(_document.strokes(), _view.toPageX(x1), _view.toPageY(y1),
+                           _view.toPageX(x2), _view.toPageY(y2), eraserRadius / _view.zoom());
     if (hits.empty()) {
         return;
-    }
-    for (std::uint32_t id : hits) {
-        _selection.erase(id);
     }
     auto change = _document.erase(hits, _erasedInGesture);
     if (change) {
@@ -747,9 +736,8 @@ void pad_app::eraseAlong(float x1, float y1, float x2, float y2) {
 }
 
 void pad_app::selectBand() {
-    _selection =
-        _kept->idsIn(_view, _drawableWidth, _drawableHeight, static_cast<int>(_startX),
-                     static_cast<int>(_startY), static_cast<int>(_lastX), static_cast<int>(_lastY));
+    _selection = strokesInRect(_document.strokes(), {_view.toPageX(_startX), _view.toPageY(_startY),
+                                                     _view.toPageX(_lastX), _view.toPageY(_lastY)});
     updateSelectionBounds();
 }
 
@@ -1056,7 +1044,7 @@ void pad_app::drawUi() {
             }
             ImGui::PopID();
         }
-        ImGui::SameLine();
+        // Second row: the pen's settings, the history, the files.
         ImGui::SetNextItemWidth(110);
         float& width = _tool == tool::highlighter ? _highlighterWidth : _penWidth;
         ImGui::SliderFloat("width", &width, 0.25f, 40.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
