@@ -14,7 +14,9 @@ namespace {
 
 TEST(canvas_view, zoomKeepsThePagePointUnderThePointer) {
     canvas_view view;
-    view.panBy(13.0f, -7.0f);
+    view.setWindow(800.0f, 600.0f, 16384.0f);
+    view.zoomAround(0, 0, 4.0f);
+    view.panBy(-613.0f, -207.0f);
     for (float factor : {1.1f, 3.0f, 0.5f, 0.9f}) {
         const float pageX = view.toPageX(321.0f), pageY = view.toPageY(123.0f);
         view.zoomAround(321.0f, 123.0f, factor);
@@ -23,31 +25,49 @@ TEST(canvas_view, zoomKeepsThePagePointUnderThePointer) {
         EXPECT_NEAR(view.toScreenY(pageY), 123.0f, 0.5f);
         EXPECT_EQ(view.panX(), std::round(view.panX()));
     }
-    // Many small moves add up to their sum, not to a sum of roundings.
-    canvas_view panned;
-    for (int i = 0; i < 20; ++i) {
-        panned.panBy(0.5f, 2.5f);
-    }
-    EXPECT_EQ(panned.panX(), 10.0f);
-    EXPECT_EQ(panned.panY(), 50.0f);
     view.zoomAround(0, 0, 1e9f);
     EXPECT_EQ(view.zoom(), canvas_view::maxZoom);
     view.zoomAround(0, 0, std::nanf(""));
     EXPECT_EQ(view.zoom(), canvas_view::maxZoom);
 }
 
-TEST(canvas_view, fitCentresThePageAndMapsItThroughTheViewport) {
+TEST(canvas_view, panStopsAtThePageCornerAndTheViewportLimit) {
     canvas_view view;
-    view.fit({100.0f, 50.0f, 300.0f, 150.0f}, 800.0f, 600.0f, 0.0f);
+    view.setWindow(800.0f, 600.0f, 4096.0f);
+    // Many small moves add up to their sum, not to a sum of roundings.
+    for (int i = 0; i < 20; ++i) {
+        view.panBy(-0.5f, -2.5f);
+    }
+    EXPECT_EQ(view.panX(), -10.0f);
+    EXPECT_EQ(view.panY(), -50.0f);
+    view.panBy(100.0f, 100.0f);  // the page's corner stays at the window's
+    EXPECT_EQ(view.panX(), 0.0f);
+    EXPECT_EQ(view.panY(), 0.0f);
+    view.panBy(-1e6f, -1e6f);  // the viewport, from the corner to the far edge, stays drawable
+    EXPECT_EQ(view.viewport().width, 4096.0f);
+    EXPECT_EQ(view.viewport().height, 4096.0f);
+    EXPECT_EQ(view.panX(), 800.0f - 4096.0f);
+}
+
+TEST(canvas_view, fitShowsThePageAndTheEngineMapsItThere) {
+    canvas_view view;
+    view.setWindow(800.0f, 600.0f, 16384.0f);
+    view.fit({100.0f, 50.0f, 300.0f, 150.0f}, 0.0f);
     EXPECT_EQ(view.zoom(), 4.0f);  // 200 x 100 into 800 x 600: the width decides
     EXPECT_EQ(view.toScreenX(100.0f), 0.0f);
     EXPECT_EQ(view.toScreenX(300.0f), 800.0f);
     EXPECT_EQ(view.toScreenY(100.0f), 300.0f);  // the page's middle row is the window's
     // What the engine makes of it: pixel = left + (x * sx) * width / 2.
-    const graphics::viewport v = view.viewport(800.0f, 600.0f);
-    const float2 s = view.shaderVector(800.0f, 600.0f);
-    EXPECT_EQ(v.left + 300.0f * s.x * v.width / 2.0f, 800.0f);
-    EXPECT_EQ(v.top + 100.0f * s.y * v.height / 2.0f, 300.0f);
+    const graphics::viewport v = view.viewport();
+    const float2 s = view.shaderVector();
+    EXPECT_FLOAT_EQ(v.left + 300.0f * s.x * v.width / 2.0f, 800.0f);
+    EXPECT_FLOAT_EQ(v.top + 100.0f * s.y * v.height / 2.0f, 300.0f);
+    EXPECT_EQ(v.left + v.width, 800.0f);  // the viewport reaches the window's far edge
+    EXPECT_EQ(v.top + v.height, 600.0f);
+    // A page at the origin, smaller than the window, keeps its corner at the window's.
+    view.fit({0.0f, 0.0f, 100.0f, 100.0f}, 0.0f);
+    EXPECT_EQ(view.panX(), 0.0f);
+    EXPECT_EQ(view.zoom(), 6.0f);
 }
 
 TEST(speed_pressure, slowIsWideFastIsThinAndOffIsOne) {

@@ -250,5 +250,61 @@ TEST(window_real_input, xdotoolDragDrawsOneStroke) {
     fs::remove_all(dir, ignored);
 }
 
+// A pad that ends with unsaved work leaves it in the autosave, written while it ran; the next
+// start without a file opens it again. Export writes the page as PNG.
+TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
+    std::string why;
+    x_server* server = x_server::shared(why);
+    if (server == nullptr) {
+        GTEST_SKIP() << "no X server for the window tests: " << why;
+    }
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("inkpad_autosave_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path autosave = dir / "state" / "autosave.json", exported = dir / "page.png",
+                   saved = dir / "recovered.json";
+    {
+        std::ofstream(dir / "draw.json")
+            << R"({"events": [{"do": "color", "value": 2}, )" << drag(100, 100, 300, 150)
+            << R"(, {"t": 700, "do": "export", "path": ")" << exported.string() << R"("}]})";
+        std::ofstream(dir / "recover.json")
+            << R"({"events": [{"t": 50, "do": "save", "path": ")" << saved.string() << R"("}]})";
+    }
+    const std::vector<std::string> common = {"--no-ui",    "--size",          "640x480",
+                                             "--autosave", autosave.string(), "--autosave-seconds",
+                                             "0.2"};
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), INKPAD_PATH);
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        return arguments;
+    };
+    run_result drew = runOn(server->display(), with({"--script", (dir / "draw.json").string()}),
+                            std::chrono::seconds(60));
+    ASSERT_EQ(drew.exitCode, 0) << drew.output;
+    ASSERT_TRUE(fs::exists(autosave)) << drew.output;
+    EXPECT_EQ(host::readJsonInk(autosave).strokes.size(), 1u);
+
+    host::rgba_image page = host::readPng(exported);
+    std::size_t red = 0;
+    for (std::size_t i = 0; i < page.pixels.size(); i += 4) {
+        red += page.pixels[i] > 200 && page.pixels[i + 1] < 80 && page.pixels[i + 2] < 80;
+    }
+    EXPECT_GT(red, 100u);  // the stroke, on white
+
+    run_result recovered =
+        runOn(server->display(), with({"--script", (dir / "recover.json").string()}),
+              std::chrono::seconds(60));
+    ASSERT_EQ(recovered.exitCode, 0) << recovered.output;
+    EXPECT_NE(recovered.output.find("recovered unsaved work"), std::string::npos)
+        << recovered.output;
+    host::ink_document back = host::readJsonInk(saved);
+    ASSERT_EQ(back.strokes.size(), 1u);
+    EXPECT_NEAR(back.strokes[0]->points()->points().front().x, 100.0f, 0.5f);
+    // Saved at the end: nothing is left to recover.
+    EXPECT_FALSE(fs::exists(autosave));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace zarn::ink::inkpad::test

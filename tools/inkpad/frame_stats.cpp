@@ -28,6 +28,13 @@ void frame_stats::addFrame(double milliseconds, bool drawing) {
     }
 }
 
+void frame_stats::addLatency(double milliseconds, bool drawing) {
+    _latency.push_back(milliseconds);
+    if (drawing) {
+        _drawingLatency.push_back(milliseconds);
+    }
+}
+
 std::string frame_stats::report() const {
     std::string text;
     auto line = [&text](const char* what, const std::vector<double>& samples) {
@@ -40,6 +47,7 @@ std::string frame_stats::report() const {
     line("frame time", _frames);
     line("frame time while drawing", _drawingFrames);
     line("input-to-present latency", _latency);
+    line("input-to-present latency while drawing", _drawingLatency);
     return text;
 }
 

@@ -22,20 +22,22 @@ summary summarize(std::vector<double> samples);
 class frame_stats {
 public:
     void addFrame(double milliseconds, bool drawing);
-    void addLatency(double milliseconds) { _latency.push_back(milliseconds); }
+    // `drawing`: the input arrived while a stroke was under the pen.
+    void addLatency(double milliseconds, bool drawing);
 
     // The last frame's time and the last latency, for the status line.
     double lastFrame() const { return _frames.empty() ? 0.0 : _frames.back(); }
     double lastLatency() const { return _latency.empty() ? 0.0 : _latency.back(); }
 
-    // "frame time ms: median M, p99 P, max X over N frames" and the same for the frames drawn
-    // while a stroke was under the pen and for input-to-present latency.
+    // "frame time ms: median M, p99 P, max X over N", the same for the frames drawn while a
+    // stroke was under the pen, and for input-to-present latency, all of it and while drawing.
     std::string report() const;
 
 private:
     std::vector<double> _frames;
     std::vector<double> _drawingFrames;
     std::vector<double> _latency;
+    std::vector<double> _drawingLatency;
 };
 
 }  // namespace zarn::ink::inkpad

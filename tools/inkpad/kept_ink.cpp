@@ -80,20 +80,17 @@ bool kept_ink::updateLayer(dry_layer& layer, const canvas_view& view) {
         return false;
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto width = static_cast<float>(layer.width());
-    const auto height = static_cast<float>(layer.height());
     auto whole = bindHostFramebuffer(*_engine, layer.framebuffer(), layer.width(), layer.height());
     auto area = std::make_shared<graphics::render_target>();
-    area->viewport = view.viewport(width, height);
+    area->viewport = view.viewport();
     std::shared_ptr<graphics::iengine> engine = _engine;
     if (_fullRedraw) {
         _engine->clear(1, paper, 1.0f, 0);
         _engine->setViewport(area, false);
-        _renderer->drawInk(engine, view.shaderVector(width, height), area->viewport, 0, 0, false,
-                           false);
+        _renderer->drawInk(engine, view.shaderVector(), area->viewport, 0, 0, false, false);
     } else {
         _engine->setViewport(area, false);
-        _renderer->drawInk(engine, view.shaderVector(width, height), area->viewport, _pendingBundle,
+        _renderer->drawInk(engine, view.shaderVector(), area->viewport, _pendingBundle,
                            _pendingBlock, false, false);
     }
     if (_fullRedraw) {

@@ -93,9 +93,11 @@ private:
 
     // Other tools.
     void eraseAlong(float x1, float y1, float x2, float y2);
+    void erasePending();
     void selectBand();
     void updateSelectionBounds();
     bool insideSelection(float pageX, float pageY) const;
+    void moveSelectionTo(float x, float y);
 
     // Document changes.
     void apply(const std::optional<document_change>& change);
@@ -166,6 +168,7 @@ private:
     float _startX = 0.0f;
     float _startY = 0.0f;
     bool _erasedInGesture = false;
+    std::set<std::uint32_t> _pendingErase;
     std::set<std::uint32_t> _selection;
     page_rect _selectionBounds{0, 0, 0, 0};
     float _moveDx = 0.0f;  // page units
@@ -317,6 +320,10 @@ void pad_app::resizeToDrawable() {
     _drawableWidth = static_cast<std::uint32_t>(w);
     _drawableHeight = static_cast<std::uint32_t>(h);
     _layer->resize(_drawableWidth, _drawableHeight);
+    GLint limits[2] = {16384, 16384};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+    _view.setWindow(static_cast<float>(w), static_cast<float>(h),
+                    static_cast<float>(std::min(limits[0], limits[1])));
     _kept->invalidate();
 }
 
@@ -451,6 +458,10 @@ void pad_app::handleWindowEvent(const SDL_Event& event) {
 
 // The one entry for window events and script events alike.
 void pad_app::handle(const input_event& event) {
+    // Hits of an eraser drag that ended are applied before anything that follows it.
+    if (_gesture != gesture::erasing) {
+        erasePending();
+    }
     if (event.what != input_event::kind::command) {
         _pendingInputTimes.push_back(event.timeMs);
     }
@@ -553,8 +564,7 @@ void pad_app::moveTo(const input_event& event) {
             _kept->invalidate();
             break;
         case gesture::moving:
-            _moveDx = (x - _startX) / _view.zoom();
-            _moveDy = (y - _startY) / _view.zoom();
+            moveSelectionTo(x, y);
             break;
         case gesture::banding:
         case gesture::none:
@@ -582,8 +592,7 @@ void pad_app::release(const input_event& event) {
             selectBand();
             break;
         case gesture::moving: {
-            _moveDx = (x - _startX) / _view.zoom();
-            _moveDy = (y - _startY) / _view.zoom();
+            moveSelectionTo(x, y);
             apply(_document.move(_selection, _moveDx, _moveDy));
             _moveDx = _moveDy = 0.0f;
             updateSelectionBounds();
@@ -725,10 +734,16 @@ void pad_app::eraseAlong(float x1, float y1, float x2, float y2) {
     const std::set<std::uint32_t> hits =
         strokesNearSegment(_document.strokes(), _view.toPageX(x1), _view.toPageY(y1),
                            _view.toPageX(x2), _view.toPageY(y2), eraserRadius / _view.zoom());
-    if (hits.empty()) {
+    _pendingErase.insert(hits.begin(), hits.end());
+}
+
+void pad_app::erasePending() {
+    // Once a frame: each erase rebuilds the kept ink and redraws the layer.
+    if (_pendingErase.empty()) {
         return;
     }
-    auto change = _document.erase(hits, _erasedInGesture);
+    auto change = _document.erase(_pendingErase, _erasedInGesture);
+    _pendingErase.clear();
     if (change) {
         _erasedInGesture = true;
         apply(change);
@@ -762,6 +777,12 @@ void pad_app::updateSelectionBounds() {
 bool pad_app::insideSelection(float pageX, float pageY) const {
     return pageX >= _selectionBounds.x1 && pageX <= _selectionBounds.x2 &&
            pageY >= _selectionBounds.y1 && pageY <= _selectionBounds.y2;
+}
+
+void pad_app::moveSelectionTo(float x, float y) {
+    // The page has no ink left of or above its origin: the selection stops at the edges.
+    _moveDx = std::max((x - _startX) / _view.zoom(), -std::max(_selectionBounds.x1, 0.0f));
+    _moveDy = std::max((y - _startY) / _view.zoom(), -std::max(_selectionBounds.y1, 0.0f));
 }
 
 void pad_app::deleteSelection() {
@@ -800,8 +821,7 @@ host::ink_canvas pad_app::pageCanvas() const {
 
 void pad_app::fitToPage() {
     const host::ink_canvas page = pageCanvas();
-    _view.fit({page.x, page.y, page.x + page.width, page.y + page.height},
-              static_cast<float>(_drawableWidth), static_cast<float>(_drawableHeight), 24.0f);
+    _view.fit({page.x, page.y, page.x + page.width, page.y + page.height}, 24.0f);
     _kept->invalidate();
 }
 
@@ -840,11 +860,14 @@ void pad_app::saveFile(const std::filesystem::path& path) {
 
 void pad_app::exportPng(const std::filesystem::path& path) {
     try {
+        // Nothing lies left of or above the page's corner at the origin (canvas_view.h).
         const host::ink_canvas page = pageCanvas();
-        const auto width = std::clamp<std::uint32_t>(
-            static_cast<std::uint32_t>(std::ceil(page.width)), 1, maxExportSide);
-        const auto height = std::clamp<std::uint32_t>(
-            static_cast<std::uint32_t>(std::ceil(page.height)), 1, maxExportSide);
+        const float x = std::max(std::floor(page.x), 0.0f);
+        const float y = std::max(std::floor(page.y), 0.0f);
+        const auto width = static_cast<std::uint32_t>(
+            std::clamp(std::ceil(page.x + page.width - x), 1.0f, float(maxExportSide)));
+        const auto height = static_cast<std::uint32_t>(
+            std::clamp(std::ceil(page.y + page.height - y), 1.0f, float(maxExportSide)));
         auto target = std::make_shared<graphics::render_target>();
         target->colorSurface = _engine->createColorTarget(width, height);
         target->viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
@@ -852,16 +875,16 @@ void pad_app::exportPng(const std::filesystem::path& path) {
         _engine->setRenderSurfaces(target->colorSurface, nullptr, false);
         _engine->setViewport(target, false);
         _engine->clear(1, 0xffffffffu, 1.0f, 0);
+        // The viewport starts at the page's origin, above and left of the image.
         auto area = std::make_shared<graphics::render_target>();
         area->colorSurface = target->colorSurface;
-        area->viewport = target->viewport;
-        area->viewport.left = -std::round(page.x);
-        area->viewport.top = -std::round(page.y);
+        area->viewport = {-x,   -y,  static_cast<float>(width) + x, static_cast<float>(height) + y,
+                          0.0f, 1.0f};
         _engine->setViewport(area, false);
         std::shared_ptr<graphics::iengine> engine = _engine;
-        _kept->renderer()->drawInk(
-            engine, {2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height)},
-            area->viewport, 0, 0, false, false);
+        _kept->renderer()->drawInk(engine,
+                                   {2.0f / area->viewport.width, 2.0f / area->viewport.height},
+                                   area->viewport, 0, 0, false, false);
         host::rgba_image image;
         image.width = width;
         image.height = height;
@@ -942,6 +965,7 @@ void pad_app::frame() {
             _running = false;
         }
     }
+    erasePending();
     if (_liveDirty && _stroke) {
         _live->updateStroke(_stroke);
         _liveDirty = false;
@@ -953,16 +977,13 @@ void pad_app::frame() {
 
     // The frame: the dry layer, the stroke under the pen, the tool bar.
     _layer->copyTo(0);
-    const auto width = static_cast<float>(_drawableWidth);
-    const auto height = static_cast<float>(_drawableHeight);
     bindHostFramebuffer(*_engine, 0, _drawableWidth, _drawableHeight);
     if (_gesture == gesture::drawing && _stroke) {
         auto area = std::make_shared<graphics::render_target>();
-        area->viewport = _view.viewport(width, height);
+        area->viewport = _view.viewport();
         _engine->setViewport(area, false);
         std::shared_ptr<graphics::iengine> engine = _engine;
-        _live->drawInk(engine, _view.shaderVector(width, height), area->viewport, 0, 0, false,
-                       false);
+        _live->drawInk(engine, _view.shaderVector(), area->viewport, 0, 0, false, false);
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -981,7 +1002,7 @@ void pad_app::frame() {
     const double presented = now();
     _stats.addFrame(presented - frameStart, wasDrawing || _gesture == gesture::drawing);
     for (double t : _pendingInputTimes) {
-        _stats.addLatency(std::max(0.0, presented - t));
+        _stats.addLatency(std::max(0.0, presented - t), wasDrawing);
     }
     _pendingInputTimes.clear();
     autosave(presented);
@@ -1070,6 +1091,12 @@ void pad_app::drawUi() {
         ImGui::BeginDisabled(!_document.canRedo());
         if (ImGui::Button("redo")) {
             redo();
+        }
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        ImGui::BeginDisabled(_document.strokes().empty());
+        if (ImGui::Button("clear")) {
+            apply(_document.clear());
         }
         ImGui::EndDisabled();
         ImGui::SameLine();
