@@ -1,9 +1,10 @@
 #pragma once
 
 // Which strokes the eraser and the selection rectangle touch, found from the strokes' points in
-// page coordinates. (The library's ids pass draws into a target whose origin is always the
-// page's origin, so it cannot see a page that is panned to show negative coordinates; geometry
-// can, at any zoom, and costs one pass over the points.)
+// page coordinates. (The library's ids pass draws from its target's corner whatever the
+// viewport's position, so for a panned page its target would have to span from the page's
+// origin to the window's far edge, up to 1 GiB of floats, redrawn after every change; geometry
+// needs no GPU memory and one pass over the points.)
 //
 // A stroke's ink is taken as the band of half width getWidth() x pressure (at least 0.1 x the
 // width, as thin ends still show) around the straight segments between its points.
