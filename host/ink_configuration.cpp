@@ -18,6 +18,13 @@ void requireRange(const char* name, std::uint32_t value, std::uint32_t low, std:
 
 }  // namespace
 
+std::uint32_t ink_configuration::getVertexGrowthPercent() {
+    if (_budget) {
+        _budget->beforeGrowth(_vertexGrowthPercent);
+    }
+    return _vertexGrowthPercent;
+}
+
 void ink_configuration::setInitialVertexCount(std::uint32_t value) {
     requireRange("getInitialVertexCount", value, 1, maxInitialVertexCount);
     _initialVertexCount = value;

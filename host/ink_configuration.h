@@ -6,7 +6,9 @@
 // to stay the same while such objects exist.
 
 #include <cstdint>
+#include <memory>
 
+#include "host/vertex_budget.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::host {
@@ -30,7 +32,9 @@ public:
     static constexpr std::uint32_t maxDotSegmentCount = 4096;
 
     std::uint32_t getInitialVertexCount() override { return _initialVertexCount; }
-    std::uint32_t getVertexGrowthPercent() override { return _vertexGrowthPercent; }
+    // Checks the vertex budget when one is set (setVertexBudget): throws the budget signal when
+    // the growth would pass it.
+    std::uint32_t getVertexGrowthPercent() override;
     std::uint32_t getMaxVerticesPerBundle() override { return _maxVerticesPerBundle; }
     std::uint32_t getDotSegmentCount() override { return _dotSegmentCount; }
     float getSampleSpacing() override { return _sampleSpacing; }
@@ -51,6 +55,10 @@ public:
     void setSamplingFlag(bool value) { _samplingFlag = value; }
     void setSmoothing(bool value) { _smoothing = value; }
     void setRenderStateB(bool value) { _renderStateB = value; }
+    // Every store made or grown with this configuration is counted against `budget` (empty: no
+    // budget, the default).
+    void setVertexBudget(std::shared_ptr<vertex_budget> budget) { _budget = std::move(budget); }
+    const std::shared_ptr<vertex_budget>& vertexBudget() const { return _budget; }
 
 private:
     std::uint32_t _initialVertexCount = defaultInitialVertexCount;
@@ -61,6 +69,7 @@ private:
     bool _samplingFlag = defaultSamplingFlag;
     bool _smoothing = defaultSmoothing;
     bool _renderStateB = defaultRenderStateB;
+    std::shared_ptr<vertex_budget> _budget;
 };
 
 }  // namespace zarn::ink::host

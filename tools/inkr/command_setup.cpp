@@ -1,12 +1,24 @@
 #include "tools/inkr/command_setup.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "host/configuration_json.h"
+#include "host/vertex_budget.h"
+#include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/message_text.h"
 
 namespace zarn::ink::inkr {
+
+namespace {
+
+// The budget and dot segment count of the last buildConfiguration, for loadInk's estimate (read
+// by the threads that load several files at once).
+std::atomic<std::uint64_t> budgetLimit{0};
+std::atomic<std::uint32_t> budgetDotSegments{0};
+
+}  // namespace
 
 void addConfigurationOptions(CLI::App& command, configuration_options& options, bool withSimple) {
     command.add_option("--config", options.configFile,
@@ -17,6 +29,11 @@ void addConfigurationOptions(CLI::App& command, configuration_options& options, 
                          "(timestamps, trace views, channels such as time)");
         command.add_flag("--simple", options.simple,
                          "tessellate with straight segments instead of the smoothed curve");
+        command
+            .add_option("--max-vertices", options.maxVertices,
+                        "the vertex budget: a file whose geometry needs more vertices (16 bytes "
+                        "each) is refused; default: a quarter of the memory, in vertices")
+            ->check(CLI::PositiveNumber);
     }
 }
 
@@ -32,12 +49,23 @@ std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_
     if (options.simple) {
         configuration->setSmoothing(false);
     }
+    const std::uint64_t limit = options.maxVertices.value_or(defaultVertexBudget());
+    configuration->setVertexBudget(std::make_shared<host::vertex_budget>(limit));
+    budgetLimit = limit;
+    budgetDotSegments = configuration->getDotSegmentCount();
     return configuration;
 }
 
 host::ink_document loadInk(const std::string& path, bool verbose) {
     try {
         host::ink_document document = host::readInkFile(path);
+        const std::uint64_t limit = budgetLimit;
+        if (limit != 0) {
+            const std::uint64_t least = leastVerticesOf(document, budgetDotSegments);
+            if (least > limit) {
+                throw usage_error(budgetMessage(path, least, limit));
+            }
+        }
         for (const std::string& warning : document.warnings) {
             std::fprintf(stderr, "inkr: warning: %s\n", printable(warning).c_str());
         }

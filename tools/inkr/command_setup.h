@@ -3,7 +3,9 @@
 // What every subcommand shares: the --config option, reading its inputs and building the
 // configuration.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -17,17 +19,22 @@ struct configuration_options {
     std::string configFile;
     bool simple = false;
     bool verbose = false;
+    std::optional<std::uint64_t> maxVertices;  // default: defaultVertexBudget()
 };
 
 // Adds --config FILE.json and, when `withSimple` (the commands that read ink), --simple (straight
-// segments instead of the smoothed curve) and --verbose (the readers' notes too) to `command`.
+// segments instead of the smoothed curve), --verbose (the readers' notes too) and
+// --max-vertices N (the vertex budget) to `command`.
 void addConfigurationOptions(CLI::App& command, configuration_options& options, bool withSimple);
 
-// The defaults, then the file's values, then --simple. Throws usage_error naming the file.
+// The defaults, then the file's values, then --simple, with the vertex budget of --max-vertices
+// (or the default) attached. Throws usage_error naming the file.
 std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_options& options);
 
 // Reads an ink file and prints its warnings to standard error, and with `verbose` its notes (what
-// the reader left out that cannot change a picture). Throws usage_error naming the file.
+// the reader left out that cannot change a picture). Throws usage_error naming the file, also
+// when the strokes need more vertices than the budget of the last buildConfiguration allows
+// (estimated before anything is tessellated).
 host::ink_document loadInk(const std::string& path, bool verbose);
 
 }  // namespace zarn::ink::inkr

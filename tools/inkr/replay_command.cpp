@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_renderer.h"
+#include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/null_engine.h"
@@ -57,8 +58,8 @@ void replay(const replay_options& options) {
     auto configuration = buildConfiguration(options.configuration);
     host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto engine = createNullEngine();
-    auto live = ink::createInkRenderer(configuration, engine);
-    auto kept = ink::createInkRenderer(configuration, engine);
+    auto live = createBudgetedRenderer(configuration, engine, options.input);
+    auto kept = createBudgetedRenderer(configuration, engine, options.input);
 
     std::vector<double> latencies;
     std::size_t compared = 0, differing = 0;

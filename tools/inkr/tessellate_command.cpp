@@ -3,6 +3,7 @@
 
 #include "host/configuration_json.h"
 #include "ink_renderer/ink_renderer.h"
+#include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/geometry_json.h"
@@ -53,7 +54,7 @@ void tessellate(const tessellate_options& options) {
         "{\n  \"configuration\": " + indented(host::configurationJson(*configuration), "  ") +
         ",\n";
     if (!options.live) {
-        auto renderer = ink::createInkRenderer(configuration, engine);
+        auto renderer = createBudgetedRenderer(configuration, engine, options.input);
         for (const auto& stroke : document.strokes) {
             renderer->addStroke(stroke);
         }
@@ -65,7 +66,7 @@ void tessellate(const tessellate_options& options) {
         bool first = true;
         for (const auto& stroke : document.strokes) {
             // A fresh renderer per stroke, fed as a pen would feed it.
-            auto renderer = ink::createInkRenderer(configuration, engine);
+            auto renderer = createBudgetedRenderer(configuration, engine, options.input);
             auto live = stroke->withoutPoints();
             renderer->reset(live);
             for (const ink::ink_point& point : stroke->points()->points()) {
