@@ -132,6 +132,16 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
             }
         }
     } else {
+        if (!w.fits(total)) {
+            // Written, the dot would grow the store (which asks the host, may raise the budget
+            // signal, and refuses more than 2^32 - 1 vertices): it is written all the same and
+            // the position put back, so that growth and its errors come at the same vertex as
+            // when it is written, and no rim of billions of segments is walked unbounded.
+            const std::uint32_t start = w.index();
+            dot<true>(w, v, p, n);
+            w.moveTo(start);
+            return static_cast<std::uint32_t>(total);
+        }
         w.include(p.x, p.y);
         for (std::uint64_t k = 0; k <= v.segments; ++k) {
             w.include(p.x + r.x, p.y + r.y);

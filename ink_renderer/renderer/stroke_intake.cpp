@@ -179,6 +179,22 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
     }
 }
 
+namespace {
+
+// The bounds of a pending tail, taken while the call already ends with its own outcome: what
+// taking them may raise (store growth) must not replace that outcome.
+void abandonQuietly(std::optional<stroke_tessellator>& tessellator) {
+    if (!tessellator) {
+        return;
+    }
+    try {
+        tessellator->abandonPending();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
                                     iink_point_list& points, std::uint32_t count,
                                     std::uint32_t firstPoint, std::uint32_t blockStart) {
@@ -199,14 +215,10 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
             const bool smooth = _configuration->useSmoothing();
             tessellator->tessellate(i, smooth, std::uint64_t{i} + 1u == count);
         } catch (const max_vertex_reached_exception&) {
-            if (tessellator) {
-                tessellator->abandonPending();
-            }
+            abandonQuietly(tessellator);
             _stopped = true;
         } catch (...) {
-            if (tessellator) {
-                tessellator->abandonPending();
-            }
+            abandonQuietly(tessellator);
             throw;
         }
         ++_pointIndex;
