@@ -2,11 +2,14 @@
 // through the library and the OpenGL engine on a headless context, split into tessellation
 // (addStroke of every stroke into a new renderer: strokes/s, points/s) and drawing (one colour
 // pass into a 2048 x 2048 RGBA8 target, finished by a read-back: strokes/s, points/s, pixels/s,
-// vertices/s), plus an ids pass with getIdsMap (pixels/s).
+// vertices/s, and the drawing time per stroke), plus an ids pass with getIdsMap (pixels/s).
+// INK_SHARED_DATA moves the workload's folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engines/gl/gl_engine.h"
 #include "host/ink_configuration.h"
@@ -22,8 +25,13 @@ using zarn::graphics::viewport;
 
 constexpr std::uint32_t side = 2048;
 
+std::string workloadPath() {
+    const char* overridden = std::getenv("INK_SHARED_DATA");
+    return std::string(overridden ? overridden : INK_SHARED_DATA) + "/scribble.json";
+}
+
 struct workload {
-    host::ink_document document = host::readJsonInk(INK_SHARED_DATA "/scribble.json");
+    host::ink_document document = host::readJsonInk(workloadPath());
     std::shared_ptr<gl::igl_engine> engine = gl::createHeadlessEngine();
     std::shared_ptr<host::ink_configuration> configuration =
         std::make_shared<host::ink_configuration>();
@@ -101,6 +109,10 @@ void BM_drawing(benchmark::State& state) {
     setRates(state, w, true);
     state.counters["vertices/s"] =
         benchmark::Counter(vertexCount(renderer), benchmark::Counter::kIsIterationInvariantRate);
+    // Seconds of a pass per stroke: the drawing time that one more stroke of a page costs.
+    state.counters["s/stroke"] = benchmark::Counter(
+        static_cast<double>(w.document.strokes.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_drawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 

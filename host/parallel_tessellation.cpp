@@ -1,8 +1,10 @@
 #include "host/parallel_tessellation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -36,8 +38,10 @@ struct tessellation_part {
     std::size_t last = 0;
     std::uint64_t points = 0;
     std::uint64_t strokesWithPoints = 0;
+    std::uint32_t reserve = 0;  // the initial vertex count of the worker's store
     std::shared_ptr<graphics::iengine> engine;
     std::shared_ptr<ink_data> data;
+    std::optional<vertex_extent> extent;  // in place of data, when only the extent is wanted
     std::exception_ptr error;
 };
 
@@ -51,20 +55,41 @@ std::uint64_t pointCount(const ink_stroke& stroke) {
     return stroke.points()->points().size();
 }
 
+// The extent of the vertices the blocks use; the store's other vertices were given up.
+std::optional<vertex_extent> extentOf(const ink_data& data) {
+    std::optional<vertex_extent> extent;
+    for (const ink_data::ink_block& block : *data.blocks) {
+        const ink_data::ink_vertex* v = data.vertices->data() + block.start;
+        for (const ink_data::ink_vertex* end = v + block.count; v != end; ++v) {
+            if (!std::isfinite(v->x) || !std::isfinite(v->y)) {
+                continue;
+            }
+            if (!extent) {
+                extent = vertex_extent{v->x, v->y, v->x, v->y};
+            }
+            extent->left = std::min(extent->left, v->x);
+            extent->right = std::max(extent->right, v->x);
+            extent->top = std::min(extent->top, v->y);
+            extent->bottom = std::max(extent->bottom, v->y);
+        }
+    }
+    return extent;
+}
+
 void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                     const std::shared_ptr<iink_renderer_configuration>& configuration,
-                    tessellation_part& part) {
+                    bool extentOnly, tessellation_part& part) {
     try {
-        // The configured count stays the least, so that small files keep their usual store.
-        const std::uint32_t reserve =
-            std::max(configuration->getInitialVertexCount(),
-                     reservedVertexCount(part.points, part.last - part.first));
         auto renderer =
-            createInkRenderer(withInitialVertexCount(configuration, reserve), part.engine);
+            createInkRenderer(withInitialVertexCount(configuration, part.reserve), part.engine);
         for (std::size_t i = part.first; i < part.last; ++i) {
             renderer->addStroke(strokes[i]);
         }
         part.data = libraryInkData(renderer->getInkData());
+        if (extentOnly) {
+            part.extent = extentOf(*part.data);
+            part.data.reset();  // the store is freed on this thread too
+        }
     } catch (...) {
         part.error = std::current_exception();
     }
@@ -92,10 +117,6 @@ std::vector<tessellation_part> partition(const std::vector<std::shared_ptr<ink_s
     return parts;
 }
 
-std::uint32_t usedVertices(const ink_data& data) {
-    return data.blocks->empty() ? 0 : data.blocks->back().start + data.blocks->back().count;
-}
-
 // The same comparisons as the renderer's, so a NaN never enters and the union is exact.
 void include(rectangle& bounds, const rectangle& other) {
     if (bounds.left > other.left)
@@ -109,6 +130,66 @@ void include(rectangle& bounds, const rectangle& other) {
 }
 
 constexpr float largest = std::numeric_limits<float>::max();
+
+// The parts tessellated, each on its worker; the calling thread takes the first. Unless only
+// the extent is wanted, the first part's store is reserved for the whole file: the others are
+// appended to it.
+std::vector<tessellation_part> tessellateParts(
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration,
+    const tessellation_options& options, bool extentOnly) {
+    if (!configuration || !options.makeEngine) {
+        throw std::invalid_argument("tessellating needs a configuration and an engine maker");
+    }
+    std::uint64_t totalPoints = 0;
+    for (const auto& stroke : strokes) {
+        if (!stroke) {
+            throw std::invalid_argument("tessellating was given an empty stroke pointer");
+        }
+        totalPoints += pointCount(*stroke);
+    }
+    const std::uint64_t gaining = std::max<std::uint64_t>(
+        1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
+    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
+        {std::max(options.threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
+
+    std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
+    // The configured count stays the least, so that small files keep their usual store.
+    const std::uint32_t least = configuration->getInitialVertexCount();
+    for (tessellation_part& part : parts) {
+        part.reserve = std::max(least, reservedVertexCount(part.points, part.last - part.first));
+        part.engine = options.makeEngine();
+    }
+    if (!extentOnly) {
+        parts[0].reserve = std::max(least, reservedVertexCount(totalPoints, strokes.size()));
+    }
+    {
+        // Joins every started worker on the way out, also when starting one throws.
+        struct joined_threads {
+            std::vector<std::thread> threads;
+            ~joined_threads() {
+                for (std::thread& thread : threads) {
+                    thread.join();
+                }
+            }
+        } workersOf;
+        workersOf.threads.reserve(parts.size() - 1);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            workersOf.threads.emplace_back(
+                [&strokes, &configuration, extentOnly, &part = parts[k]] {
+                    tessellatePart(strokes, configuration, extentOnly, part);
+                });
+        }
+        tessellatePart(strokes, configuration, extentOnly, parts[0]);
+    }  // the threads join here, also when starting one threw
+    for (const tessellation_part& part : parts) {
+        if (part.error) {
+            std::rethrow_exception(part.error);
+        }
+    }
+
+    return parts;
+}
 
 }  // namespace
 
@@ -134,57 +215,13 @@ std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes) {
 tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options) {
-    if (!configuration || !options.makeEngine) {
-        throw std::invalid_argument("tessellateStrokes needs a configuration and an engine maker");
-    }
-    std::uint64_t totalPoints = 0;
-    for (const auto& stroke : strokes) {
-        if (!stroke) {
-            throw std::invalid_argument("tessellateStrokes was given an empty stroke pointer");
-        }
-        totalPoints += pointCount(*stroke);
-    }
-    const std::uint64_t gaining = std::max<std::uint64_t>(
-        1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
-    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
-        {std::max(options.threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
-
-    std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
-    for (tessellation_part& part : parts) {
-        part.engine = options.makeEngine();
-    }
-    {
-        // Joins every started worker on the way out, also when starting one throws.
-        struct joined_threads {
-            std::vector<std::thread> threads;
-            ~joined_threads() {
-                for (std::thread& thread : threads) {
-                    thread.join();
-                }
-            }
-        } workersOf;
-        workersOf.threads.reserve(parts.size() - 1);
-        for (std::size_t k = 1; k < parts.size(); ++k) {
-            workersOf.threads.emplace_back([&strokes, &configuration, &part = parts[k]] {
-                tessellatePart(strokes, configuration, part);
-            });
-        }
-        tessellatePart(strokes, configuration, parts[0]);
-    }  // the threads join here, also when starting one threw
-    for (const tessellation_part& part : parts) {
-        if (part.error) {
-            std::rethrow_exception(part.error);
-        }
-    }
-
+    std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, options, false);
     tessellated_ink result;
-    result.workers = workers;
+    result.workers = static_cast<unsigned>(parts.size());
     rectangle bounds{largest, -largest, -largest, largest};
-    std::uint64_t total = 0;
     std::size_t joined = 0;
     while (joined < parts.size()) {
         const tessellation_part& part = parts[joined++];
-        total += usedVertices(*part.data);
         include(bounds, part.data->bounds);
         // Fewer blocks than strokes with points: the budget signal stopped this renderer, and a
         // single renderer would have added nothing after it.
@@ -195,20 +232,36 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
     }
     // A renderer shows four zeros until it has processed a point.
     result.bounds = bounds.left <= bounds.right ? bounds : rectangle{0.0f, 0.0f, 0.0f, 0.0f};
-    if (parts.size() == 1) {
-        result.data = parts[0].data;
-        return result;
-    }
-    const auto reserve = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(total, 1, std::numeric_limits<std::uint32_t>::max()));
-    auto target = createInkData(withInitialVertexCount(configuration, reserve));
-    for (std::size_t k = 0; k < joined; ++k) {
+    // The first part's store, reserved for the whole file, takes the others; it grows (by the
+    // growth percent) only when the file needs more vertices than were reserved.
+    std::shared_ptr<ink_data> target = parts[0].data;
+    for (std::size_t k = 1; k < joined; ++k) {
         target->append(parts[k].data);
         parts[k].data.reset();  // its store is no longer needed
     }
-    libraryInkData(target)->bounds = bounds;
+    target->bounds = bounds;
     result.data = std::move(target);
     return result;
+}
+
+std::optional<vertex_extent> tessellatedExtent(
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration,
+    const tessellation_options& options) {
+    std::optional<vertex_extent> extent;
+    for (const tessellation_part& part : tessellateParts(strokes, configuration, options, true)) {
+        if (!part.extent) {
+            continue;
+        }
+        if (!extent) {
+            extent = part.extent;
+        }
+        extent->left = std::min(extent->left, part.extent->left);
+        extent->right = std::max(extent->right, part.extent->right);
+        extent->top = std::min(extent->top, part.extent->top);
+        extent->bottom = std::max(extent->bottom, part.extent->bottom);
+    }
+    return extent;
 }
 
 }  // namespace zarn::ink::host

@@ -2,7 +2,7 @@
 
 // Tessellating a file's strokes on several threads. The library keeps each object on one thread,
 // so each worker has a renderer of its own and takes a contiguous run of the strokes with
-// addStroke; the runs are then appended, in order, into one ink data whose store is sized once
+// addStroke; the runs are then appended, in order, onto the first one, whose store was reserved
 // for all of them. The result is the geometry that one renderer taking every stroke with
 // addStroke would hold: the same vertices bit for bit, blocks and bundles (bundling a run of
 // blocks at once places them as bundling them one by one does).
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "graphics/iengine.h"
@@ -38,9 +39,8 @@ struct tessellation_options {
 };
 
 struct tessellated_ink {
-    // Made by createInkData with a configuration that answers the vertex count the geometry
-    // uses as its initial vertex count (and otherwise as `configuration`); with one worker the
-    // worker's own ink data.
+    // The first worker's ink data, with the others' appended: its store is reserved for the
+    // whole file's point count (reservedVertexCount), and grows only when that is exceeded.
     std::shared_ptr<iink_data> data;
     // The bounds of every vertex written, as getBounds() of the renderer taking every stroke
     // would say: four zeros when no stroke has points. `data` holds them too, as getInkData()
@@ -61,6 +61,20 @@ struct tessellated_ink {
 tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options);
+
+// The smallest rectangle around the vertices that the blocks use, those whose x and y are both
+// finite: left and right the least and greatest x, top and bottom the least and greatest y.
+struct vertex_extent {
+    float left, top, right, bottom;
+};
+
+// The extent of the geometry tessellateStrokes would give (nothing without such vertices),
+// found by the workers on their own geometry, which they then drop: nothing is joined. Throws as
+// tessellateStrokes does.
+std::optional<vertex_extent> tessellatedExtent(
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration,
+    const tessellation_options& options);
 
 // A configuration that answers `initialVertexCount` and otherwise asks `base`: the store of a
 // renderer or ink data made with it is reserved once for what it will hold.

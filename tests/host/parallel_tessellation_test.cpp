@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,9 +93,6 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
     EXPECT_EQ(std::memcmp(actual->vertices->data(), expected->vertices->data(),
                           used * sizeof(ink_data::ink_vertex)),
               0);
-    if (ink.workers > 1) {
-        EXPECT_EQ(actual->vertices->size(), std::max<std::uint32_t>(used, 1));  // sized once
-    }
     ASSERT_EQ(actual->bundles->size(), expected->bundles->size());
     for (std::size_t b = 0; b < expected->bundles->size(); ++b) {
         SCOPED_TRACE("bundle " + std::to_string(b));
@@ -108,6 +107,29 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
     }
     EXPECT_EQ(std::memcmp(&actual->bounds, &expected->bounds, sizeof(rectangle)), 0);
     EXPECT_EQ(std::memcmp(&ink.bounds, &sequential->getBounds(), sizeof(rectangle)), 0);
+
+    // The extent alone, without joining: that of the used vertices one by one.
+    std::optional<vertex_extent> extent;
+    for (const auto& block : *expected->blocks) {
+        for (std::uint32_t i = 0; i < block.count; ++i) {
+            const auto& v = (*expected->vertices)[std::size_t{block.start} + i];
+            if (!extent) {
+                extent = vertex_extent{v.x, v.y, v.x, v.y};
+            }
+            extent->left = std::min(extent->left, v.x);
+            extent->right = std::max(extent->right, v.x);
+            extent->top = std::min(extent->top, v.y);
+            extent->bottom = std::max(extent->bottom, v.y);
+        }
+    }
+    const std::optional<vertex_extent> found = tessellatedExtent(strokes, configuration, options);
+    ASSERT_EQ(found.has_value(), extent.has_value());
+    if (extent) {
+        EXPECT_EQ(found->left, extent->left);
+        EXPECT_EQ(found->top, extent->top);
+        EXPECT_EQ(found->right, extent->right);
+        EXPECT_EQ(found->bottom, extent->bottom);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,16 +52,14 @@ box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
 box tessellatedBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                       const ink_view& view,
                       const std::shared_ptr<iink_renderer_configuration>& configuration) {
-    // The geometry addStroke would make one by one, a large file's on every core.
-    const auto placed = placeStrokes(strokes, view);
-    auto data = std::static_pointer_cast<ink_data>(
-        tessellateInk(placed, configuration, defaultThreadCount()).data);
+    // The extent of the geometry addStroke would make one by one, a large file's found on every
+    // core without joining it.
+    const auto extent =
+        tessellatedExtentOf(placeStrokes(strokes, view), configuration, defaultThreadCount());
     box bounds;
-    for (const ink_data::ink_block& block : *data->blocks) {
-        for (std::uint32_t i = 0; i < block.count; ++i) {
-            const ink_data::ink_vertex& v = (*data->vertices)[std::size_t{block.start} + i];
-            bounds.add(v.x, v.y);
-        }
+    if (extent) {
+        bounds.add(extent->left, extent->top);
+        bounds.add(extent->right, extent->bottom);
     }
     return bounds;
 }

@@ -20,13 +20,27 @@ void addThreadsOption(CLI::App& command, unsigned& threads) {
         ->check(CLI::Range(1u, 1024u));
 }
 
-host::tessellated_ink tessellateInk(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
+namespace {
+
+host::tessellation_options optionsFor(unsigned threads) {
     host::tessellation_options options;
     options.threads = threads;
     options.makeEngine = createNullEngine;
-    return host::tessellateStrokes(strokes, configuration, options);
+    return options;
+}
+
+}  // namespace
+
+host::tessellated_ink tessellateInk(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
+    return host::tessellateStrokes(strokes, configuration, optionsFor(threads));
+}
+
+std::optional<host::vertex_extent> tessellatedExtentOf(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
+    return host::tessellatedExtent(strokes, configuration, optionsFor(threads));
 }
 
 }  // namespace zarn::ink::inkr

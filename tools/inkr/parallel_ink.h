@@ -4,6 +4,7 @@
 // strokes tessellated by the host kit on several workers.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -22,6 +23,11 @@ void addThreadsOption(CLI::App& command, unsigned& threads);
 // The strokes tessellated on up to `threads` workers, each on an engine that draws nothing; a
 // file too small to gain stays on one.
 host::tessellated_ink tessellateInk(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads);
+
+// host::tessellatedExtent of the strokes, as tessellateInk tessellates them.
+std::optional<host::vertex_extent> tessellatedExtentOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads);
 
