@@ -153,7 +153,8 @@ void writePixel(const draw_shading& shading, const target_view& target, std::uin
 }
 
 // How the pixels of a draw are shaded: the ballpen over an RGBA8 target and the ids pass have
-// their own loops (nearly every pixel is one of theirs); everything else takes the general one.
+// their own programs (nearly every pixel is one of theirs); everything else takes the general
+// one.
 enum class pixel_path { general, ballpenOver, idsUnblended };
 
 pixel_path pathOf(const draw_shading& shading, const target_view& target) {
@@ -170,51 +171,81 @@ pixel_path pathOf(const draw_shading& shading, const target_view& target) {
     return pixel_path::general;
 }
 
-// Shades the covered pixels of one triangle, one at a time, as the rasterizer finds them. The
-// attribute planes are set up at the first covered pixel: most of ink's slivers cover none.
-class pixel_shader {
+// The pixel programs as functors the scan loops call for every covered pixel, one kind per path
+// so that each loop is compiled with its own program inlined. Attribute planes are set up at the
+// first covered pixel: most of ink's slivers cover none.
+class lazy_setup {
 public:
-    pixel_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
-                 const target_view& target)
-        : _v(v), _shading(shading), _target(target), _path(pathOf(shading, target)) {}
+    lazy_setup(const screen_vertex* const (&v)[3], float edgeFactor)
+        : _v(v), _edgeFactor(edgeFactor) {}
 
-    void operator()(std::int32_t x, std::int32_t y) {
-        if (!_ready && _path != pixel_path::idsUnblended) {
-            _setup = setUp(*_v[0], *_v[1], *_v[2], _shading.edgeFactor);
+    const triangle_setup& get() {
+        if (!_ready) {
+            _setup = setUp(*_v[0], *_v[1], *_v[2], _edgeFactor);
             _ready = true;
         }
-        std::uint32_t* cell = _target.cells + static_cast<std::size_t>(y) * _target.width +
-                              static_cast<std::size_t>(x);
-        const double cx = x + 0.5;
-        const double cy = y + 0.5;
-        switch (_path) {
-            case pixel_path::idsUnblended:
-                if ((_shading.blend.writeMask & 1u) != 0) {
-                    std::memcpy(cell, &_shading.idPlusOne, sizeof(float));
-                }
-                return;
-            case pixel_path::ballpenOver:
-                ballpenOver(cell, _setup.pressure.at(cx, cy), _setup.edge.at(cx, cy));
-                return;
-            case pixel_path::general:
-                writePixel(
-                    _shading, _target, cell,
-                    shade(_shading, _setup, _setup.pressure.at(cx, cy), _setup.edge.at(cx, cy)));
-                return;
+        return _setup;
+    }
+
+private:
+    const screen_vertex* const (&_v)[3];
+    float _edgeFactor;
+    bool _ready = false;
+    triangle_setup _setup;
+};
+
+std::uint32_t* cellAt(const target_view& target, std::int32_t x, std::int32_t y) {
+    return target.cells + static_cast<std::size_t>(y) * target.width + static_cast<std::size_t>(x);
+}
+
+class ids_shader {
+public:
+    ids_shader(const screen_vertex* const (&)[3], const draw_shading& shading,
+               const target_view& target)
+        : _id(shading.idPlusOne), _write((shading.blend.writeMask & 1u) != 0), _target(target) {}
+
+    void operator()(std::int32_t x, std::int32_t y) const {
+        if (_write) {
+            std::memcpy(cellAt(_target, x, y), &_id, sizeof _id);
         }
     }
 
 private:
-    // shade() and writePixel() for the ballpen's blend, the same operations in the same order,
-    // without the general factor switch; alpha is not written.
-    void ballpenOver(std::uint32_t* cell, float pressure, float edge) const {
-        const float t = clampUnit(pressure);
-        float ink[4];
+    float _id;
+    bool _write;
+    const target_view& _target;
+};
+
+// shade() and writePixel() for the ballpen's blend over an RGBA8 target, without the general
+// factor switch; alpha is not written. A colour that does not change with pressure is taken as
+// it is.
+class ballpen_shader {
+public:
+    ballpen_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
+                   const target_view& target)
+        : _setup(v, shading.edgeFactor), _shading(shading), _target(target) {
+        _constant = true;
         for (int c = 0; c < 4; ++c) {
-            ink[c] = _shading.colorA[c] * (1.0f - t) + _shading.colorB[c] * t;
+            _constant = _constant && shading.colorA[c] == shading.colorB[c];
         }
-        const float alpha = clampUnit(ink[3] * coverageOf(_setup, edge));
+    }
+
+    void operator()(std::int32_t x, std::int32_t y) {
+        const triangle_setup& setup = _setup.get();
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        float ink[4];
+        if (_constant) {
+            std::memcpy(ink, _shading.colorA.data(), sizeof ink);
+        } else {
+            const float t = clampUnit(setup.pressure.at(cx, cy));
+            for (int c = 0; c < 4; ++c) {
+                ink[c] = _shading.colorA[c] * (1.0f - t) + _shading.colorB[c] * t;
+            }
+        }
+        const float alpha = clampUnit(ink[3] * coverageOf(setup, setup.edge.at(cx, cy)));
         const float inverse = 1.0f - alpha;
+        std::uint32_t* cell = cellAt(_target, x, y);
         std::uint8_t bytes[4];
         std::memcpy(bytes, cell, sizeof bytes);
         for (int c = 0; c < 3; ++c) {
@@ -223,12 +254,31 @@ private:
         std::memcpy(cell, bytes, sizeof bytes);
     }
 
-    const screen_vertex* const (&_v)[3];
+private:
+    lazy_setup _setup;
     const draw_shading& _shading;
     const target_view& _target;
-    pixel_path _path;
-    bool _ready = false;
-    triangle_setup _setup;
+    bool _constant = false;
+};
+
+class general_shader {
+public:
+    general_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
+                   const target_view& target)
+        : _setup(v, shading.edgeFactor), _shading(shading), _target(target) {}
+
+    void operator()(std::int32_t x, std::int32_t y) {
+        const triangle_setup& setup = _setup.get();
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        writePixel(_shading, _target, cellAt(_target, x, y),
+                   shade(_shading, setup, setup.pressure.at(cx, cy), setup.edge.at(cx, cy)));
+    }
+
+private:
+    lazy_setup _setup;
+    const draw_shading& _shading;
+    const target_view& _target;
 };
 
 struct edge_function {
@@ -347,6 +397,7 @@ void scanLarge(const edge_function (&edges)[3], const std::int64_t (&start)[3], 
     }
 }
 
+template <typename Shader>
 void rasterizeFixed(const screen_vertex* const (&v)[3], const draw_shading& shading,
                     const pixel_rect& clip, const target_view& target) {
     std::int64_t x[3];
@@ -387,7 +438,7 @@ void rasterizeFixed(const screen_vertex* const (&v)[3], const draw_shading& shad
     for (int i = 0; i < 3; ++i) {
         row[i] = edges[i].dx * (startY - y[i]) - edges[i].dy * (startX - x[i]) + edges[i].bias;
     }
-    pixel_shader shadePixel(v, shading, target);
+    Shader shadePixel(v, shading, target);
     if (maxX - minX <= smallBox && maxY - minY <= smallBox) {
         scanSmall(edges, row, left, right, top, bottom, shadePixel);
     } else {
@@ -396,6 +447,7 @@ void rasterizeFixed(const screen_vertex* const (&v)[3], const draw_shading& shad
 }
 
 // Vertices too far out for fixed point: the same rules on unsnapped coordinates in double.
+template <typename Shader>
 void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shading,
                    const pixel_rect& clip, const target_view& target) {
     double x[3];
@@ -420,7 +472,7 @@ void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shadi
         clampTo(std::floor(std::min({y[0], y[1], y[2]}) - 0.5), clip.top, clip.bottom);
     const std::int32_t bottom =
         clampTo(std::ceil(std::max({y[0], y[1], y[2]}) + 0.5), clip.top, clip.bottom);
-    pixel_shader shadePixel(v, shading, target);
+    Shader shadePixel(v, shading, target);
     for (std::int32_t py = top; py < bottom; ++py) {
         for (std::int32_t px = left; px < right; ++px) {
             const double cx = px + 0.5;
@@ -493,10 +545,20 @@ void rasterizeTriangle(const screen_vertex& a, const screen_vertex& b, const scr
         return;
     }
     const screen_vertex* const v[3] = {&a, &b, &c};
-    if (nearby(a) && nearby(b) && nearby(c)) {
-        rasterizeFixed(v, shading, clip, target);
-    } else {
-        rasterizeWide(v, shading, clip, target);
+    const bool fixed = nearby(a) && nearby(b) && nearby(c);
+    switch (pathOf(shading, target)) {
+        case pixel_path::ballpenOver:
+            fixed ? rasterizeFixed<ballpen_shader>(v, shading, clip, target)
+                  : rasterizeWide<ballpen_shader>(v, shading, clip, target);
+            return;
+        case pixel_path::idsUnblended:
+            fixed ? rasterizeFixed<ids_shader>(v, shading, clip, target)
+                  : rasterizeWide<ids_shader>(v, shading, clip, target);
+            return;
+        case pixel_path::general:
+            fixed ? rasterizeFixed<general_shader>(v, shading, clip, target)
+                  : rasterizeWide<general_shader>(v, shading, clip, target);
+            return;
     }
 }
 
