@@ -42,11 +42,13 @@ void draw_queue::transform(const draw_record& draw) {
     const float centreX = m.left + halfWidth;
     const float centreY = m.top + halfHeight;
     screen_vertex* vertex = _vertices.data() + draw.firstVertex;
-    for (std::size_t i = 0; i < draw.triangles + 2u; ++i, ++vertex) {
+    fixed_vertex* fixed = _fixed.data() + draw.firstVertex;
+    for (std::size_t i = 0; i < draw.triangles + 2u; ++i, ++vertex, ++fixed) {
         const float clipX = vertex->x * m.sx - 1.0f;
         const float clipY = 1.0f - vertex->y * m.sy;
         vertex->x = clipX * halfWidth + centreX;
         vertex->y = centreY - clipY * halfHeight;
+        *fixed = snapVertex(*vertex);
     }
 }
 
@@ -66,9 +68,9 @@ void draw_queue::bin(std::uint32_t chunk, std::size_t first, std::size_t end,
             ++d;
         }
         const draw_record& draw = _draws[d];
-        const screen_vertex* v = _vertices.data() + draw.firstVertex + (t - draw.firstTriangle);
+        const std::size_t vertex = draw.firstVertex + (t - draw.firstTriangle);
         pixel_rect box;
-        if (!triangleBounds(v[0], v[1], v[2], draw.clip, box)) {
+        if (!triangleBounds(_vertices.data() + vertex, _fixed.data() + vertex, draw.clip, box)) {
             continue;
         }
         const auto index = static_cast<std::uint32_t>(t);
@@ -96,8 +98,9 @@ void draw_queue::shadeTile(std::uint32_t tile, std::uint32_t tilesX,
                 ++d;
             }
             const draw_record& draw = _draws[d];
-            const screen_vertex* v = _vertices.data() + draw.firstVertex + (t - draw.firstTriangle);
-            rasterizeTriangle(v[0], v[1], v[2], draw.shading, intersect(area, draw.clip), view);
+            const std::size_t vertex = draw.firstVertex + (t - draw.firstTriangle);
+            rasterizeTriangle(_vertices.data() + vertex, _fixed.data() + vertex, draw.shading,
+                              intersect(area, draw.clip), view);
         }
     }
 }
@@ -126,6 +129,7 @@ void draw_queue::drawAll(thread_pool& pool) {
     const std::uint32_t tilesY = (view.height + tileSide - 1) / tileSide;
     const std::uint32_t tiles = tilesX * tilesY;
 
+    _fixed.resize(_vertices.size());
     pool.run(static_cast<std::uint32_t>(_draws.size()),
              [&](std::uint32_t d) { transform(_draws[d]); });
 

@@ -65,6 +65,7 @@ private:
 
     std::shared_ptr<surface> _target;
     std::vector<screen_vertex> _vertices;
+    std::vector<fixed_vertex> _fixed;  // _vertices snapped, filled by drawAll
     std::vector<draw_record> _draws;
     std::size_t _triangles = 0;
     // Per chunk of triangles, per tile: the triangles of the chunk that touch the tile, in order.

@@ -398,13 +398,14 @@ void scanLarge(const edge_function (&edges)[3], const std::int64_t (&start)[3], 
 }
 
 template <typename Shader>
-void rasterizeFixed(const screen_vertex* const (&v)[3], const draw_shading& shading,
-                    const pixel_rect& clip, const target_view& target) {
+void rasterizeFixed(const screen_vertex* const (&v)[3], const fixed_vertex* f,
+                    const draw_shading& shading, const pixel_rect& clip,
+                    const target_view& target) {
     std::int64_t x[3];
     std::int64_t y[3];
     for (int i = 0; i < 3; ++i) {
-        x[i] = snap(v[i]->x);
-        y[i] = snap(v[i]->y);
+        x[i] = f[i].x;
+        y[i] = f[i].y;
     }
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) {
@@ -507,57 +508,72 @@ pixel_rect intersect(const pixel_rect& a, const pixel_rect& b) {
             std::min(a.bottom, b.bottom)};
 }
 
-bool triangleBounds(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                    const pixel_rect& clip, pixel_rect& bounds) {
-    if (!finite(a) || !finite(b) || !finite(c)) {
+fixed_vertex snapVertex(const screen_vertex& vertex) {
+    if (!finite(vertex) || !nearby(vertex)) {
+        return {notFixed, 0};
+    }
+    return {static_cast<std::int32_t>(snap(vertex.x)), static_cast<std::int32_t>(snap(vertex.y))};
+}
+
+bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
+                    pixel_rect& bounds) {
+    if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
+        const std::int64_t x0 = f[0].x;
+        const std::int64_t y0 = f[0].y;
+        const std::int64_t area = (f[1].x - x0) * (f[2].y - y0) - (f[1].y - y0) * (f[2].x - x0);
+        if (area == 0) {
+            return false;
+        }
+        // Exactly the pixels whose centres (p * 256 + 128) lie within the box.
+        const std::int64_t minX = std::min(x0, std::int64_t{std::min(f[1].x, f[2].x)});
+        const std::int64_t maxX = std::max(x0, std::int64_t{std::max(f[1].x, f[2].x)});
+        const std::int64_t minY = std::min(y0, std::int64_t{std::min(f[1].y, f[2].y)});
+        const std::int64_t maxY = std::max(y0, std::int64_t{std::max(f[1].y, f[2].y)});
+        bounds.left = static_cast<std::int32_t>(
+            std::max<std::int64_t>(-floorDiv(halfPixel - minX, subpixels), clip.left));
+        bounds.right = static_cast<std::int32_t>(
+            std::min<std::int64_t>(floorDiv(maxX - halfPixel, subpixels) + 1, clip.right));
+        bounds.top = static_cast<std::int32_t>(
+            std::max<std::int64_t>(-floorDiv(halfPixel - minY, subpixels), clip.top));
+        bounds.bottom = static_cast<std::int32_t>(
+            std::min<std::int64_t>(floorDiv(maxY - halfPixel, subpixels) + 1, clip.bottom));
+        return !bounds.empty();
+    }
+    if (!finite(v[0]) || !finite(v[1]) || !finite(v[2])) {
         return false;
     }
-    // A pixel's centre lies at least half a pixel (less a snapping step) inside the box; one
-    // pixel of margin on each side covers that. Near the target the floor is taken by truncating
-    // a positive number, far out by std::floor.
-    const float minX = std::min(a.x, std::min(b.x, c.x));
-    const float maxX = std::max(a.x, std::max(b.x, c.x));
-    const float minY = std::min(a.y, std::min(b.y, c.y));
-    const float maxY = std::max(a.y, std::max(b.y, c.y));
-    if (nearby(a) && nearby(b) && nearby(c)) {
-        constexpr double offset = 2.0 * fixedPointLimit;
-        const auto floorOf = [](float v) {
-            return static_cast<std::int32_t>(double{v} + offset) -
-                   static_cast<std::int32_t>(offset);
-        };
-        bounds.left = std::max(floorOf(minX) - 1, clip.left);
-        bounds.right = std::min(floorOf(maxX) + 2, clip.right);
-        bounds.top = std::max(floorOf(minY) - 1, clip.top);
-        bounds.bottom = std::min(floorOf(maxY) + 2, clip.bottom);
-    } else {
-        bounds.left = clampTo(std::floor(double{minX}) - 1.0, clip.left, clip.right);
-        bounds.right = clampTo(std::floor(double{maxX}) + 2.0, clip.left, clip.right);
-        bounds.top = clampTo(std::floor(double{minY}) - 1.0, clip.top, clip.bottom);
-        bounds.bottom = clampTo(std::floor(double{maxY}) + 2.0, clip.top, clip.bottom);
-    }
+    // Far out: one pixel of margin on each side of the box, which the double-precision
+    // rasterizer narrows to what it covers.
+    const float minX = std::min(v[0].x, std::min(v[1].x, v[2].x));
+    const float maxX = std::max(v[0].x, std::max(v[1].x, v[2].x));
+    const float minY = std::min(v[0].y, std::min(v[1].y, v[2].y));
+    const float maxY = std::max(v[0].y, std::max(v[1].y, v[2].y));
+    bounds.left = clampTo(std::floor(double{minX}) - 1.0, clip.left, clip.right);
+    bounds.right = clampTo(std::floor(double{maxX}) + 2.0, clip.left, clip.right);
+    bounds.top = clampTo(std::floor(double{minY}) - 1.0, clip.top, clip.bottom);
+    bounds.bottom = clampTo(std::floor(double{maxY}) + 2.0, clip.top, clip.bottom);
     return !bounds.empty();
 }
 
-void rasterizeTriangle(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                       const draw_shading& shading, const pixel_rect& clip,
-                       const target_view& target) {
-    if (clip.empty() || !finite(a) || !finite(b) || !finite(c)) {
+void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
+                       const pixel_rect& clip, const target_view& target) {
+    if (clip.empty() || !finite(v[0]) || !finite(v[1]) || !finite(v[2])) {
         return;
     }
-    const screen_vertex* const v[3] = {&a, &b, &c};
-    const bool fixed = nearby(a) && nearby(b) && nearby(c);
+    const screen_vertex* const corners[3] = {&v[0], &v[1], &v[2]};
+    const bool fixed = f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed;
     switch (pathOf(shading, target)) {
         case pixel_path::ballpenOver:
-            fixed ? rasterizeFixed<ballpen_shader>(v, shading, clip, target)
-                  : rasterizeWide<ballpen_shader>(v, shading, clip, target);
+            fixed ? rasterizeFixed<ballpen_shader>(corners, f, shading, clip, target)
+                  : rasterizeWide<ballpen_shader>(corners, shading, clip, target);
             return;
         case pixel_path::idsUnblended:
-            fixed ? rasterizeFixed<ids_shader>(v, shading, clip, target)
-                  : rasterizeWide<ids_shader>(v, shading, clip, target);
+            fixed ? rasterizeFixed<ids_shader>(corners, f, shading, clip, target)
+                  : rasterizeWide<ids_shader>(corners, shading, clip, target);
             return;
         case pixel_path::general:
-            fixed ? rasterizeFixed<general_shader>(v, shading, clip, target)
-                  : rasterizeWide<general_shader>(v, shading, clip, target);
+            fixed ? rasterizeFixed<general_shader>(corners, f, shading, clip, target)
+                  : rasterizeWide<general_shader>(corners, shading, clip, target);
             return;
     }
 }

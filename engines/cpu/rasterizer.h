@@ -56,14 +56,24 @@ struct target_view {
 // overflow 64-bit edge functions); such triangles are drawn in double precision.
 inline constexpr float fixedPointLimit = 1048576.0f;
 
-// Whether the triangle can cover a pixel of `clip` at all, and the pixels its bounding box
-// touches there (a superset of what it covers). False for a vertex that is not finite.
-bool triangleBounds(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                    const pixel_rect& clip, pixel_rect& bounds);
+// A vertex's position snapped to 1/256 pixel, once per vertex rather than once per triangle;
+// x is notFixed when the vertex is not finite or beyond fixedPointLimit.
+struct fixed_vertex {
+    std::int32_t x;
+    std::int32_t y;
+};
+inline constexpr std::int32_t notFixed = -2147483647 - 1;
+
+fixed_vertex snapVertex(const screen_vertex& vertex);
+
+// The triangle of the three vertices from `v` (and their snapped positions from `f`): whether it
+// can cover a pixel of `clip` at all, and the pixels of its bounding box there (a superset of
+// what it covers). False for a vertex that is not finite and for a triangle without area.
+bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
+                    pixel_rect& bounds);
 
 // Draws the triangle's pixels inside `clip`, which lies inside the target.
-void rasterizeTriangle(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                       const draw_shading& shading, const pixel_rect& clip,
-                       const target_view& target);
+void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
+                       const pixel_rect& clip, const target_view& target);
 
 }  // namespace zarn::graphics::cpu
