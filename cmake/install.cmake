@@ -24,7 +24,6 @@ set(INK_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # moved (a temporary prefix, a scratch root of unpacked packages).
 file(RELATIVE_PATH INK_PC_PREFIX_FROM_PCDIR /root/${INK_INSTALL_PKGCONFIGDIR} /root)
 string(REGEX REPLACE "/$" "" INK_PC_PREFIX_FROM_PCDIR "${INK_PC_PREFIX_FROM_PCDIR}")
-set(INK_COMPONENTS "")
 
 # A shared library of the package: TARGET is built by the project, COMPONENT names it in the
 # CMake package (ink_renderer::COMPONENT) and its export file; LIBRARY is its file name without
