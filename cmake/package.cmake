@@ -74,8 +74,13 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ink-renderer-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ink_gl_runtime}")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
-    "Digital ink renderer's command-line tools
+    "Digital ink renderer's tools
 inkr renders ink files (JSON, InkML) to PNG, hit-tests rectangles, prints statistics and the
 tessellated geometry, and replays files as a pen would draw them.")
+if(TARGET inkpad)
+    string(APPEND CPACK_COMPONENT_TOOLS_DESCRIPTION
+        "\ninkpad is a drawing pad in a window (SDL2 and OpenGL): pen, highlighter, eraser,"
+        "\nselection, undo, and ink files opened, saved and exported.")
+endif()
 
 include(CPack)
