@@ -209,7 +209,23 @@ def cpu_engine_seeds():
           + b"".join(number(v) for v in (10.5, 7.25, 20, 11)) + constants() + strip(ribbon[4:16]))
 
 
+def web_surface_seeds():
+    # head: initial vertices, bundle size, smoothing; then steps (fuzz/web_surface)
+    def pts(values):
+        return bytes([len(values) // 3]) + b"".join(number(v) for v in values) + bytes([1])
+
+    wave = [v for k in range(12) for v in (10 + 4 * k, 20 + (k % 3), 0.5)]
+    style = number(2.0) + count_small(1) + bytes([0])
+    write("web_surface", "add-erase-compact", bytes([16, 40, 1]) + bytes([0, 3]) + pts(wave) + style
+          + bytes([0, 4]) + pts(wave[:9]) + style + bytes([1, 3, 6]))
+    write("web_surface", "live-stroke", bytes([8, 10, 0]) + bytes([2, 5]) + style + bytes([3]) + pts(wave[:6])
+          + bytes([3]) + pts(wave[6:]) + bytes([4, 2, 5]) + style + bytes([0, 5]) + pts(wave) + style)
+    text = b'{"strokes": [{"id": 2, "points": [[1, 2, 0.5], [4, 6, 1]]}, {"id": 2, "points": [[0, 0]]}]}'
+    write("web_surface", "load-json", bytes([32, 100, 1]) + bytes([8, (len(text) + 3) // 4]) + text)
+
+
 if __name__ == "__main__":
+    web_surface_seeds()
     cpu_engine_seeds()
     reader_seeds()
     intake_seeds()

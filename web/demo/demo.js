@@ -68,7 +68,7 @@ const median = (values) => {
 
 setInterval(() => {
     if (ink === null) return;
-    const points = ink.strokes.reduce((n, s) => n + s.points.length, 0);
+    const points = ink.pointCount;
     readout.textContent = `frame ${median(frames).toFixed(2)} ms · input latency ${median(latencies).toFixed(1)} ms · `
         + `${ink.strokeCount} strokes, ${points} points · ${canvas.width}×${canvas.height}`;
     frames = frames.slice(-120);

@@ -148,6 +148,14 @@ std::uint32_t strokeCount(ink_surface& surface) {
     return static_cast<std::uint32_t>(surface.strokes().size());
 }
 
+double pointCount(ink_surface& surface) {
+    double points = 0;
+    for (const auto& stroke : surface.strokes()) {
+        points += static_cast<double>(stroke->points()->size());
+    }
+    return points;
+}
+
 // {id, width, color, highlighter, points: Float32Array of x, y, pressure}
 val strokeAt(ink_surface& surface, std::uint32_t index) {
     return guarded(val::null(), [&] {
@@ -211,6 +219,7 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("readPixels", &readPixels)
         .function("load", &load)
         .function("strokeCount", &strokeCount)
+        .function("pointCount", &pointCount)
         .function("strokeAt", &strokeAt)
         .function("vertices", &vertices)
         .function("vertexCount", &vertexCount)

@@ -52,6 +52,8 @@ export declare class InkSurface {
     /** The id of the stroke being drawn, or null. */
     readonly liveStroke: number | null;
     readonly strokeCount: number;
+    /** Points of the kept strokes. */
+    readonly pointCount: number;
     /** The kept strokes, in drawing order. */
     readonly strokes: Stroke[];
     /** Adds a finished stroke; returns its id. Throws for an id in use or non-finite values. */

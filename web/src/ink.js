@@ -135,6 +135,8 @@ export class InkSurface {
     // The id of the stroke under the pen, or null.
     get liveStroke() { return this.#live; }
     get strokeCount() { return this.#alive().strokeCount(); }
+    // Points of the kept strokes.
+    get pointCount() { return this.#alive().pointCount(); }
 
     addStroke(points, options = {}) {
         const surface = this.#alive();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -285,6 +286,15 @@ std::vector<std::uint32_t> ink_surface::hitTest(std::int32_t x1, std::int32_t y1
 std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
     host::ink_document document =
         looksLikeXml(text) ? host::parseXmlInk(text, name) : host::parseJsonInk(text, name);
+    // Ids name strokes for erasing and hit testing, so two strokes cannot share one.
+    std::set<std::uint32_t> ids;
+    for (std::size_t k = 0; k < document.strokes.size(); ++k) {
+        if (!ids.insert(document.strokes[k]->getId()).second) {
+            throw host::ink_file_error(name, "/strokes/" + std::to_string(k) + "/id",
+                                       "id " + std::to_string(document.strokes[k]->getId()) +
+                                           " is used by an earlier stroke");
+        }
+    }
     _live.reset();
     _strokes = document.strokes;
     rebuild();

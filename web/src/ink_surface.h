@@ -66,7 +66,8 @@ public:
 
     // Replaces every stroke with those of the file (JSON or InkML by content); returns the
     // canvas the file gives (x, y, width, height, given). Throws host::ink_file_error naming
-    // `name` for a file that cannot be read; the surface is unchanged then.
+    // `name` for a file that cannot be read or gives two strokes one id; the surface is
+    // unchanged then.
     std::vector<float> load(const std::string& text, const std::string& name);
 
     // The strokes, in order (for saving): ids, styles and points.

@@ -120,7 +120,7 @@ test('hello.json drawn in the page matches inkr render within a pixel of every e
     assert.ok(differing <= 0.01 * pixels, `${differing} of ${pixels} pixels differ`);
 });
 
-test('the drawing page: mouse and touch strokes are kept, saved and found by a hit test', { skip }, async () => {
+test('the drawing page: mouse and touch strokes are kept, saved, found by a hit test and erased', { skip }, async () => {
     const { page, problems } = await openPage('/demo/', { width: 900, height: 700, hasTouch: true });
     await page.evaluate(() => window.demo.ready);
     const box = await page.evaluate(() => {
@@ -144,6 +144,7 @@ test('the drawing page: mouse and touch strokes are kept, saved and found by a h
         const saved = JSON.parse(ink.saveJSON());
         return {
             saved,
+            pointCount: ink.pointCount,
             inkml: ink.saveInkML(),
             reloaded: (() => {
                 // The page's own InkML reader reads back what it wrote.
@@ -157,15 +158,27 @@ test('the drawing page: mouse and touch strokes are kept, saved and found by a h
             pixels: Array.from(ink.readPixels().subarray(0, 4)),
         };
     });
+    // The eraser takes the mouse stroke away; undo brings it back.
+    await page.click('[data-tool="eraser"]');
+    await page.mouse.move(box.x + 210, box.y + 170);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 210, box.y + 240, { steps: 8 });
+    await page.mouse.up();
+    const afterErasing = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id));
+    await page.click('#undo');
+    const afterUndo = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id).sort());
     await page.close();
     assert.deepEqual(problems, []);
     const strokes = result.saved.strokes;
+    assert.deepEqual(afterErasing, [strokes[1].id]);
+    assert.deepEqual(afterUndo, strokes.map((s) => s.id).sort());
     assert.equal(strokes.length, 2);
     assert.ok(strokes[0].points.length >= 25, `mouse stroke of ${strokes[0].points.length} points`);
     assert.ok(strokes[1].points.length >= 15, `touch stroke of ${strokes[1].points.length} points`);
     const xs = strokes[0].points.map((p) => p[0]);
     assert.ok(Math.min(...xs) <= 101 && Math.max(...xs) >= 339, `mouse stroke spans ${Math.min(...xs)}..${Math.max(...xs)}`);
     assert.ok(strokes[1].points.every((p) => Math.abs(p[0] - 600) < 1));
+    assert.equal(result.pointCount, strokes[0].points.length + strokes[1].points.length);
     assert.deepEqual(result.mouseHit, [strokes[0].id]);
     assert.deepEqual(result.touchHit, [strokes[1].id]);
     assert.deepEqual(result.nothing, []);
@@ -192,6 +205,9 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
             badWidth: messageOf(() => ink.addStroke([[1, 1]], { width: -1 })),
             extendWithoutBegin: messageOf(() => ink.extendStroke([[1, 1]])),
             beginTwice: (ink.beginStroke(), messageOf(() => ink.beginStroke())),
+            duplicateInFile: messageOf(() => ink.loadJSON('{"strokes": [{"id": 2, "points": [[1, 2]]}, {"id": 2, "points": [[3, 4]]}]}')),
+            badJson: messageOf(() => ink.loadJSON('{"strokes": [{"points": [[1, "x"]]}]}', 'bad.json')),
+            badInkml: messageOf(() => ink.loadInkML('<ink><trace>1 2, 3</trace></ink>', 'bad.inkml')),
             badConfiguration: await createInkSurface(document.createElement('canvas'), { dotSegmentCount: 0 }).then(() => null, (e) => e.message),
         };
         ink.cancelStroke();
@@ -222,9 +238,13 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         badWidth: 'a stroke\'s width must be finite and not negative',
         extendWithoutBegin: 'extendStroke without a live stroke (call beginStroke first)',
         beginTwice: 'a live stroke is already being drawn; end or cancel it first',
+        duplicateInFile: 'ink.json:/strokes/1/id: id 2 is used by an earlier stroke',
+        badJson: result.errors.badJson,
+        badInkml: 'bad.inkml: trace 0: point 1 is not 2 explicit numbers',
         badConfiguration: result.errors.badConfiguration,
     });
     assert.match(result.errors.badConfiguration ?? '', /getDotSegmentCount/);
+    assert.match(result.errors.badJson ?? '', /^bad\.json:\/strokes\/0\/points\/0\/1: /);
     assert.equal(result.strokesLeft, 0);
     // One leaked stroke would hold its 200 points and some 3,000 vertices (about 50 KiB) per
     // cycle; a few bytes may come from one-time allocations.
