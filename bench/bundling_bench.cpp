@@ -11,6 +11,7 @@
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/ink_renderer.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -19,25 +20,15 @@ using ink_block = ink_data::ink_block;
 using ink_bundle = ink_data::ink_bundle;
 using ink_vertex = ink_data::ink_vertex;
 
-struct bench_configuration : zarn::ink::iink_renderer_configuration {
-    std::uint32_t initialVertexCount = 0;
-    std::uint32_t getInitialVertexCount() override { return initialVertexCount; }
-    std::uint32_t getVertexGrowthPercent() override { return 50; }
-    std::uint32_t getMaxVerticesPerBundle() override { return 65536; }
-    std::uint32_t getDotSegmentCount() override { return 8; }
-    float getSampleSpacing() override { return 1.0f; }
-    bool getSamplingFlag() override { return false; }
-    bool useSmoothing() override { return false; }
-    bool enableRenderStateB() override { return false; }
-};
+// Bundles of 64 Ki vertices and a store that starts empty.
+std::shared_ptr<zarn::ink::test::test_configuration> benchConfiguration() {
+    auto configuration = std::make_shared<zarn::ink::test::test_configuration>();
+    configuration->initialVertexCount = 0;
+    configuration->maxVerticesPerBundle = 65536;
+    return configuration;
+}
 
-struct bench_stroke : zarn::ink::iink_stroke {
-    std::uint32_t getId() override { return 0; }
-    std::shared_ptr<zarn::ink::iink_point_list> getPoints() override { return nullptr; }
-    bool isHighlighter() override { return false; }
-    std::uint32_t getColor() override { return 1; }
-    float getWidth() override { return 1.0f; }
-};
+using bench_stroke = zarn::ink::test::test_stroke;
 
 constexpr std::uint32_t kSmallBlocks = 1'000'000;
 
@@ -64,7 +55,7 @@ struct small_blocks {
 };
 
 void bundleAllAtOnce(benchmark::State& state) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = benchConfiguration();
     const small_blocks input;
     std::size_t bundleCount = 0;
     for (auto _ : state) {
@@ -81,7 +72,7 @@ void bundleAllAtOnce(benchmark::State& state) {
 
 // As stroke intake calls it: once per new block, with the list grown by that block.
 void bundleBlockByBlock(benchmark::State& state) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = benchConfiguration();
     const small_blocks input;
     auto growing = std::make_shared<std::vector<ink_block>>();
     growing->reserve(kSmallBlocks);
@@ -104,8 +95,9 @@ void bundleBlockByBlock(benchmark::State& state) {
 constexpr std::uint32_t kAppendVertices = 64u * 1024u * 1024u / sizeof(ink_vertex);
 constexpr std::uint32_t kAppendBlockCount = 4096;  // strokes of 1024 vertices
 
-std::shared_ptr<ink_data> makeSource(const std::shared_ptr<bench_configuration>& configuration,
-                                     const std::shared_ptr<zarn::ink::iink_stroke>& stroke) {
+std::shared_ptr<ink_data> makeSource(
+    const std::shared_ptr<zarn::ink::test::test_configuration>& configuration,
+    const std::shared_ptr<zarn::ink::iink_stroke>& stroke) {
     configuration->initialVertexCount = kAppendVertices;
     auto source = std::make_shared<ink_data>(configuration);
     for (std::uint32_t i = 0; i < kAppendVertices; ++i) {
@@ -130,7 +122,7 @@ void setBytes(benchmark::State& state) {
 
 // Into a store that already holds the vertices: the copy, the rebased blocks and the bundling.
 void appendIntoLargeEnoughStore(benchmark::State& state) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = benchConfiguration();
     auto stroke = std::make_shared<bench_stroke>();
     const auto source = makeSource(configuration, stroke);
     configuration->initialVertexCount = kAppendVertices;
@@ -149,7 +141,7 @@ void appendIntoLargeEnoughStore(benchmark::State& state) {
 
 // Into an empty store, which must first grow (allocation and zero fill) by half again.
 void appendIntoEmptyStore(benchmark::State& state) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = benchConfiguration();
     auto stroke = std::make_shared<bench_stroke>();
     const auto source = makeSource(configuration, stroke);
     configuration->initialVertexCount = 0;
@@ -182,7 +174,7 @@ void memcpyOfTheSameBytes(benchmark::State& state) {
 // Many appends of a one-stroke ink data into one target (appends/s), as a host that collects
 // strokes one by one does: the rate must not fall as the target grows.
 void appendManySmallData(benchmark::State& state) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = benchConfiguration();
     auto stroke = std::make_shared<bench_stroke>();
     configuration->initialVertexCount = 32;
     auto source = std::make_shared<ink_data>(configuration);

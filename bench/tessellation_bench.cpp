@@ -19,48 +19,27 @@
 #include "host/ink_stroke.h"
 #include "host/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
 using zarn::ink::ink_point;
 using zarn::ink::ink_renderer;
 
-// The host kit's defaults: 64 Ki vertices of store and bundle, 16 dot segments, one curve
-// sample per pixel.
-struct bench_configuration : zarn::ink::iink_renderer_configuration {
-    bool smoothing = false;
-    std::uint32_t bundleCapacity = 65536;
-    std::uint32_t getInitialVertexCount() override { return 65536; }
-    std::uint32_t getVertexGrowthPercent() override { return 50; }
-    std::uint32_t getMaxVerticesPerBundle() override { return bundleCapacity; }
-    std::uint32_t getDotSegmentCount() override { return 16; }
-    float getSampleSpacing() override { return 1.0f; }
-    bool getSamplingFlag() override { return false; }
-    bool useSmoothing() override { return smoothing; }
-    bool enableRenderStateB() override { return false; }
-};
-
-struct bench_points : zarn::ink::iink_point_list {
-    std::vector<ink_point> points;
-    std::uint32_t size() override { return static_cast<std::uint32_t>(points.size()); }
-    const ink_point& at(std::uint32_t index) override { return points[index]; }
-};
-
-struct bench_stroke : zarn::ink::iink_stroke {
-    std::shared_ptr<bench_points> list = std::make_shared<bench_points>();
-    float width = 1.0f;
-    std::uint32_t getId() override { return 0; }
-    std::shared_ptr<zarn::ink::iink_point_list> getPoints() override { return list; }
-    bool isHighlighter() override { return false; }
-    std::uint32_t getColor() override { return 1; }
-    float getWidth() override { return width; }
-};
+using test_configuration = zarn::ink::test::test_configuration;
+using test_stroke = zarn::ink::test::test_stroke;
 
 // A renderer without an engine: the store and the dot rotation set up as initResources does.
+// The host kit's defaults: 64 Ki vertices of store and bundle, 16 dot segments, one curve sample
+// per pixel.
 std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleCapacity = 65536) {
-    auto configuration = std::make_shared<bench_configuration>();
+    auto configuration = std::make_shared<test_configuration>();
+    configuration->initialVertexCount = 65536;
+    configuration->vertexGrowthPercent = 50;
+    configuration->maxVerticesPerBundle = bundleCapacity;
+    configuration->dotSegmentCount = 16;
+    configuration->sampleSpacing = 1.0f;
     configuration->smoothing = smoothing;
-    configuration->bundleCapacity = bundleCapacity;
     auto renderer = std::make_shared<ink_renderer>(configuration);
     renderer->_dotRotationSegments = configuration->getDotSegmentCount();
     renderer->_dotRotation = ink_renderer::dotRotationFor(renderer->_dotRotationSegments);
@@ -182,7 +161,7 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
         points.push_back(p);
     }
     auto renderer = makeRenderer(smoothing, bundleCapacity);
-    auto stroke = std::make_shared<bench_stroke>();
+    auto stroke = std::make_shared<test_stroke>();
     stroke->list->points.assign(points.begin(), points.begin() + static_cast<long>(length));
     renderer->reset(stroke);
     renderer->updateStroke(stroke);

@@ -37,13 +37,14 @@ template <typename E>
 
 }  // namespace zarn
 
-// Both evaluations happen on every pass, so `condition` must have no side effects.
+// The condition is evaluated once: a condition that changes between two evaluations could
+// otherwise report without trapping, or trap without a report.
 #define TRACE_ASSERT(condition, message)                                     \
     do {                                                                     \
-        if (!(condition))                                                    \
+        if (!(condition)) {                                                  \
             ::zarn::traceAssertion(#condition, message, __FILE__, __LINE__); \
-        if (!(condition))                                                    \
             ::zarn::breakpointTrap();                                        \
+        }                                                                    \
     } while (false)
 
 #define TRACE_THROW(exception) ::zarn::throwTraced((exception), __FILE__, __LINE__, #exception)

@@ -143,10 +143,10 @@ bool countedCheck(bool value) {
     return value;
 }
 
-TEST_F(Diagnostics, PassingAssertionEvaluatesTwiceAndReportsNothing) {
+TEST_F(Diagnostics, PassingAssertionEvaluatesOnceAndReportsNothing) {
     evaluations = 0;
     TRACE_ASSERT(countedCheck(true), L"never reported");
-    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(evaluations, 1);
     EXPECT_TRUE(reports.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(Diagnostics, FailingAssertionReportsOnceAndContinuesWhenTheTrapIsIgnored)
     evaluations = 0;
     TRACE_ASSERT(countedCheck(false), L"ignored trap");
     std::signal(SIGTRAP, previous);
-    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(evaluations, 1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(
         reports[0].find("\n!! ASSERTION FAILED: countedCheck(false)\nmessage: ignored trap\n"),

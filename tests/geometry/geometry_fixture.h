@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
+#include "tests/support/matchers.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"
 
@@ -24,12 +25,11 @@ inline ink_point pt(float x, float y, float pressure = 1.0f) {
 
 // Bit-for-bit equality of floats (so that -0 and 0 differ and NaN equals itself).
 inline bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return sameFloatBits(a, b);
 }
 
 inline bool sameVertex(const vertex& a, const vertex& b) {
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.pressure, b.pressure) &&
-           sameBits(a.edge, b.edge);
+    return ::testing::Matches(VertexBitsAre(b))(a);
 }
 
 struct geometry_test : ::testing::Test {

@@ -1,5 +1,6 @@
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "tests/geometry/geometry_fixture.h"
 
@@ -217,8 +218,11 @@ TEST_F(intake, UpdateForAStrokeThatIsNotCurrentIsIgnored) {
     EXPECT_TRUE(sameVertices(written(), vertices));
     EXPECT_EQ(r()._stroke, current);
 
-    EXPECT_THROW(r().updateStroke(nullptr), std::invalid_argument);
-    EXPECT_THROW(r().addStroke(nullptr), std::invalid_argument);
+    const auto snapshot = [this] { return state(); };
+    EXPECT_TRUE(throwsAndChangesNothing<std::invalid_argument>(
+        [this] { r().updateStroke(nullptr); }, snapshot));
+    EXPECT_TRUE(throwsAndChangesNothing<std::invalid_argument>([this] { r().addStroke(nullptr); },
+                                                               snapshot));
     EXPECT_EQ(state(), before);
 }
 
@@ -454,10 +458,19 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
     EXPECT_EQ(bundle.blocks[1].bundleOffset + bundle.blocks[1].count, bundle.count);
 }
 
+// The two paths, each through a kept (addStroke) and a live (updateStroke) call.
+struct intake_call {
+    const char* name;
+    bool smooth;
+    bool kept;
+};
+
+struct intake_calls : intake, ::testing::WithParamInterface<intake_call> {};
+
 // What cannot change within one intake call is asked once per call: the point list, its count,
 // the width and the dot segment count, and on the smoothed path the spacing and the sampling flag.
 // useSmoothing is still asked for each point, which may take either path.
-TEST_F(intake, HostIsAskedOncePerCallForWhatCannotChangeWithinIt) {
+TEST_P(intake_calls, AskTheHostOnceForWhatCannotChangeWithinThem) {
     struct counting_stroke : test_stroke {
         int pointsCalls = 0, widthCalls = 0;
         std::shared_ptr<iink_point_list> getPoints() override {
@@ -476,45 +489,40 @@ TEST_F(intake, HostIsAskedOncePerCallForWhatCannotChangeWithinIt) {
             return test_point_list::size();
         }
     };
-    for (const bool smooth : {false, true}) {
-        for (const bool kept : {true, false}) {
-            configuration->smoothing = smooth;
-            renderer.reset();
-            auto stroke = std::make_shared<counting_stroke>();
-            auto list = std::make_shared<counting_list>();
-            stroke->list = list;
-            for (int k = 0; k < 12; ++k) {
-                stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 2), 0.5f);
-            }
-            if (!kept) {
-                r().reset(stroke);
-            }
-            r();  // created before counting: construction asks for the segment count too
-            configuration->dotSegmentCountCalls = 0;
-            configuration->sampleSpacingCalls = 0;
-            configuration->samplingFlagCalls = 0;
-            configuration->smoothingCalls = 0;
-            if (kept) {
-                r().addStroke(stroke);
-            } else {
-                r().updateStroke(stroke);
-            }
-            SCOPED_TRACE(testing::Message() << "smooth " << smooth << " kept " << kept);
-            EXPECT_EQ(stroke->pointsCalls, 1);
-            EXPECT_EQ(list->sizeCalls, 1);
-            EXPECT_EQ(stroke->widthCalls, 1);
-            EXPECT_EQ(configuration->dotSegmentCountCalls, 1);
-            EXPECT_EQ(configuration->sampleSpacingCalls, smooth ? 1 : 0);
-            EXPECT_EQ(configuration->samplingFlagCalls, smooth ? 1 : 0);
-            EXPECT_EQ(configuration->smoothingCalls, 12);
-            EXPECT_EQ(r()._pointIndex, 12u);
-        }
+    const intake_call& c = GetParam();
+    configuration->smoothing = c.smooth;
+    auto stroke = std::make_shared<counting_stroke>();
+    auto list = std::make_shared<counting_list>();
+    stroke->list = list;
+    for (int k = 0; k < 12; ++k) {
+        stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 2), 0.5f);
     }
+    if (!c.kept) {
+        r().reset(stroke);
+    }
+    r();  // created before counting: construction asks for the segment count too
+    configuration->dotSegmentCountCalls = 0;
+    configuration->sampleSpacingCalls = 0;
+    configuration->samplingFlagCalls = 0;
+    configuration->smoothingCalls = 0;
+    if (c.kept) {
+        r().addStroke(stroke);
+    } else {
+        r().updateStroke(stroke);
+    }
+    EXPECT_EQ(stroke->pointsCalls, 1);
+    EXPECT_EQ(list->sizeCalls, 1);
+    EXPECT_EQ(stroke->widthCalls, 1);
+    EXPECT_EQ(configuration->dotSegmentCountCalls, 1);
+    EXPECT_EQ(configuration->sampleSpacingCalls, c.smooth ? 1 : 0);
+    EXPECT_EQ(configuration->samplingFlagCalls, c.smooth ? 1 : 0);
+    EXPECT_EQ(configuration->smoothingCalls, 12);
+    EXPECT_EQ(r()._pointIndex, 12u);
 }
 
 // A list whose count shrinks every time it is asked: no point is read at an index the last
-// answer does not hold, on either path.
-TEST_F(intake, PointReadsStayBelowTheCountAskedInTheSameCall) {
+// answer does not hold.
+TEST_P(intake_calls, ReadPointsOnlyBelowTheCountAskedInTheSameCall) {
     struct shrinking_list : test_point_list {
         std::uint32_t lastAnswer = 0;
         bool readBeyond = false;
@@ -530,18 +538,28 @@ TEST_F(intake, PointReadsStayBelowTheCountAskedInTheSameCall) {
             return index < points.size() ? points[index] : none;
         }
     };
-    for (const bool smooth : {false, true}) {
-        configuration->smoothing = smooth;
-        renderer.reset();
-        auto stroke = line(6);
-        auto list = std::make_shared<shrinking_list>();
-        list->points = stroke->list->points;
-        stroke->list = list;
+    const intake_call& c = GetParam();
+    configuration->smoothing = c.smooth;
+    auto stroke = line(6);
+    auto list = std::make_shared<shrinking_list>();
+    list->points = stroke->list->points;
+    stroke->list = list;
+    if (c.kept) {
         r().addStroke(stroke);
-        EXPECT_FALSE(list->readBeyond) << smooth;
-        EXPECT_EQ(r()._pointIndex, 6u) << smooth;
+    } else {
+        r().reset(stroke);
+        r().updateStroke(stroke);
     }
+    EXPECT_FALSE(list->readBeyond);
+    EXPECT_EQ(r()._pointIndex, 6u);
 }
+
+INSTANTIATE_TEST_SUITE_P(paths, intake_calls,
+                         ::testing::Values(intake_call{"simple_kept", false, true},
+                                           intake_call{"simple_live", false, false},
+                                           intake_call{"smoothed_kept", true, true},
+                                           intake_call{"smoothed_live", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarn::ink::test

@@ -110,9 +110,9 @@ TEST_F(primitives, DotVertexCountFollowsTheSegmentCount) {
             EXPECT_EQ(dot[k].pressure, 0.9f);
         }
         // The rim starts on the normal; the closing side pair ends where the rim started.
-        EXPECT_TRUE(sameVertex(dot[1], {1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
-        EXPECT_TRUE(sameVertex(dot[c.vertices - 1], {1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
-        EXPECT_TRUE(sameVertex(dot[c.vertices - 2], {1.0f, 2.0f - 0.9f, 0.9f, 2.0f}));
+        EXPECT_THAT(dot[1], VertexBitsAre(vertex{1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
+        EXPECT_THAT(dot[c.vertices - 1], VertexBitsAre(vertex{1.0f, 2.0f + 0.9f, 0.9f, 0.0f}));
+        EXPECT_THAT(dot[c.vertices - 2], VertexBitsAre(vertex{1.0f, 2.0f - 0.9f, 0.9f, 2.0f}));
     }
 }
 
@@ -126,8 +126,9 @@ TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
     float x = 1.0f, y = 0.0f;  // half width 1 along n
     const auto dot = written(0, 12);
     for (int k = 0; k <= 4; ++k) {
-        EXPECT_TRUE(sameVertex(dot[2 * k], {0, 0, 1.0f, 1.0f}));
-        EXPECT_TRUE(sameVertex(dot[2 * k + 1], {0.0f + x, 0.0f + y, 1.0f, 0.0f})) << "rim " << k;
+        EXPECT_THAT(dot[2 * k], VertexBitsAre(vertex{0, 0, 1.0f, 1.0f}));
+        EXPECT_THAT(dot[2 * k + 1], VertexBitsAre(vertex{0.0f + x, 0.0f + y, 1.0f, 0.0f}))
+            << "rim " << k;
         const float nx = x * c + y * s;
         const float ny = -x * s + y * c;
         x = nx;
@@ -141,7 +142,7 @@ TEST_F(primitives, OnePointStrokeIsADotWhoseBoundsSpanTheHalfWidth) {
     r().addStroke(one);
     const float h = 2.0f;
     EXPECT_EQ(r()._vertexEnd, 12u);
-    EXPECT_TRUE(sameVertex(written()[1], {10, 20 + h, 1.0f, 0.0f}));  // normal (0, 1)
+    EXPECT_THAT(written()[1], VertexBitsAre(vertex{10, 20 + h, 1.0f, 0.0f}));  // normal (0, 1)
     const rectangle b = r().getBounds();
     EXPECT_NEAR(b.left, 10 - h, 1e-5);
     EXPECT_NEAR(b.right, 10 + h, 1e-5);

@@ -133,11 +133,13 @@ TEST_F(tessellation, FallingPressureDotSitsAtA1WithThePreviousPointsNormal) {
     const float ux = nx / l * 2.0f, uy = ny / l * 2.0f;  // times the half width at pressure 1
     const auto v = written();
     const std::size_t e = v.size();
-    EXPECT_TRUE(sameVertex(v[e - 22], {ax - ux, ay - uy, 1.0f, 2.0f}));  // side pair at A1
-    EXPECT_TRUE(sameVertex(v[e - 21], {ax + ux, ay + uy, 1.0f, 0.0f}));
-    EXPECT_TRUE(sameVertex(v[e - 20], {ax, ay, 1.0f, 1.0f}));  // the dot's centre and first rim
-    EXPECT_TRUE(sameVertex(v[e - 19], {ax + ux, ay + uy, 1.0f, 0.0f}));
-    EXPECT_TRUE(sameVertex(v[e - 1], {ax + ux, ay + uy, 1.0f, 0.0f}));  // its closing side pair
+    EXPECT_THAT(v[e - 22], VertexBitsAre(vertex{ax - ux, ay - uy, 1.0f, 2.0f}));  // side pair at A1
+    EXPECT_THAT(v[e - 21], VertexBitsAre(vertex{ax + ux, ay + uy, 1.0f, 0.0f}));
+    EXPECT_THAT(v[e - 20],
+                VertexBitsAre(vertex{ax, ay, 1.0f, 1.0f}));  // the dot's centre and first rim
+    EXPECT_THAT(v[e - 19], VertexBitsAre(vertex{ax + ux, ay + uy, 1.0f, 0.0f}));
+    EXPECT_THAT(v[e - 1],
+                VertexBitsAre(vertex{ax + ux, ay + uy, 1.0f, 0.0f}));  // its closing side pair
 }
 
 // Only a fall by more than a tenth of A1's pressure ends the stroke with the extra dot.

@@ -17,7 +17,7 @@ struct vertex_writer : geometry_test {
         r().emitVertex(pos, x, y);
         ASSERT_EQ(pos, r()._vertices->data() + index + 1);
         const vertex& v = (*r()._vertices)[index];
-        EXPECT_TRUE(sameVertex(v, {x, y, 0.25f, 2.0f}));
+        EXPECT_THAT(v, VertexBitsAre(vertex{x, y, 0.25f, 2.0f}));
     }
 };
 
@@ -31,7 +31,7 @@ TEST_F(vertex_writer, GrowsBeforeTheLastSlotIsWritten) {
     EXPECT_EQ(r()._vertices->size(), 1500u);
     EXPECT_EQ(r()._vertexCapacity, 1500u);
     // What was written before the growth is kept.
-    EXPECT_TRUE(sameVertex((*r()._vertices)[998], {1, 2, 0.25f, 2.0f}));
+    EXPECT_THAT((*r()._vertices)[998], VertexBitsAre(vertex{1, 2, 0.25f, 2.0f}));
 }
 
 // Every configuration leaves room for at least one vertex beyond the one written.
