@@ -67,6 +67,8 @@ std::string readInkFileText(const std::filesystem::path& path);
 
 // The canvas of ink without a stated one: its points' bounds widened by the largest half width
 // at its largest pressure, plus 8 units on each side; 256 x 256 at the origin without points.
+// The readers fill it in with `given` false; a tool that knows better (inkr frames the
+// tessellated drawing in output pixels) may ignore it.
 ink_canvas canvasAroundInk(const std::vector<std::shared_ptr<ink_stroke>>& strokes);
 
 // Reads an ink file by its kind: ".inkml" or ".xml" as XML, anything else as JSON, unless the
