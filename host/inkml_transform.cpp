@@ -56,17 +56,6 @@ double affine::lengthFactor() const {
     return std::sqrt(std::fabs(xx * yy - xy * yx));
 }
 
-affine affine::after(const affine& first) const {
-    affine result;
-    result.xx = xx * first.xx + xy * first.yx;
-    result.xy = xx * first.xy + xy * first.yy;
-    result.x0 = xx * first.x0 + xy * first.y0 + x0;
-    result.yx = yx * first.xx + yy * first.yx;
-    result.yy = yx * first.xy + yy * first.yy;
-    result.y0 = yx * first.x0 + yy * first.y0 + y0;
-    return result;
-}
-
 std::optional<affine> parseAffineMatrix(std::string_view text) {
     std::vector<std::vector<double>> rows;
     std::size_t start = 0;
@@ -82,6 +71,16 @@ std::optional<affine> parseAffineMatrix(std::string_view text) {
             break;
         }
         start = comma + 1;
+    }
+    // Some writers leave out the commas: 4, 6 or 9 values in one row are the rows run together.
+    if (rows.size() == 1 && (rows[0].size() == 4 || rows[0].size() == 6 || rows[0].size() == 9)) {
+        const std::size_t width = rows[0].size() == 4 ? 2 : 3;
+        std::vector<double> all = std::move(rows[0]);
+        rows.clear();
+        for (std::size_t at = 0; at < all.size(); at += width) {
+            rows.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                              all.begin() + static_cast<std::ptrdiff_t>(at + width));
+        }
     }
     const std::size_t columns = rows.front().size();
     for (const auto& row : rows) {

@@ -16,14 +16,13 @@ struct affine {
     // How much the mapping scales lengths on average (the square root of its determinant's
     // magnitude): a stroke's width grows with it.
     double lengthFactor() const;
-    // The mapping applied after `first`.
-    affine after(const affine& first) const;
 };
 
 // An affine matrix as InkML writes it: rows separated by commas, values by white space, the rows
 // those of x' and y': 2 rows of 2 values (no translation) or of 3, or 3 rows of 3 whose last is
-// 0 0 1. Nothing for any other shape, for a value that is not a finite number, or for a mapping
-// that flattens the plane (determinant 0).
+// 0 0 1; 4, 6 or 9 values without commas are read as those rows run together. Nothing for any
+// other shape, for a value that is not a finite number, or for a mapping that flattens the
+// plane (determinant 0).
 std::optional<affine> parseAffineMatrix(std::string_view text);
 
 }  // namespace zarn::ink::host::inkml

@@ -264,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          x = rotatedX, y = rotatedY;
                                      },
                                      1.0f},
+                      transform_case{"flip_written_without_commas",
+                                     R"(<canvasTransform xml:id="m"><mapping type="affine">
+                          <affine>-1 0 0 0 -1 0</affine></mapping></canvasTransform>)",
+                                     [](double& x, double& y) { x = -x, y = -y; }, 1.0f},
                       transform_case{"scale", R"(<canvasTransform xml:id="m"><mapping type="affine">
                                    2 0, 0 2</mapping></canvasTransform>)",
                                      [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f}),
