@@ -19,6 +19,7 @@
 #include "tools/inkr/gl_drawing.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/message_text.h"
+#include "tools/inkr/output_file.h"
 #include "tools/inkr/parallel_ink.h"
 #include "tools/inkr/progress_bar.h"
 #include "tools/inkr/view_options.h"
@@ -56,8 +57,11 @@ std::uint32_t parseBackground(const std::string& text) {
 // folder, made when missing, that receives one PNG per input named after it.
 std::vector<fs::path> outputPaths(const render_options& options) {
     const fs::path output = options.output;
+    if (output == "-" && options.inputs.size() != 1) {
+        throw usage_error("-o -: standard output takes the picture of one input; give a folder");
+    }
     std::error_code error;
-    const bool isFolder = fs::is_directory(output, error);
+    const bool isFolder = output != "-" && fs::is_directory(output, error);
     if (options.inputs.size() == 1 && !isFolder) {
         return {output};
     }
@@ -110,11 +114,15 @@ void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path
                   const render_settings& settings) {
     host::rgba_image image =
         drawing.render(file.ink.data, file.view, settings.configuration, settings.background);
+    std::vector<std::uint8_t> bytes;
     try {
-        host::writePng(output, image, settings.compression);
+        bytes = host::encodePng(image, settings.compression);
     } catch (const host::png_error& error) {
         throw usage_error(error.what());
     }
+    output_file out(output);  // also "-", links and standard output, and the signals' clean-up
+    out.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    out.commit();
 }
 
 // The faults of the files that could not be rendered, and the bar counting the files done.
@@ -247,7 +255,8 @@ command addRenderCommand(CLI::App& tool) {
         "render", "Tessellate and draw ink files into PNG files (the CPU engine, or OpenGL)");
     app->add_option("INPUT", options->inputs, "ink files (JSON or InkML)")->required();
     app->add_option("-o,--output", options->output,
-                    "PNG file to write; with several inputs, or when it is an existing folder, a "
+                    "PNG file to write (- for standard output); with several inputs, or when it is "
+                    "an existing folder, a "
                     "folder (made when missing) that gets INPUT.png for each input")
         ->required();
     addViewOptions(*app, options->view);

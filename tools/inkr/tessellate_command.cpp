@@ -94,7 +94,8 @@ command addTessellateCommand(CLI::App& tool) {
         "Write the geometry as JSON: the configuration, the used vertices as [x, y, pressure, "
         "edge], the blocks, the bundles with their pieces, the bounds and the store's size");
     app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
-    app->add_option("-o,--output", options->output, "JSON file to write")->required();
+    app->add_option("-o,--output", options->output, "JSON file to write; - for standard output")
+        ->required();
     app->add_flag("--live", options->live,
                   "feed each stroke point by point into a fresh renderer (reset, then "
                   "updateStroke after each point) and write one geometry per stroke; without "

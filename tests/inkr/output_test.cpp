@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/inkr/run_inkr.h"
+
+// Where inkr writes: through symbolic links to regular files, to standard output ("-" or a
+// link to it), never over special files; with a short temporary beside the target that no
+// signal inkr can catch leaves behind.
+
+namespace zarn::ink::inkr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using output = inkr_test;
+
+std::string hello() {
+    return (examplesFolder() / "hello.json").string();
+}
+
+bool hasTemporary(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".tmp") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs `script` with sh in `folder`; its exit code.
+int shell(const fs::path& folder, const std::string& script) {
+    // On a line of its own: a script that starts a job with & must not take the cd along.
+    const std::string command = "cd '" + folder.string() + "' || exit 1\n" + script;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(output, linkToARegularFileIsWrittenThroughAndStaysALink) {
+    writeText(dir / "real.json", "old");
+    fs::create_symlink("real.json", dir / "link.json");
+    const run_result result = run({"tessellate", hello(), "-o", "link.json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.json")));
+    EXPECT_EQ(readText(dir / "real.json").rfind("{\n  \"configuration\"", 0), 0u);
+    EXPECT_FALSE(hasTemporary(dir));
+}
+
+TEST_F(output, standardOutputByDashOrByALinkToIt) {
+    const run_result reference = run({"tessellate", hello(), "-o", "file.json"});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const std::string expected = readText(dir / "file.json");
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout.json");
+    for (const char* name : {"-", "stdout.json"}) {
+        SCOPED_TRACE(name);
+        const run_result result = run({"tessellate", hello(), "-o", name});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, expected);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "stdout.json")));
+    }
+#ifdef INKR_WITH_GL
+    const run_result png = run({"render", hello(), "-o", "-"});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_EQ(png.out.substr(1, 3), "PNG");
+    EXPECT_EQ(run({"render", hello(), hello(), "-o", "-"}).exitCode, 2);
+#endif
+}
+
+TEST_F(output, specialFilesAndLinksToNothingAreRefused) {
+    fs::create_symlink("/dev/null", dir / "null.json");
+    fs::create_symlink("nothing.json", dir / "dangling.json");
+    const struct {
+        const char* path;
+        const char* fault;
+    } cases[] = {
+        {"/dev/null", "inkr: /dev/null: is not a regular file"},
+        {"null.json", "inkr: null.json: is not a regular file"},
+        {"dangling.json", "inkr: dangling.json: is a symbolic link to nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const run_result result = run({"tessellate", hello(), "-o", c.path});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.rfind(c.fault, 0), 0u) << result.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "null.json")));
+    EXPECT_FALSE(fs::exists(dir / "nothing.json"));
+}
+
+TEST_F(output, namesUpToTheFoldersLimitCanBeWritten) {
+    for (const std::size_t length : {243u, 250u, 255u}) {
+        const std::string name = std::string(length - 5, 'n') + ".json";
+        const run_result result = run({"tessellate", hello(), "-o", name});
+        EXPECT_EQ(result.exitCode, 0) << length << ": " << result.err;
+        EXPECT_TRUE(fs::exists(dir / name)) << length;
+    }
+    EXPECT_FALSE(hasTemporary(dir));
+}
+
+// A bare array of one-point strokes: quick to read, long to write as geometry.
+void writeManyDots(const fs::path& path, std::size_t strokes) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < strokes; ++i) {
+        text += i == 0 ? "[[0,0]]" : ",[[0,0]]";
+    }
+    writeText(path, text + "]");
+}
+
+TEST_F(output, fileSizeLimitLeavesNoTemporary) {
+    const std::string inkr = INKR_PATH;
+    const int code = shell(dir, "ulimit -f 50 && exec '" + inkr + "' tessellate '" + hello() +
+                                    "' -o out.json 2>/dev/null");
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+    EXPECT_FALSE(hasTemporary(dir));
+}
+
+TEST_F(output, terminationLeavesNoTemporary) {
+    writeManyDots(dir / "dots.json", 300000);
+    const std::string inkr = INKR_PATH;
+    // Killed as soon as its temporary exists, long before it could finish writing; on a busy
+    // machine the run may finish before the temporary is seen (exit 99), and is tried again.
+    const std::string script =
+        "'" + inkr +
+        "' tessellate dots.json -o out.json 2>/dev/null & pid=$!; n=0; "
+        "while ! ls .inkr-*.tmp >/dev/null 2>&1; do n=$((n+1)); "
+        "if [ $n -gt 500 ] || ! kill -0 $pid 2>/dev/null; then wait $pid; exit 99; fi; "
+        "sleep 0.01; done; kill -TERM $pid; wait $pid; exit $?";
+    int code = 99;
+    for (int attempt = 0; attempt < 5 && code == 99; ++attempt) {
+        fs::remove(dir / "out.json");
+        code = shell(dir, script);
+    }
+    EXPECT_EQ(code, 128 + 15);
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+    EXPECT_FALSE(hasTemporary(dir));
+}
+
+}  // namespace
+}  // namespace zarn::ink::inkr::test
