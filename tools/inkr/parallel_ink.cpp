@@ -2,11 +2,23 @@
 
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::inkr {
 
 unsigned defaultThreadCount() {
+#if defined(__linux__)
+    // The cores this process may run on (taskset, a container's cpuset), not the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;
 }
@@ -16,7 +28,7 @@ void addThreadsOption(CLI::App& command, unsigned& threads) {
     command
         .add_option("--threads", threads,
                     "threads to tessellate with (and with several inputs, files drawn at once); "
-                    "default: the machine's cores")
+                    "default: the cores it may run on")
         ->check(CLI::Range(1u, 1024u));
 }
 

@@ -14,7 +14,8 @@
 
 namespace zarn::ink::inkr {
 
-// The machine's hardware threads, at least 1.
+// The hardware threads this process may run on (on Linux its affinity, so that taskset and
+// cpusets are respected), at least 1.
 unsigned defaultThreadCount();
 
 // Adds --threads N (default: defaultThreadCount()) to `command`.
