@@ -306,5 +306,45 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
     fs::remove_all(dir, ignored);
 }
 
+// The kept ink drawn stroke by stroke into the dry layer, and the same ink rebuilt from the
+// strokes' own geometry after an erase and drawn whole, give the same pixels.
+TEST(window_dry_layer, rebuiltInkDrawsAsTheInkDrawnStrokeByStroke) {
+    std::string why;
+    x_server* server = x_server::shared(why);
+    if (server == nullptr) {
+        GTEST_SKIP() << "no X server for the window tests: " << why;
+    }
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("inkpad_rebuild_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string strokes =
+        R"({"do": "color", "value": 2}, )" + drag(100, 100, 500, 300) +
+        R"(, {"do": "tool", "value": "highlighter"}, {"do": "color", "value": 3}, )" +
+        drag(100, 300, 500, 120) +
+        R"(, {"do": "tool", "value": "pen"}, {"do": "color", "value": 4}, )" +
+        drag(50, 400, 600, 420);
+    {
+        std::ofstream(dir / "added.json") << R"({"events": [)" << strokes << "]}";
+        std::ofstream(dir / "rebuilt.json")
+            << R"({"events": [)" << strokes << R"(, {"do": "color", "value": 5}, )"
+            << drag(600, 50, 620, 60) << R"(, {"do": "tool", "value": "eraser"}, )"
+            << drag(610, 40, 610, 70) << "]}";
+    }
+    std::vector<host::rgba_image> images;
+    for (const char* name : {"added", "rebuilt"}) {
+        const fs::path shot = dir / (std::string(name) + ".png");
+        run_result run =
+            runOn(server->display(),
+                  {INKPAD_PATH, "--script", (dir / (std::string(name) + ".json")).string(),
+                   "--screenshot", shot.string(), "--no-ui", "--no-autosave", "--size", "700x500"},
+                  std::chrono::seconds(60));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        images.push_back(host::readPng(shot));
+    }
+    EXPECT_TRUE(images[0].pixels == images[1].pixels);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace zarn::ink::inkpad::test

@@ -12,6 +12,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+// The first store of a stroke's own geometry; it grows by the growth percent as needed.
+constexpr std::uint32_t pieceStoreVertices = 256;
+
 // Opaque white, packed alpha, red, green, blue.
 constexpr std::uint32_t paper = 0xffffffffu;
 
@@ -34,6 +37,24 @@ kept_ink::kept_ink(std::shared_ptr<host::ink_configuration> configuration,
                    std::shared_ptr<graphics::gl::igl_engine> engine)
     : _configuration(std::move(configuration)), _engine(std::move(engine)) {
     _renderer = createInkRenderer(_configuration, _engine);
+    _pieceConfiguration = std::make_shared<host::ink_configuration>(*_configuration);
+    _pieceConfiguration->setInitialVertexCount(pieceStoreVertices);
+    _pieceRenderer = createInkRenderer(_pieceConfiguration, _engine);
+}
+
+std::shared_ptr<iink_data> kept_ink::pieceOf(const stroke_ptr& stroke) {
+    auto found = _pieces.find(stroke.get());
+    if (found != _pieces.end() && found->second.stroke.lock() == stroke) {
+        return found->second.ink;
+    }
+    _pieceConfiguration->setSmoothing(_configuration->useSmoothing());
+    _pieceRenderer->setInkData(createInkData(_pieceConfiguration));
+    _pieceRenderer->addStroke(stroke);
+    std::shared_ptr<iink_data> ink = _pieceRenderer->getInkData();
+    // The renderer moves on to other vectors, so that the piece stays as it is.
+    _pieceRenderer->setInkData(createInkData(_pieceConfiguration));
+    _pieces[stroke.get()] = {stroke, ink};
+    return ink;
 }
 
 void kept_ink::apply(const document_change& change, pad_document& document) {
@@ -53,6 +74,7 @@ void kept_ink::apply(const document_change& change, pad_document& document) {
         const std::uint32_t bundle = bundles == 0 ? 0 : bundles - 1;
         const std::uint32_t block = bundles == 0 ? 0 : ink->getBlockCount(bundle);
         _renderer->addStroke(change.appended);
+        pieceOf(change.appended);
         if (!_pending) {
             _pending = true;
             _pendingBundle = bundle;
@@ -67,10 +89,16 @@ void kept_ink::apply(const document_change& change, pad_document& document) {
 
 void kept_ink::rebuild(const std::vector<stroke_ptr>& strokes) {
     const auto start = std::chrono::steady_clock::now();
-    _renderer->setInkData(createInkData(_configuration));
+    std::shared_ptr<iink_data> fresh = createInkData(_configuration);
+    std::unordered_map<const host::ink_stroke*, piece> used;
     for (const stroke_ptr& stroke : strokes) {
-        _renderer->addStroke(stroke);
+        std::shared_ptr<iink_data> ink = pieceOf(stroke);
+        fresh->append(ink);
+        used[stroke.get()] = {stroke, std::move(ink)};
     }
+    // Pieces of strokes no longer on the page go; an undo that brings one back makes it again.
+    _pieces = std::move(used);
+    _renderer->setInkData(fresh);
     _rebuildMs = millisecondsSince(start);
     _fullRedraw = true;
 }

@@ -7,12 +7,16 @@
 //   into the layer (drawInk from the bundle and block where it landed).
 // - Any other change replaces the renderer's geometry: with a frozen snapshot of the history
 //   when there is one (setInkData, constant time), otherwise rebuilt from the strokes (the ink
-//   data cannot drop blocks). The geometry left behind is handed to the history as a snapshot:
-//   after setInkData no renderer shares its vectors any more, so it stays as it is.
+//   data cannot drop blocks). A rebuild appends each stroke's own geometry, tessellated once
+//   when the stroke first reached the kept ink (createInkData + append copies vertices, which
+//   costs far less than tessellating again), so a stroke also keeps the geometry it was drawn
+//   with when smoothing has been switched since. The geometry left behind is handed to the history
+//   as a snapshot: after setInkData no renderer shares its vectors any more, so it stays as it is.
 // - The layer is drawn whole only when the geometry was replaced or the view changed.
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engines/gl/gl_engine.h"
@@ -49,7 +53,18 @@ public:
     const std::shared_ptr<iink_renderer>& renderer() const { return _renderer; }
 
 private:
+    struct piece {
+        std::weak_ptr<host::ink_stroke> stroke;  // the key's stroke, while it lives
+        std::shared_ptr<iink_data> ink;
+    };
+    // The stroke's geometry on its own, from the cache or tessellated now.
+    std::shared_ptr<iink_data> pieceOf(const stroke_ptr& stroke);
+
     std::shared_ptr<host::ink_configuration> _configuration;
+    // Small stores for the pieces: a stroke needs a few thousand vertices, not the default store.
+    std::shared_ptr<host::ink_configuration> _pieceConfiguration;
+    std::shared_ptr<iink_renderer> _pieceRenderer;
+    std::unordered_map<const host::ink_stroke*, piece> _pieces;
     std::shared_ptr<graphics::gl::igl_engine> _engine;
     std::shared_ptr<iink_renderer> _renderer;
     bool _fullRedraw = true;
