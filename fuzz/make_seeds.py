@@ -224,6 +224,31 @@ def web_surface_seeds():
     write("web_surface", "load-json", bytes([32, 100, 1]) + bytes([8, (len(text) + 3) // 4]) + text)
 
 
+def hostile_host_seeds():
+    # hostile_host_fuzz.cpp: the configuration as decode reads it, four strokes, then steps: the
+    # arming (flag, calls from here, action, eight bytes of a call back into the library) and an
+    # operation (renderer, operation, its bytes).
+    config = intake_config(16, count_small(50), 40, count_small(8), number(1.0), 0)[:-1]
+    strokes = stroke(line(3)) + stroke(line(5, 10)) + stroke(line(2, 20)) + stroke(line(1, 30))
+    add = lambda r, s: bytes([r, 2, s])
+    append_self = bytes([0, 7, 0, 0])
+    draw = lambda r, ids: bytes([r, 8, 64, 48, 0, 0, ids])
+    quiet = bytes([0, 0]) + bytes(8)
+    def arm(after, action, call):
+        return bytes([1, after, action]) + (call + bytes(8))[:8]
+    # action 0 throws a host error, 1 the budget signal, 2 bad_alloc, 3 and 4 call back
+    write("hostile_host", "errors-during-intake", config + strokes
+          + arm(3, 0, b"") + add(0, 1) + arm(9, 1, b"") + add(0, 2) + arm(1, 2, b"") + add(1, 0)
+          + quiet + add(0, 3) + arm(20, 0, b"") + draw(0, 0))
+    write("hostile_host", "calls-back-into-the-renderer", config + strokes
+          + arm(4, 3, add(0, 2)) + add(0, 1) + arm(2, 3, bytes([0, 0, 0])) + add(0, 0)
+          + arm(6, 3, add(0, 3)) + draw(0, 1) + arm(1, 3, bytes([0, 5])) + add(0, 2))
+    write("hostile_host", "append-onto-itself-while-growing", config + strokes
+          + quiet + add(0, 1) + quiet + bytes([0, 5]) + arm(1, 3, bytes([0, 7, 1, 1]))
+          + bytes([0, 7, 1, 1]) + arm(2, 3, append_self) + bytes([1, 6, 1]) + append_self
+          + arm(3, 4, add(1, 0)) + bytes([0, 7, 1, 1]))
+
+
 if __name__ == "__main__":
     web_surface_seeds()
     cpu_engine_seeds()
@@ -231,3 +256,4 @@ if __name__ == "__main__":
     intake_seeds()
     bundling_seeds()
     ids_map_seeds()
+    hostile_host_seeds()
