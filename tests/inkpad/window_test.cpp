@@ -38,6 +38,11 @@ struct window_case {
     std::vector<segment> ink;  // where ink must be in the screenshot, and the only ink there is
 };
 
+// ctest shows the row's name, not its bytes.
+void PrintTo(const window_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string drag(float x1, float y1, float x2, float y2, const char* extra = "") {
     char text[200];
     std::snprintf(

@@ -826,6 +826,12 @@ void pad_app::fitToPage() {
 }
 
 void pad_app::openFile(const std::filesystem::path& path) {
+    // A file dropped while a stroke is under the pen: the stroke is finished first, so that it
+    // is on the page that the opening replaces (and comes back with undo).
+    if (_gesture == gesture::drawing) {
+        endStroke();
+    }
+    _gesture = gesture::none;
     try {
         host::ink_document opened = host::readInkFile(path);
         apply(_document.replace(opened.strokes));
