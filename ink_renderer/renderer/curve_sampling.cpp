@@ -12,8 +12,6 @@ namespace {
 // A segment more than five times as long (25 times in squares) as its neighbour gets its shared
 // end cut at the corner, so that a tiny hook after a long stroke does not overshoot.
 constexpr float kCornerCutSquaredRatio = 25.0f;
-// A bend sharper than this between the tangent directions multiplies the sample count by four.
-constexpr float kSharpBendDegrees = 130.0f;
 constexpr std::int64_t kSharpBendFactor = 4;
 // Long neighbours relative to the chord flatten the tangents: tension by that ratio.
 constexpr float kFlatRatio = 4.5f;
@@ -99,10 +97,10 @@ void sampleCurve(const control_points& a, const curve_settings& settings, curve_
     // A sharp bend needs more samples; a NaN angle (a zero-length tangent) fails the test.
     const float backX = x0 - x2, backY = y0 - y2;
     const float aheadX = x3 - x1, aheadY = y3 - y1;
-    const float theta =
-        std::acos((backX * aheadX + backY * aheadY) / std::sqrt(backX * backX + backY * backY) /
-                  std::sqrt(aheadX * aheadX + aheadY * aheadY));
-    if (geometry::fromDegrees(kSharpBendDegrees).value > theta) {
+    const float cosine = (backX * aheadX + backY * aheadY) /
+                         std::sqrt(backX * backX + backY * backY) /
+                         std::sqrt(aheadX * aheadX + aheadY * aheadY);
+    if (sharpBendByCosine(cosine)) {
         n = n * kSharpBendFactor;
     }
     if (n >= kMaxSamples) {

@@ -23,6 +23,31 @@ struct curve_samples {
     const ink_point& operator[](std::uint32_t k) const { return points[k]; }
 };
 
+// A turn of the normal beyond this, from one sample to the next, gets a round join.
+inline constexpr float kCornerDegrees = 25.0f;
+// The first float cosine whose angle (acos, in degrees, in single precision) is no longer above
+// kCornerDegrees: below it, and only below it, the angle is (checked for every float in [0, 1]
+// by cosine_thresholds_test).
+inline constexpr float kCornerCosine = 0.906307817f;
+
+// The corner test on the clamped cosine of the turn: angle > kCornerDegrees, without acos. A
+// NaN fails it.
+inline bool cornerByCosine(float clampedCosine) {
+    return clampedCosine < kCornerCosine;
+}
+
+// A bend sharper than this between a segment's tangent directions multiplies its samples by 4.
+inline constexpr float kSharpBendDegrees = 130.0f;
+// The first float whose acos is below kSharpBendDegrees in radians; from there to 1, and only
+// there, it is (checked for every float by cosine_thresholds_test). Beyond 1 acos is NaN.
+inline constexpr float kSharpBendCosine = -0.642787516f;
+
+// The sharp-bend test on the unclamped quotient: 130 degrees > acos(x), without acos. Quotients
+// outside [-1, 1] (where acos is NaN) and NaNs fail it.
+inline bool sharpBendByCosine(float x) {
+    return x >= kSharpBendCosine && x <= 1.0f;
+}
+
 // What sampling asks of the configuration.
 struct curve_settings {
     float spacing = 1.0f;

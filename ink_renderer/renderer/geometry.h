@@ -69,9 +69,9 @@ inline radians fromDegrees(float degrees) {
     return radians{degrees * kPi / 180.0f};
 }
 
-// The angle between a and b, read from its cosine clamped to [0, 1]: beyond 90 degrees it reads
-// as 90. Written as two tests so that a NaN (a zero vector) stays NaN and fails every comparison.
-inline radians angleBetween(const float2& a, const float2& b) {
+// The cosine of the angle between a and b, clamped to [0, 1]. Written as two tests so that a NaN
+// (a zero vector) stays NaN and fails every comparison.
+inline float clampedCosine(const float2& a, const float2& b) {
     float c = dot(a, b) / (length(a) * length(b));
     if (c < 0.0f) {
         c = 0.0f;
@@ -79,7 +79,12 @@ inline radians angleBetween(const float2& a, const float2& b) {
     if (c > 1.0f) {
         c = 1.0f;
     }
-    return radians{std::acos(c)};
+    return c;
+}
+
+// The angle between a and b, read from the clamped cosine: beyond 90 degrees it reads as 90.
+inline radians angleBetween(const float2& a, const float2& b) {
+    return radians{std::acos(clampedCosine(a, b))};
 }
 
 // A turn by an angle, kept as its cosine and sine: applied as (x c + y s, -x s + y c), which

@@ -6,8 +6,6 @@ namespace zarn::ink {
 
 namespace {
 
-// A turn of the normal beyond this, from one sample to the next, gets a round join.
-constexpr float kCornerDegrees = 25.0f;
 // A last step within the mean half width whose pressure falls by more than this fraction ends
 // with a dot at the previous point.
 constexpr float kPressureFall = 0.1f;
@@ -25,8 +23,7 @@ void stroke_tessellator::samplePass(const ink_point& first, float2& running) {
         const ink_point& next = samples[k + 1];
         const float2 n = geometry::joinNormal(geometry::positionOf(prev), geometry::positionOf(cur),
                                               geometry::positionOf(next));
-        const float a = geometry::toDegrees(geometry::angleBetween(n, running));
-        if (a > kCornerDegrees) {
+        if (cornerByCosine(geometry::clampedCosine(n, running))) {
             ink_point c = cur;
             c.pressure = (prev.pressure + cur.pressure + next.pressure) / 3.0f;
             emitSidePair<kWrite>(c, n);
