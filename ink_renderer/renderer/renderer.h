@@ -15,9 +15,12 @@ namespace zarn::ink {
 // The implementation behind iink_renderer. Not visible to hosts (only the factories are
 // exported); its state is public so that the library's own tests and tools can inspect it.
 // One concern per source file: renderer_state.cpp (construction, snapshot, reset, rollback),
-// resources.cpp (GPU resources), primitives.cpp and vertex_writer.cpp (stroke primitives),
-// curve_sampling.cpp, smooth_tessellation.cpp, simple_tessellation.cpp, stroke_intake.cpp,
-// live_bundling.cpp (re-bundling a live stroke), drawing.cpp and id_readback.cpp.
+// resources.cpp (GPU resources), stroke_intake.cpp (the intake operations and loop),
+// stroke_tessellator.h/.cpp (one intake call's run over the points), simple_tessellation.cpp and
+// smooth_tessellation.cpp (the two paths), primitives.h (side pair and dot), vertex_writer.h/.cpp
+// (the store's writer and growth), curve_sampling.h/.cpp, geometry.h (vectors, rotations,
+// angles), primitives.cpp (the primitives one at a time, for tests), live_bundling.cpp
+// (re-bundling a live stroke), drawing.cpp and id_readback.cpp.
 class ink_renderer : public iink_renderer, public std::enable_shared_from_this<ink_renderer> {
 public:
     using ink_vertex = ink_data::ink_vertex;
