@@ -13,6 +13,9 @@ namespace zarn::ink::inkr {
 
 namespace {
 
+// Refits after the first drawing's bounds are known; each tessellates the strokes once more.
+constexpr int maxFitPasses = 2;
+
 // The renderer draws a stroke no thinner than this share of its width, whatever the pressure
 // (for widths above 0.089; the minimum width keeps every placed stroke above that).
 constexpr float pressureFloor = 0.8f;
@@ -159,15 +162,17 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
         return drawn;
     };
     box drawn = frame(scale);
-    if (fit) {
-        // The pen's pixels do not grow with the scale: a second fit on the first drawing's bounds
-        // takes them into account.
-        const double better = scale * fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0),
-                                               std::max(roomY, 1.0));
-        if (std::isfinite(better) && better > 0.0) {
-            scale = better;
-            drawn = frame(scale);
+    // The pen's pixels do not grow with the scale: fitting again on the last drawing's bounds
+    // takes them into account; two more passes land within a hundredth of a pixel in practice.
+    for (int pass = 0; fit && pass < maxFitPasses; ++pass) {
+        const double ratio = fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0),
+                                      std::max(roomY, 1.0));
+        const double better = scale * ratio;
+        if (!std::isfinite(better) || !(better > 0.0) || std::fabs(ratio - 1.0) < 1e-5) {
+            break;
         }
+        scale = better;
+        drawn = frame(scale);
     }
     if (!std::isfinite(scale) || !(scale > 0.0) || scale > std::numeric_limits<float>::max()) {
         throw usage_error("the ink cannot be scaled to an image");
