@@ -16,8 +16,9 @@
 //   which createCanvasEngine requires.
 // - Render states: A is the depth test (the canvas has no depth buffer, so it never hides ink);
 //   B (multisampling) and C (sRGB writing) cannot be switched in WebGL 2 and are ignored: ink is
-//   drawn exactly as with the library's values on the OpenGL engine. The pass-through flag means
-//   nothing.
+//   drawn exactly as with the library's values on the OpenGL engine. applyState's sample mask
+//   is ignored too (WebGL 2 has none; the canvas is not multisampled). The pass-through flag
+//   means nothing.
 // - Errors: an argument the engine cannot honour throws std::invalid_argument, a call out of
 //   order std::logic_error, a lost or missing context std::runtime_error, exhausted GPU memory
 //   std::bad_alloc.

@@ -70,7 +70,7 @@ export declare class InkSurface {
     cancelStroke(): void;
     /** Draws a frame now; changes also schedule one for the next animation frame. */
     draw(): void;
-    /** Ids of kept strokes with ink in columns x1..x2 and rows y1..y2 (pixels, included), ascending. */
+    /** Ids of kept strokes with ink in columns x1..x2 and rows y1..y2 (pixels, included; corners in either order), ascending. */
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];
     /** The frame draw shows, as RGBA bytes, top row first. */
     readPixels(): Uint8Array;

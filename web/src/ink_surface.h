@@ -58,7 +58,8 @@ public:
     void resize(std::uint32_t width, std::uint32_t height);
     // A frame: the kept layer, then the live stroke. `background` is 0xAARRGGBB.
     void draw(std::uint32_t background);
-    // The ids of strokes with ink in columns x1..x2, rows y1..y2 (both included), ascending.
+    // The ids of kept strokes with ink in columns x1..x2, rows y1..y2 (both included, corners
+    // in either order, clipped to the canvas), ascending. The live stroke is not tested.
     std::vector<std::uint32_t> hitTest(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                        std::int32_t y2);
     // The frame draw would show, as RGBA bytes, top row first.
