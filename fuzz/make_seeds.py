@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the small seed corpora of the fuzz targets (fuzz/NAME/corpus/). The byte layouts follow
 fuzz/support/fuzz_input.h: values are read front to back, little-endian. Run it again after
-changing a layout; the seeds are only starting points, the fuzzer finds the rest."""
+changing a layout; the seeds are only starting points, the fuzzer finds the rest. Inputs the fuzzer
+found that once failed are kept beside them as regression seeds (such as
+intake/corpus/huge-dot-taken-into-bounds) and are not written here."""
 
 import os
 import struct
