@@ -79,8 +79,8 @@ drawing decode(fuzz_input& in) {
     if (in.flag()) {
         d.area = {in.number(), in.number(), in.number(), in.number(), 0.0f, 1.0f};
     } else {
-        d.area = {0.0f, 0.0f, static_cast<float>(d.width), static_cast<float>(d.height), 0.0f,
-                  1.0f};
+        d.area = {0.0f, 0.0f, static_cast<float>(d.width), static_cast<float>(d.height),
+                  0.0f, 1.0f};
     }
     for (float& value : d.constants) {
         value = in.number();
