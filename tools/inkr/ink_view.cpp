@@ -165,8 +165,8 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
     // The pen's pixels do not grow with the scale: fitting again on the last drawing's bounds
     // takes them into account; two more passes land within a hundredth of a pixel in practice.
     for (int pass = 0; fit && pass < maxFitPasses; ++pass) {
-        const double ratio = fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0),
-                                      std::max(roomY, 1.0));
+        const double ratio =
+            fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0), std::max(roomY, 1.0));
         const double better = scale * ratio;
         if (!std::isfinite(better) || !(better > 0.0) || std::fabs(ratio - 1.0) < 1e-5) {
             break;
