@@ -174,10 +174,10 @@ def intake_seeds():
     write("intake", "smoothed-tight", intake_config(0, bytes([0]), 0, count_small(16), bytes([0]), 0xFFFFFFFF)
           + strokes + steps)
     # special values: NaN and infinite points, NaN spacing, a dot of 2^32 - 1 segments
-    specials = [point(NAN, number(1), number(1)), point(INF, NEG_INF, DENORM), point(FLT_MAX, FLT_MAX, NAN)]
+    odd_points = [point(NAN, number(1), number(1)), point(INF, NEG_INF, DENORM), point(FLT_MAX, FLT_MAX, NAN)]
     write("intake", "unusual-values", intake_config(4, bytes([6]), 5, bytes([6]), NAN, 0x5555)
-          + stroke(specials) + stroke(line(4)) + stroke(specials[:1]) + stroke(line(2))
-          + add(0, 0) + add(0, 1) + update(0, specials) + bytes([0, 5]) + add(0, 2) + draw(0, 0))
+          + stroke(odd_points) + stroke(line(4)) + stroke(odd_points[:1]) + stroke(line(2))
+          + add(0, 0) + add(0, 1) + update(0, odd_points) + bytes([0, 5]) + add(0, 2) + draw(0, 0))
 
 
 def cpu_engine_seeds():
@@ -202,10 +202,10 @@ def cpu_engine_seeds():
     write("cpu_engine", "ballpen-ribbon", head(64, 48, 1, 0, 0) + constants() + strip(ribbon))
     write("cpu_engine", "ids-into-float", head(40, 30, 0, 2, 2) + constants(7.0) + strip(ribbon[:10])
           + strip([(0, 0, 1, 1), (40, 0, 1, 1), (0, 30, 1, 1), (40, 30, 1, 1)]))
-    specials = [NAN * 4, INF + number(3) + number(1) + number(1), FLT_MAX * 2 + number(1) + number(1),
-                NEG_INF * 2 + number(0) + number(0), (20, 20, 1, 1), (300, -200, 1, 1), (5, 5, 1, 1)]
-    write("cpu_engine", "specials", head(32, 32, 1, 1, 1) + constants(a=(1, 1, 0, 1), b=(1, 1, 0, 1))
-          + strip([bytes(NAN) + number(1) + number(1) + number(1)] + specials))
+    odd_vertices = [NAN * 4, INF + number(3) + number(1) + number(1), FLT_MAX * 2 + number(1) + number(1),
+                    NEG_INF * 2 + number(0) + number(0), (20, 20, 1, 1), (300, -200, 1, 1), (5, 5, 1, 1)]
+    write("cpu_engine", "non-finite-vertices", head(32, 32, 1, 1, 1) + constants(a=(1, 1, 0, 1), b=(1, 1, 0, 1))
+          + strip([bytes(NAN) + number(1) + number(1) + number(1)] + odd_vertices))
     fuzzed_blend = bytes([48, 48, 1, 0, 3]) + bytes([1, 2, 6, 1, 5, 8, 3, 15])
     write("cpu_engine", "narrow-viewport", fuzzed_blend + bytes([1])
           + b"".join(number(v) for v in (10.5, 7.25, 20, 11)) + constants() + strip(ribbon[4:16]))
