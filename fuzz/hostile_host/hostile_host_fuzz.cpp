@@ -16,14 +16,13 @@
 #include "fuzz/support/fuzz_host.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/geometry_checks.h"
-#include "ink_renderer/ink_data/vertex_growth.h"
+#include "fuzz/support/store_budget.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 
 namespace zarn::ink::fuzz {
 namespace {
 
-constexpr std::uint64_t kVertexBudget = 1u << 14;
 constexpr std::size_t kMaxBlocks = 1u << 9;
 constexpr std::uint32_t kMaxPoints = 24;
 constexpr int kMaxSteps = 32;
@@ -149,16 +148,6 @@ struct world {
     std::vector<std::shared_ptr<hostile_stroke>> strokes;
     std::uint32_t capacity = 3;
 
-    std::uint64_t largestStore() const {
-        std::uint64_t largest = 0;
-        for (const auto& r : renderers) {
-            largest = std::max<std::uint64_t>(largest, r->_vertices->size());
-        }
-        for (const auto& d : datas) {
-            largest = std::max<std::uint64_t>(largest, d->vertices->size());
-        }
-        return largest;
-    }
     std::size_t mostBlocks() const {
         std::size_t most = 0;
         for (const auto& r : renderers) {
@@ -312,15 +301,7 @@ void fuzzHostileHost(fuzz_input& in) {
         w.configuration->maxVerticesPerBundle %= 4096u;
     }
     w.capacity = std::max(w.configuration->maxVerticesPerBundle, 3u);
-    fuzz_configuration* configuration = w.configuration.get();
-    world* pw = &w;
-    w.configuration->beforeGrowth = [configuration, pw] {
-        const std::uint64_t grown =
-            grownVertexCount(pw->largestStore() + 2u, 0, configuration->vertexGrowthPercent);
-        if (grown > kVertexBudget) {
-            throw iink_renderer::max_vertex_reached_exception();
-        }
-    };
+    limitStoreGrowth(*w.configuration, w);
     for (int i = 0; i < 2; ++i) {
         w.renderers.push_back(
             std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(w.configuration, w.engine)));

@@ -18,14 +18,13 @@
 #include "fuzz/support/fuzz_host.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/geometry_checks.h"
-#include "ink_renderer/ink_data/vertex_growth.h"
+#include "fuzz/support/store_budget.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 
 namespace zarn::ink::fuzz {
 namespace {
 
-constexpr std::uint64_t kVertexBudget = 1u << 14;
 constexpr std::size_t kMaxBlocks = 1u << 10;
 constexpr std::uint32_t kMaxPoints = 48;
 constexpr int kMaxSteps = 48;
@@ -38,17 +37,6 @@ struct world {
     std::vector<std::shared_ptr<ink_data>> datas;
     std::vector<std::shared_ptr<fuzz_stroke>> strokes;
     std::uint32_t capacity = 3;
-
-    std::uint64_t largestStore() const {
-        std::uint64_t largest = 0;
-        for (const auto& r : renderers) {
-            largest = std::max<std::uint64_t>(largest, r->_vertices->size());
-        }
-        for (const auto& d : datas) {
-            largest = std::max<std::uint64_t>(largest, d->vertices->size());
-        }
-        return largest;
-    }
 };
 
 std::size_t pieceCount(const ink_renderer& r) {
@@ -257,16 +245,7 @@ void fuzzIntake(fuzz_input& in) {
         w.configuration->maxVerticesPerBundle %= 65536u;
     }
     w.capacity = std::max(w.configuration->maxVerticesPerBundle, 3u);
-    // The budget: refuse to grow any store past kVertexBudget vertices.
-    fuzz_configuration* configuration = w.configuration.get();
-    world* pw = &w;
-    w.configuration->beforeGrowth = [configuration, pw] {
-        const std::uint64_t grown =
-            grownVertexCount(pw->largestStore() + 2u, 0, configuration->vertexGrowthPercent);
-        if (grown > kVertexBudget) {
-            throw iink_renderer::max_vertex_reached_exception();
-        }
-    };
+    limitStoreGrowth(*w.configuration, w);
 
     for (int i = 0; i < 2; ++i) {
         w.renderers.push_back(
