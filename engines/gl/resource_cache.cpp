@@ -1,45 +1,21 @@
 #include "engines/gl/resource_cache.h"
 
-#include <stdexcept>
+#include <utility>
 
 #include "engines/gl/effect.h"
 #include "engines/gl/engine_impl.h"
 
 namespace zarn::graphics::gl {
 
-resource_cache::resource_cache(std::shared_ptr<device> owner) : _device(std::move(owner)) {}
+resource_cache::resource_cache(std::shared_ptr<device> owner)
+    : named_resource_cache("ink GL engine"), _device(std::move(owner)) {}
 
-std::shared_ptr<ieffect2> resource_cache::createEffect(
-    const std::shared_ptr<iengine>& engine,
-    const std::shared_ptr<effect2_description>& description) {
-    if (description == nullptr) {
-        throw std::invalid_argument("ink GL engine: createEffect without a description");
-    }
-    if (deviceOf(engine.get()) != _device.get()) {
-        throw std::invalid_argument("ink GL engine: createEffect with another engine");
-    }
-    auto made = std::make_shared<effect>(_device, *description);
-    _effects[description->name] = made;
-    return made;
+bool resource_cache::ownsEngine(const iengine* engine) const {
+    return deviceOf(engine) == _device.get();
 }
 
-std::shared_ptr<ieffect2> resource_cache::findEffect(const std::wstring& name) {
-    const auto found = _effects.find(name);
-    return found == _effects.end() ? nullptr : found->second;
-}
-
-void resource_cache::addVertexDeclaration(const std::wstring& name,
-                                          const std::shared_ptr<ivertex_declaration>& declaration) {
-    if (declaration == nullptr) {
-        throw std::invalid_argument("ink GL engine: empty vertex declaration registered");
-    }
-    _declarations[name] = declaration;
-}
-
-std::shared_ptr<ivertex_declaration> resource_cache::findVertexDeclaration(const std::wstring& name,
-                                                                           std::uint32_t) {
-    const auto found = _declarations.find(name);
-    return found == _declarations.end() ? nullptr : found->second;
+std::shared_ptr<ieffect2> resource_cache::makeEffect(const effect2_description& description) {
+    return std::make_shared<effect>(_device, description);
 }
 
 }  // namespace zarn::graphics::gl

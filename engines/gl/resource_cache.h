@@ -1,36 +1,23 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
 
-#include "graphics/iresource_cache.h"
+#include "engines/common/named_resource_cache.h"
 
 namespace zarn::graphics::gl {
 
 class device;
 
-class resource_cache : public iresource_cache {
+// The engine's named cache of effects and vertex declarations.
+class resource_cache final : public common::named_resource_cache {
 public:
     explicit resource_cache(std::shared_ptr<device> owner);
 
-    // Throws std::invalid_argument for an empty description, an engine other than the cache's,
-    // and whatever the effect cannot honour (see effect); then nothing is registered.
-    std::shared_ptr<ieffect2> createEffect(
-        const std::shared_ptr<iengine>& engine,
-        const std::shared_ptr<effect2_description>& description) override;
-    std::shared_ptr<ieffect2> findEffect(const std::wstring& name) override;
-    // Throws std::invalid_argument for an empty declaration.
-    void addVertexDeclaration(const std::wstring& name,
-                              const std::shared_ptr<ivertex_declaration>& declaration) override;
-    // `kind` is ignored: there is one kind of declaration.
-    std::shared_ptr<ivertex_declaration> findVertexDeclaration(const std::wstring& name,
-                                                               std::uint32_t kind) override;
-
 private:
+    bool ownsEngine(const iengine* engine) const override;
+    std::shared_ptr<ieffect2> makeEffect(const effect2_description& description) override;
+
     std::shared_ptr<device> _device;
-    std::map<std::wstring, std::shared_ptr<ieffect2>> _effects;
-    std::map<std::wstring, std::shared_ptr<ivertex_declaration>> _declarations;
 };
 
 }  // namespace zarn::graphics::gl

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "engines/common/named_resource_cache.h"
 #include "engines/webgl/webgl_engine.h"
 
 namespace zarn::graphics::webgl {
@@ -12,25 +12,15 @@ namespace zarn::graphics::webgl {
 class device;
 
 // The engine's named cache of effects and vertex declarations.
-class resource_cache : public iresource_cache {
+class resource_cache final : public common::named_resource_cache {
 public:
     explicit resource_cache(std::shared_ptr<device> owner);
 
-    // Throws std::invalid_argument for an empty description, an engine other than the cache's,
-    // and whatever the effect cannot honour; then nothing is registered.
-    std::shared_ptr<ieffect2> createEffect(
-        const std::shared_ptr<iengine>& engine,
-        const std::shared_ptr<effect2_description>& description) override;
-    std::shared_ptr<ieffect2> findEffect(const std::wstring& name) override;
-    void addVertexDeclaration(const std::wstring& name,
-                              const std::shared_ptr<ivertex_declaration>& declaration) override;
-    std::shared_ptr<ivertex_declaration> findVertexDeclaration(const std::wstring& name,
-                                                               std::uint32_t kind) override;
-
 private:
+    bool ownsEngine(const iengine* engine) const override;
+    std::shared_ptr<ieffect2> makeEffect(const effect2_description& description) override;
+
     std::shared_ptr<device> _device;
-    std::map<std::wstring, std::shared_ptr<ieffect2>> _effects;
-    std::map<std::wstring, std::shared_ptr<ivertex_declaration>> _declarations;
 };
 
 class engine : public iwebgl_engine {
