@@ -41,8 +41,7 @@ std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleC
     configuration->sampleSpacing = 1.0f;
     configuration->smoothing = smoothing;
     auto renderer = std::make_shared<ink_renderer>(configuration);
-    renderer->_dotRotationSegments = configuration->getDotSegmentCount();
-    renderer->_dotRotation = ink_renderer::dotRotationFor(renderer->_dotRotationSegments);
+    renderer->tessellation().useSegments(configuration->getDotSegmentCount());
     renderer->_vertices->resize(renderer->_vertexCapacity);
     return renderer;
 }
@@ -103,7 +102,7 @@ void keptStrokes(benchmark::State& state, bool smoothing) {
         }
         const auto tessellated = clock::now();
         allocations += zarn::ink::bench::allocationCount() - allocationsBefore;
-        const std::uint32_t written = renderer->_vertexEnd;
+        const std::uint32_t written = renderer->tessellation().vertexEnd();
         vertices += written;
         benchmark::DoNotOptimize(renderer->_vertices->data());
         if (buffer.size() < written) {
@@ -166,25 +165,15 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
     renderer->reset(stroke);
     renderer->updateStroke(stroke);
 
-    struct intake_state {
-        std::uint32_t pointIndex, vertexEnd, vertexCommit;
-        zarn::ink::float2 lastNormal, tailNormal;
-        ink_point lastSample;
-    };
-    const intake_state saved{renderer->_pointIndex, renderer->_vertexEnd,  renderer->_vertexCommit,
-                             renderer->_lastNormal, renderer->_tailNormal, renderer->_lastSample};
+    // Where the tessellation stands after `length` points, put back before every run.
+    const zarn::ink::tessellation_state saved = renderer->tessellation();
     std::size_t next = length;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         if (next == length + kRun) {
             state.PauseTiming();
             stroke->list->points.resize(length);
-            renderer->_pointIndex = saved.pointIndex;
-            renderer->_vertexEnd = saved.vertexEnd;
-            renderer->_vertexCommit = saved.vertexCommit;
-            renderer->_lastNormal = saved.lastNormal;
-            renderer->_tailNormal = saved.tailNormal;
-            renderer->_lastSample = saved.lastSample;
+            renderer->tessellation() = saved;
             next = length;
             state.ResumeTiming();
         }

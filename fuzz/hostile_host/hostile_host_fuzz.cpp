@@ -282,8 +282,8 @@ void hostility::tick() {
 void checkWorld(world& w) {
     for (const auto& r : w.renderers) {
         const std::uint64_t size = r->_vertices->size();
-        FUZZ_CHECK(r->_vertexCommit <= r->_vertexEnd);
-        FUZZ_CHECK(r->_vertexEnd <= size);
+        FUZZ_CHECK(r->tessellation().vertexCommit() <= r->tessellation().vertexEnd());
+        FUZZ_CHECK(r->tessellation().vertexEnd() <= size);
         checkStoreGeometry(*r->_blocks, *r->_bundles, size, w.capacity);
     }
     for (const auto& d : w.datas) {

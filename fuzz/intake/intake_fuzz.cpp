@@ -55,8 +55,8 @@ T& pick(fuzz_input& in, std::vector<T>& pool) {
 void checkWorld(world& w) {
     for (const auto& r : w.renderers) {
         const std::uint64_t size = r->_vertices->size();
-        FUZZ_CHECK(r->_vertexCommit <= r->_vertexEnd);
-        FUZZ_CHECK(r->_vertexEnd <= size);
+        FUZZ_CHECK(r->tessellation().vertexCommit() <= r->tessellation().vertexEnd());
+        FUZZ_CHECK(r->tessellation().vertexEnd() <= size);
         checkStoreGeometry(*r->_blocks, *r->_bundles, size, w.capacity);
     }
     for (const auto& d : w.datas) {
@@ -90,8 +90,9 @@ void trace(const world& w, const char* what, std::size_t renderer) {
     for (std::size_t i = 0; i < w.renderers.size(); ++i) {
         const ink_renderer& r = *w.renderers[i];
         std::fprintf(stderr, "  renderer %zu: end %u commit %u bundled %u points %u%s store %zu\n",
-                     i, r._vertexEnd, r._vertexCommit, r._bundledBlocks, r._pointIndex,
-                     r._stopped ? " stopped" : "", r._vertices->size());
+                     i, r.tessellation().vertexEnd(), r.tessellation().vertexCommit(),
+                     r._bundledBlocks, r.tessellation().pointIndex(),
+                     r.tessellation().stopped() ? " stopped" : "", r._vertices->size());
         for (const ink_block& b : *r._blocks) {
             std::fprintf(stderr, "    block %u+%u\n", b.start, b.count);
         }

@@ -20,8 +20,8 @@ primitive_values valuesOf(ink_renderer& r, bool withSegments) {
     values.floor = geometry::pressureFloor(values.width);
     if (withSegments) {
         values.segments = r._configuration->getDotSegmentCount();
-        values.rimStep = r._dotRotationSegments == values.segments
-                             ? r._dotRotation
+        values.rimStep = r.tessellation().dotRotationSegments() == values.segments
+                             ? r.tessellation().dotRotation()
                              : ink_renderer::dotRotationFor(values.segments);
     }
     return values;

@@ -9,6 +9,7 @@
 #include "graphics/graphics_fwd.h"
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/renderer/geometry.h"
+#include "ink_renderer/renderer/tessellation_state.h"
 
 namespace zarn::ink {
 
@@ -16,6 +17,7 @@ namespace zarn::ink {
 // exported); its state is public so that the library's own tests and tools can inspect it.
 // One concern per source file: renderer_state.cpp (construction, snapshot, reset, rollback),
 // resources.cpp (GPU resources), stroke_intake.cpp (the intake operations and loop),
+// tessellation_state.h (where the current stroke's tessellation stands between calls),
 // stroke_tessellator.h/.cpp (one intake call's run over the points), simple_tessellation.cpp and
 // smooth_tessellation.cpp (the two paths), primitives.h (side pair and dot), vertex_writer.h/.cpp
 // (the store's writer and growth), curve_sampling.h/.cpp, geometry.h (vectors, rotations,
@@ -61,8 +63,8 @@ public:
     static float toDegrees(float radians);
     static float toRadians(float degrees);
     // The turn by one of `segments` equal parts of a full circle, with which emitDot steps
-    // around the rim (initResources sets _dotRotation to it; intake brings it to the count in
-    // force). The identity for 0 segments, where no step is taken.
+    // around the rim (initResources makes the tessellation state's dot rotation; intake brings it
+    // to the count in force). The identity for 0 segments, where no step is taken.
     static geometry::rotation dotRotationFor(std::uint32_t segments);
 
     // Curve smoothing and sampling.
@@ -74,20 +76,17 @@ public:
     void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, iink_point_list& points,
                           std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart);
 
+    // Where the tessellation of the current stroke stands (tessellation_state.h).
+    tessellation_state& tessellation() { return _tessellation; }
+    const tessellation_state& tessellation() const { return _tessellation; }
+
     // State, in declaration order.
     std::shared_ptr<iink_stroke> _stroke;
-    geometry::rotation _dotRotation;
-    // The segment count _dotRotation was made for.
-    std::uint32_t _dotRotationSegments = 0;
-    bool _stopped = false;
     rectangle _bounds;
     const rectangle _emptyBounds{0.0f, 0.0f, 0.0f, 0.0f};
-    std::uint32_t _pointIndex = 0;
-    std::uint32_t _vertexEnd = 0;
-    std::uint32_t _vertexCommit = 0;
-    float2 _lastNormal{};
-    float2 _tailNormal{};
-    ink_point _lastSample{};
+    // Where the current stroke's tessellation stands: counters, the budget stop, smoothed-path
+    // state, dot rotation.
+    tessellation_state _tessellation;
     std::uint32_t _bundledBlocks = 0;
     std::shared_ptr<std::vector<ink_block>> _blocks;
     std::shared_ptr<std::vector<ink_bundle>> _bundles;

@@ -41,7 +41,7 @@ ink_renderer::~ink_renderer() {
 }
 
 const rectangle& ink_renderer::getBounds() const {
-    return _pointIndex != 0 ? _bounds : _emptyBounds;
+    return _tessellation.pointIndex() != 0 ? _bounds : _emptyBounds;
 }
 
 std::shared_ptr<iink_data> ink_renderer::getInkData() {
@@ -69,17 +69,14 @@ void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
     _bounds = generatedInkData->bounds;
     _vertexCapacity = static_cast<std::uint32_t>(_vertices->size());
     _bundledBlocks = static_cast<std::uint32_t>(_blocks->size());
-    _vertexEnd = end;
-    _vertexCommit = end;
+    _tessellation.continueAt(end);
 }
 
 void ink_renderer::reset(const std::shared_ptr<iink_stroke>& stroke) {
     const renderer_operation operation(*this);
     _bounds = kEmptyBounds;
-    _pointIndex = 0;
-    _vertexEnd = 0;
-    _vertexCommit = 0;
-    _stopped = false;
+    _tessellation.restart();
+    _tessellation.clearStop();
     _stroke = stroke;
 }
 
@@ -87,10 +84,9 @@ void ink_renderer::rollback() {
     const renderer_operation operation(*this);
     const std::uint32_t end =
         _bundles->empty() ? 0u : _bundles->back().start + _bundles->back().count;
-    _vertexCommit = end;
-    _vertexEnd = end;
-    _pointIndex = 0;
-    _stopped = false;
+    _tessellation.continueAt(end);
+    _tessellation.rewindPoints();
+    _tessellation.clearStop();
 }
 
 }  // namespace zarn::ink

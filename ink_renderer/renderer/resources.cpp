@@ -138,8 +138,7 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
                  "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
 
-    _dotRotationSegments = _configuration->getDotSegmentCount();
-    _dotRotation = dotRotationFor(_dotRotationSegments);
+    _tessellation.useSegments(_configuration->getDotSegmentCount());
 
     _vertices->resize(_vertexCapacity);
 }

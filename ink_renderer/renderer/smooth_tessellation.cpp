@@ -87,30 +87,30 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
         const float2 n =
             geometry::joinNormal(geometry::positionOf(a[0]), geometry::positionOf(a[1]),
                                  geometry::positionOf(_samples[1]));
-        _renderer._lastNormal = n;
+        _state._lastNormal = n;
         emitDot<true>(a[1], n);
-        _renderer._lastSample = a[0];
+        _state._lastSample = a[0];
     }
-    samplePass<true>(_renderer._lastSample, _renderer._lastNormal);
+    samplePass<true>(_state._lastSample, _state._lastNormal);
     if (tailPending) {
         // The pending tail's end cap, which the next segment overwrites.
         endCap<false>(a);
         _pending = {};
     }
-    _renderer._lastSample = _samples[_samples.count - 2];
+    _state._lastSample = _samples[_samples.count - 2];
     commit();
-    _renderer._tailNormal = _renderer._lastNormal;
+    _state._tailNormal = _state._lastNormal;
 
     // The provisional segment.
     const control_points b = controlPoints(i - 1, i);
     const bool falling = fallingPressure(b);
     if (!last && !falling) {
-        _pending = {tail_kind::smoothSegment, true, i, {}, {}, b, _renderer._tailNormal,
-                    _renderer._lastSample};
+        _pending = {tail_kind::smoothSegment, true, i, {}, {}, b, _state._tailNormal,
+                    _state._lastSample};
         return;
     }
     samplesOf(b);
-    samplePass<true>(_renderer._lastSample, _renderer._tailNormal);
+    samplePass<true>(_state._lastSample, _state._tailNormal);
     endCap<true>(b);
     if (falling) {
         // A dot at the previous point finishes the stroke there, and all of it is committed.

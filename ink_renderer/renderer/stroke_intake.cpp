@@ -24,13 +24,12 @@ namespace {
 // second time or leave the new one out. While stopped nothing is written and the counters stay.
 void continueBehindBlocks(ink_renderer& r) {
     r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
-    if (r._stopped) {
+    if (r.tessellation().stopped()) {
         return;
     }
     const std::uint64_t end = usedVertices(*r._blocks);
     if (end <= kMaxVertexCount) {
-        r._vertexEnd = static_cast<std::uint32_t>(end);
-        r._vertexCommit = r._vertexEnd;
+        r.tessellation().continueAt(static_cast<std::uint32_t>(end));
     }
 }
 
@@ -44,7 +43,7 @@ bool pointsOrStop(ink_renderer& r, iink_stroke& stroke, std::shared_ptr<iink_poi
         count = points ? points->size() : 0u;
         return true;
     } catch (const ink_renderer::max_vertex_reached_exception&) {
-        r._stopped = true;
+        r.tessellation().stop();
         return false;
     }
 }
@@ -132,13 +131,13 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
         _liveBundling = {};
         _bundles->clear();
         _blocks->clear();
-        tessellatePoints(stroke, *points, count, _pointIndex, 0);
+        tessellatePoints(stroke, *points, count, _tessellation.pointIndex(), 0);
         bundleLiveBlock(*this, previous, capacity);
     } catch (const max_vertex_reached_exception&) {
         // From a host operation outside the per-point loop (the bundle capacity): the same stop
         // as inside it.
         dropLiveGeometry(*this);
-        _stopped = true;
+        _tessellation.stop();
     } catch (...) {
         dropLiveGeometry(*this);
         throw;
@@ -156,23 +155,23 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
         return;
     }
     _stroke = stroke;
-    _pointIndex = 0;
+    _tessellation.rewindPoints();
     continueBehindBlocks(*this);
     // A provisional tail left by updateStroke becomes final, so that the new stroke is written
     // exactly where its block starts.
-    _vertexCommit = _vertexEnd;
+    _tessellation.commit();
     // The block is appended only once the whole stroke is tessellated, and bundling puts the
     // bundles back as they were when it fails; so when either fails, the block goes too and no
     // block lies outside the bundles.
     const std::size_t blocksBefore = _blocks->size();
     try {
-        tessellatePoints(stroke, *points, count, 0, _vertexEnd);
-        _vertexCommit = _vertexEnd;
+        tessellatePoints(stroke, *points, count, 0, _tessellation.vertexEnd());
+        _tessellation.commit();
         _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
     } catch (const max_vertex_reached_exception&) {
         dropBlocksFrom(*this, blocksBefore);
-        _vertexCommit = _vertexEnd;
-        _stopped = true;
+        _tessellation.commit();
+        _tessellation.stop();
     } catch (...) {
         dropBlocksFrom(*this, blocksBefore);
         throw;
@@ -202,10 +201,10 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
     // raise the budget signal like any other host operation.
     std::optional<stroke_tessellator> tessellator;
     for (std::uint32_t i = firstPoint; i < count; ++i) {
-        if (_stopped) {
+        if (_tessellation.stopped()) {
             return;
         }
-        _vertexEnd = _vertexCommit;
+        _tessellation.restartAtCommit();
         try {
             // Inside the try: growing the store asks the host for the growth percent.
             if (!tessellator) {
@@ -216,22 +215,23 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
             tessellator->tessellate(i, smooth, std::uint64_t{i} + 1u == count);
         } catch (const max_vertex_reached_exception&) {
             abandonQuietly(tessellator);
-            _stopped = true;
+            _tessellation.stop();
         } catch (...) {
             abandonQuietly(tessellator);
             throw;
         }
-        ++_pointIndex;
+        _tessellation.pointDone();
     }
     tessellator.reset();
-    if (_stopped) {
+    if (_tessellation.stopped()) {
         return;
     }
     ink_block block;
     block.stroke = stroke;
     block.start = blockStart;
     block.bundleOffset = 0;
-    block.count = _vertexEnd >= blockStart ? _vertexEnd - blockStart : 0u;
+    const std::uint32_t end = _tessellation.vertexEnd();
+    block.count = end >= blockStart ? end - blockStart : 0u;
     _blocks->push_back(std::move(block));
 }
 

@@ -8,24 +8,22 @@ namespace zarn::ink {
 stroke_tessellator::stroke_tessellator(ink_renderer& renderer, iink_point_list& points,
                                        std::uint32_t count)
     : _renderer(renderer),
+      _state(renderer.tessellation()),
       _points(points),
       _count(count),
-      _writer(renderer, renderer._vertexCommit) {
+      _writer(renderer, _state.vertexCommit()) {
     _values.width = renderer._stroke->getWidth();
     _values.floor = geometry::pressureFloor(_values.width);
     _values.segments = renderer._configuration->getDotSegmentCount();
     // The rotation is made for the count in force, should the host have changed it since the
     // last time (its promise notwithstanding), so that every rim closes.
-    if (renderer._dotRotationSegments != _values.segments) {
-        renderer._dotRotation = ink_renderer::dotRotationFor(_values.segments);
-        renderer._dotRotationSegments = _values.segments;
-    }
-    _values.rimStep = renderer._dotRotation;
+    _state.useSegments(_values.segments);
+    _values.rimStep = _state.dotRotation();
     _windowIndex.fill(std::numeric_limits<std::uint64_t>::max());
 }
 
 void stroke_tessellator::restartAtCommit() {
-    _writer.moveTo(_renderer._vertexCommit);
+    _writer.moveTo(_state.vertexCommit());
 }
 
 const ink_point& stroke_tessellator::point(std::uint32_t j) {

@@ -67,12 +67,13 @@ private:
     template <bool kWrite>
     void written(std::uint32_t count) {
         if constexpr (kWrite) {
-            _renderer._vertexEnd += count;
+            _state.wrote(count);
         }
     }
-    void commit() { _renderer._vertexCommit = _renderer._vertexEnd; }
+    void commit() { _state.commit(); }
 
     ink_renderer& _renderer;
+    tessellation_state& _state;
     iink_point_list& _points;
     const std::uint32_t _count;
     primitive_values _values;

@@ -316,7 +316,7 @@ TEST_F(DrawingTest, StoppedRendererUploadsEveryBundle) {
     auto b = stroke(2);
     addBundle(0, {{a, 5}});
     addBundle(3, {{a, 4}, {b, 3}});
-    renderer->_stopped = true;
+    renderer->tessellation().stop();
     draw();
     EXPECT_THAT(uploads(5), ElementsAre(vertexBytes(0, 5), vertexBytes(3, 5)));
     ASSERT_EQ(uploads(7).size(), 2u);
@@ -324,7 +324,7 @@ TEST_F(DrawingTest, StoppedRendererUploadsEveryBundle) {
     EXPECT_THAT(lines("engine.draw"),
                 ElementsAre("engine.draw(4, 0, 3, false)", "engine.draw(4, 0, 2, false)",
                             "engine.draw(4, 4, 1, false)"));
-    EXPECT_TRUE(renderer->_stopped);
+    EXPECT_TRUE(renderer->tessellation().stopped());
 }
 
 TEST_F(DrawingTest, UploadStaysInsideTheVertexBuffer) {
@@ -419,7 +419,7 @@ TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
     configuration->allowed = 1;
     auto stopped = line(4, 5, 30.0f);
     renderer->addStroke(stopped);
-    ASSERT_TRUE(renderer->_stopped);
+    ASSERT_TRUE(renderer->tessellation().stopped());
     const auto& bundles = *renderer->_bundles;
     ASSERT_GE(bundles.size(), 3u);
 

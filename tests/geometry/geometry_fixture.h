@@ -50,7 +50,7 @@ struct geometry_test : ::testing::Test {
         const auto& store = *r()._vertices;
         return {store.begin() + start, store.begin() + start + count};
     }
-    std::vector<vertex> written() { return written(0, r()._vertexEnd); }
+    std::vector<vertex> written() { return written(0, r().tessellation().vertexEnd()); }
 };
 
 // Compares two vertex lists bit for bit and names the first difference.

@@ -293,7 +293,7 @@ TEST_F(golden, LiveStrokeEndsLikeTheKeptStroke) {
                 r().updateStroke(stroke);
             }
             ASSERT_EQ(r()._blocks->size(), 1u);
-            EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+            EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
             const auto live = written();
             const rectangle bounds = r().getBounds();
             for (const vertex& v : live) {
@@ -331,7 +331,7 @@ TEST_F(golden, BlocksAreContiguousStripsOfTheirStrokesVertices) {
             EXPECT_EQ(block.count, expected.size());
             start += block.count;
         }
-        EXPECT_EQ(start, r()._vertexEnd);
+        EXPECT_EQ(start, r().tessellation().vertexEnd());
         const rectangle b = r().getBounds();
         for (const vertex& v : written()) {
             ASSERT_TRUE(b.left <= v.x && v.x <= b.right && b.bottom <= v.y && v.y <= b.top);

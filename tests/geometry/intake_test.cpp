@@ -18,8 +18,13 @@ struct intake : geometry_test {
         bool operator==(const counters&) const = default;
     };
     counters state() {
-        return {r()._pointIndex,     r()._vertexEnd,       r()._vertexCommit, r()._bundledBlocks,
-                r()._blocks->size(), r()._bundles->size(), r()._stopped};
+        return {r().tessellation().pointIndex(),
+                r().tessellation().vertexEnd(),
+                r().tessellation().vertexCommit(),
+                r()._bundledBlocks,
+                r()._blocks->size(),
+                r()._bundles->size(),
+                r().tessellation().stopped()};
     }
     // Pieces of blocks in the bundles whose stroke is not `stroke`.
     std::size_t piecesNotOf(const iink_stroke* stroke) {
@@ -66,13 +71,13 @@ TEST_F(intake, LiveStrokeIsOneBlockFromVertexZeroAndKeepsItsCommittedGeometry) {
         r().updateStroke(stroke);
         ASSERT_EQ(r()._blocks->size(), 1u);
         EXPECT_EQ((*r()._blocks)[0].start, 0u);
-        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
         EXPECT_EQ((*r()._blocks)[0].stroke.lock(), stroke);
         EXPECT_FALSE(r()._bundles->empty());
-        EXPECT_EQ(r()._pointIndex, static_cast<std::uint32_t>(points));
+        EXPECT_EQ(r().tessellation().pointIndex(), static_cast<std::uint32_t>(points));
         // What was committed before this call is not rewritten.
         EXPECT_TRUE(sameVertices(written(0, commit), committed));
-        commit = r()._vertexCommit;
+        commit = r().tessellation().vertexCommit();
         committed = written(0, commit);
     }
     // No new point: the same single block is rebuilt, nothing is tessellated.
@@ -89,15 +94,15 @@ TEST_F(intake, KeptStrokesFollowEachOtherAndAreCommitted) {
     auto a = line(3);
     auto b = line(2, 5.0f, 10.0f);
     r().addStroke(a);
-    EXPECT_EQ(r()._vertexCommit, r()._vertexEnd);
+    EXPECT_EQ(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
     r().addStroke(b);
-    EXPECT_EQ(r()._vertexCommit, r()._vertexEnd);
+    EXPECT_EQ(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
     ASSERT_EQ(r()._blocks->size(), 2u);
     const auto& blockA = (*r()._blocks)[0];
     const auto& blockB = (*r()._blocks)[1];
     EXPECT_EQ(blockA.start, 0u);
     EXPECT_EQ(blockB.start, blockA.start + blockA.count);
-    EXPECT_EQ(blockB.start + blockB.count, r()._vertexEnd);
+    EXPECT_EQ(blockB.start + blockB.count, r().tessellation().vertexEnd());
     EXPECT_EQ(blockB.stroke.lock(), b);
     EXPECT_EQ(r()._bundledBlocks, 2u);
     EXPECT_EQ(r()._stroke, b);
@@ -121,16 +126,17 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
     configuration = budget;
     r().addStroke(line(2));
     const counters kept = state();
-    const std::uint32_t keptEnd = r()._vertexEnd;
+    const std::uint32_t keptEnd = r().tessellation().vertexEnd();
 
     budget->allowed = 2;
     auto stopped = line(5, 2.0f, 7.0f);
     EXPECT_NO_THROW(r().addStroke(stopped));
-    EXPECT_TRUE(r()._stopped);
-    EXPECT_EQ(r()._pointIndex, 3u);
+    EXPECT_TRUE(r().tessellation().stopped());
+    EXPECT_EQ(r().tessellation().pointIndex(), 3u);
     EXPECT_EQ(r()._blocks->size(), 1u);  // none for the stopped stroke
     EXPECT_EQ(r()._bundles->size(), kept.bundles);
-    EXPECT_GT(r()._vertexEnd, keptEnd);  // the two points written before the stop stay
+    EXPECT_GT(r().tessellation().vertexEnd(),
+              keptEnd);  // the two points written before the stop stay
 
     // Stopped: a further stroke becomes current but gets no block.
     budget->allowed = 1000;
@@ -145,7 +151,7 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
 
     // Recovery: rollback returns to the end of the last bundle (none now) and clears the stop.
     r().rollback();
-    EXPECT_FALSE(r()._stopped);
+    EXPECT_FALSE(r().tessellation().stopped());
     r().addStroke(next);
     ASSERT_EQ(r()._blocks->size(), 1u);
     EXPECT_EQ((*r()._blocks)[0].start, 0u);
@@ -162,9 +168,9 @@ TEST_F(intake, BudgetSignalFromTheStoresGrowthStopsIntake) {
     configuration = std::make_shared<growth_budget>();
     configuration->initialVertexCount = 0;  // the very first vertex needs a growth
     EXPECT_NO_THROW(r().addStroke(line(3)));
-    EXPECT_TRUE(r()._stopped);
+    EXPECT_TRUE(r().tessellation().stopped());
     EXPECT_TRUE(r()._blocks->empty());
-    EXPECT_EQ(r()._pointIndex, 1u);
+    EXPECT_EQ(r().tessellation().pointIndex(), 1u);
 }
 
 TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
@@ -172,12 +178,12 @@ TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     budget->allowed = 1000;
     configuration = budget;
     r().addStroke(line(2));
-    const std::uint32_t keptEnd = r()._vertexEnd;
+    const std::uint32_t keptEnd = r().tessellation().vertexEnd();
     budget->allowed = 1;
     r().addStroke(line(4, 2.0f, 7.0f));
-    ASSERT_TRUE(r()._stopped);
+    ASSERT_TRUE(r().tessellation().stopped());
     r().rollback();
-    EXPECT_EQ(r()._vertexEnd, keptEnd);
+    EXPECT_EQ(r().tessellation().vertexEnd(), keptEnd);
     budget->allowed = 1000;
     r().addStroke(line(2, 2.0f, 30.0f));
     ASSERT_EQ(r()._blocks->size(), 2u);
@@ -196,8 +202,8 @@ TEST_F(intake, OtherExceptionsPassThroughWithoutABlock) {
     failing->add(1, 0);
     EXPECT_THROW(r().addStroke(failing), std::runtime_error);
     EXPECT_EQ(r()._blocks->size(), 1u);
-    EXPECT_EQ(r()._pointIndex, 0u);
-    EXPECT_FALSE(r()._stopped);
+    EXPECT_EQ(r().tessellation().pointIndex(), 0u);
+    EXPECT_FALSE(r().tessellation().stopped());
 }
 
 // updateStroke reads the points of the current stroke; a call for any other stroke is ignored.
@@ -245,7 +251,7 @@ TEST_F(intake, PointCountIsTakenOncePerCall) {
         list->points = stroke->list->points;
         stroke->list = list;
         r().addStroke(stroke);
-        EXPECT_EQ(r()._pointIndex, 3u) << smooth;
+        EXPECT_EQ(r().tessellation().pointIndex(), 3u) << smooth;
         EXPECT_EQ(configuration->smoothingCalls, 3) << smooth;
         configuration->smoothingCalls = 0;
     }
@@ -276,8 +282,8 @@ TEST_F(intake, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
         auto stroke = makeStroke(points, 1.0f);
         r().addStroke(stroke);
         ASSERT_EQ(r()._blocks->size(), 1u) << smooth;
-        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
-        EXPECT_LT(r()._vertexEnd, r()._vertices->size());
+        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+        EXPECT_LT(r().tessellation().vertexEnd(), r()._vertices->size());
         // Live, point by point.
         auto growing = std::make_shared<test_stroke>();
         r().reset(growing);
@@ -286,7 +292,7 @@ TEST_F(intake, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
             r().updateStroke(growing);
         }
         ASSERT_EQ(r()._blocks->size(), 1u);
-        EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
     }
     // A non-finite width as well.
     auto wide = makeStroke(points, kNaN);
@@ -301,7 +307,7 @@ TEST_F(intake, AddStrokeContinuesBehindGeometryAppendedThroughASharedInkData) {
     configuration->initialVertexCount = 64;  // the append must grow the shared store
     std::vector<std::shared_ptr<test_stroke>> strokes{line(3)};  // alive for the weak refs
     r().addStroke(strokes[0]);
-    const std::uint32_t ownEnd = r()._vertexEnd;
+    const std::uint32_t ownEnd = r().tessellation().vertexEnd();
     auto snapshot = r().getInkData();
 
     auto other = createInkRenderer(configuration, engine);
@@ -346,13 +352,13 @@ TEST_F(intake, LiveUpdateOnAStoreGrownBehindItsBackNeverShrinksIt) {
     }
     EXPECT_GE(r()._vertices->size(), 10000u);
     EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
-    EXPECT_EQ((*r()._blocks)[0].count, r()._vertexEnd);
+    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
 }
 
 TEST_F(intake, AddStrokeAfterResetKeepsTheKeptStrokesVertices) {
     r().addStroke(line(3));
     r().addStroke(line(3, 3.0f, 5.0f));
-    const std::uint32_t end = r()._vertexEnd;
+    const std::uint32_t end = r().tessellation().vertexEnd();
     const auto kept = written();
     r().reset(nullptr);
     auto added = line(2, 3.0f, 40.0f);
@@ -366,15 +372,16 @@ TEST_F(intake, AddStrokeAfterALiveStrokeStartsWhereItsBlockStarts) {
     auto live = line(3);
     r().reset(live);
     r().updateStroke(live);
-    ASSERT_LT(r()._vertexCommit, r()._vertexEnd);  // a provisional tail
-    const std::uint32_t liveEnd = r()._vertexEnd;
+    ASSERT_LT(r().tessellation().vertexCommit(),
+              r().tessellation().vertexEnd());  // a provisional tail
+    const std::uint32_t liveEnd = r().tessellation().vertexEnd();
     const auto liveVertices = written();
     auto added = line(2, 3.0f, 40.0f);
     r().addStroke(added);
     ASSERT_EQ(r()._blocks->size(), 2u);
     const auto& block = (*r()._blocks)[1];
     EXPECT_EQ(block.start, liveEnd);
-    EXPECT_EQ(block.start + block.count, r()._vertexEnd);
+    EXPECT_EQ(block.start + block.count, r().tessellation().vertexEnd());
     EXPECT_EQ(written()[block.start].y, 40.0f);  // the new stroke's start dot
     EXPECT_TRUE(sameVertices(written(0, liveEnd), liveVertices));
 }
@@ -445,7 +452,7 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
     EXPECT_THROW(r().addStroke(failing), std::runtime_error);
     ASSERT_EQ(r()._blocks->size(), 1u);
     const std::uint32_t lastEnd = r()._blocks->back().start + r()._blocks->back().count;
-    ASSERT_GT(r()._vertexEnd, lastEnd);  // vertices no block refers to
+    ASSERT_GT(r().tessellation().vertexEnd(), lastEnd);  // vertices no block refers to
 
     r().addStroke(line(2, 3.0f, 40.0f));
     const auto& blocks = *r()._blocks;
@@ -517,7 +524,7 @@ TEST_P(intake_calls, AskTheHostOnceForWhatCannotChangeWithinThem) {
     EXPECT_EQ(configuration->sampleSpacingCalls, c.smooth ? 1 : 0);
     EXPECT_EQ(configuration->samplingFlagCalls, c.smooth ? 1 : 0);
     EXPECT_EQ(configuration->smoothingCalls, 12);
-    EXPECT_EQ(r()._pointIndex, 12u);
+    EXPECT_EQ(r().tessellation().pointIndex(), 12u);
 }
 
 // A list whose count shrinks every time it is asked: no point is read at an index the last
@@ -551,7 +558,7 @@ TEST_P(intake_calls, ReadPointsOnlyBelowTheCountAskedInTheSameCall) {
         r().updateStroke(stroke);
     }
     EXPECT_FALSE(list->readBeyond);
-    EXPECT_EQ(r()._pointIndex, 6u);
+    EXPECT_EQ(r().tessellation().pointIndex(), 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(paths, intake_calls,

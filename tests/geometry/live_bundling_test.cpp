@@ -217,7 +217,8 @@ TEST_F(live_bundling, BundleCapacityIsAskedOncePerLiveUpdate) {
                 ASSERT_LE(b.blocks[0].start, covered) << "gap before vertex " << covered;
                 covered = std::uint64_t{b.blocks[0].start} + b.blocks[0].count;
             }
-            EXPECT_EQ(covered, r()._vertexEnd) << "smooth " << smooth << " point " << k;
+            EXPECT_EQ(covered, r().tessellation().vertexEnd())
+                << "smooth " << smooth << " point " << k;
         }
     }
 }

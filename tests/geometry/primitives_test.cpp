@@ -121,7 +121,7 @@ TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
     current();
     vertex* pos = r()._vertices->data();
     r().emitDot(pt(0, 0), {1, 0}, pos);
-    const float c = r()._dotRotation.c, s = r()._dotRotation.s;
+    const float c = r().tessellation().dotRotation().c, s = r().tessellation().dotRotation().s;
     // Rim k is rim k-1 rotated: (x c + y s, -x s + y c).
     float x = 1.0f, y = 0.0f;  // half width 1 along n
     const auto dot = written(0, 12);
@@ -141,7 +141,7 @@ TEST_F(primitives, OnePointStrokeIsADotWhoseBoundsSpanTheHalfWidth) {
     auto one = makeStroke({pt(10, 20)}, 2.0f);
     r().addStroke(one);
     const float h = 2.0f;
-    EXPECT_EQ(r()._vertexEnd, 12u);
+    EXPECT_EQ(r().tessellation().vertexEnd(), 12u);
     EXPECT_THAT(written()[1], VertexBitsAre(vertex{10, 20 + h, 1.0f, 0.0f}));  // normal (0, 1)
     const rectangle b = r().getBounds();
     EXPECT_NEAR(b.left, 10 - h, 1e-5);
@@ -161,7 +161,7 @@ TEST_F(primitives, DotRotationFollowsTheSegmentCountInForce) {
     r();
     configuration->dotSegmentCount = 8;
     r().addStroke(makeStroke({pt(10, 20)}, 2.0f));
-    ASSERT_EQ(r()._vertexEnd, 20u);
+    ASSERT_EQ(r().tessellation().vertexEnd(), 20u);
     const auto dot = written();
     for (const vertex& v : dot) {
         EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y));

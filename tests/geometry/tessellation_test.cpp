@@ -26,8 +26,9 @@ struct tessellation : geometry_test {
 
 TEST_F(tessellation, SimpleTwoPointStrokeIsDotSidePairDot) {
     live({pt(0, 0), pt(10, 0)});
-    EXPECT_EQ(r()._vertexEnd, 42u);
-    EXPECT_EQ(r()._vertexCommit, 20u);  // the start dot is final, P1's end is provisional
+    EXPECT_EQ(r().tessellation().vertexEnd(), 42u);
+    EXPECT_EQ(r().tessellation().vertexCommit(),
+              20u);  // the start dot is final, P1's end is provisional
     const auto v = written();
     EXPECT_EQ(v[0].x, 0.0f);    // centre of dot(P0)
     EXPECT_EQ(v[20].x, 10.0f);  // side pair of P1
@@ -45,8 +46,8 @@ TEST_F(tessellation, SimpleMiddlePointGetsADotOnlyWhenItsSuccessorOverlaps) {
     // dot(P0) 20, side pair(P1) 2, [dot(P1) 20], side pair(P2) 2, dot(P2) 20.
     for (const row c : {row{0.5f, 64}, row{5.0f, 44}}) {
         live({pt(0, 0), pt(c.spacing, 0), pt(2 * c.spacing, 0)});
-        EXPECT_EQ(r()._vertexEnd, c.vertices) << c.spacing;
-        EXPECT_EQ(r()._vertexCommit, c.vertices - 22) << c.spacing;
+        EXPECT_EQ(r().tessellation().vertexEnd(), c.vertices) << c.spacing;
+        EXPECT_EQ(r().tessellation().vertexCommit(), c.vertices - 22) << c.spacing;
     }
 }
 
@@ -54,7 +55,8 @@ TEST_F(tessellation, CoincidentEndPointsCollapseOntoThePoint) {
     live({pt(0, 0), pt(4, 0), pt(4, 0)});
     const auto v = written();
     // P2's normal is (0, 0): its side pair and dot lie on the point itself.
-    for (std::uint32_t k = r()._vertexCommit; k < r()._vertexEnd; ++k) {
+    for (std::uint32_t k = r().tessellation().vertexCommit(); k < r().tessellation().vertexEnd();
+         ++k) {
         EXPECT_EQ(v[k].x, 4.0f);
         EXPECT_EQ(v[k].y, 0.0f);
     }
@@ -74,8 +76,8 @@ TEST_F(tessellation, SmoothThreePointStraightStroke) {
     live({pt(0, 0), pt(10, 0), pt(20, 0)}, 0.1f);
     // Start dot 20; 9 side pairs of the first segment's 10 samples; 9 of the second's; the end
     // cap's side pair and dot 22. All normals are equal, so no corner dots.
-    EXPECT_EQ(r()._vertexEnd, 20u + 18u + 18u + 22u);
-    EXPECT_EQ(r()._vertexCommit, 38u);
+    EXPECT_EQ(r().tessellation().vertexEnd(), 20u + 18u + 18u + 22u);
+    EXPECT_EQ(r().tessellation().vertexCommit(), 38u);
     EXPECT_EQ(dotCentres(20, 58), 0u);
     const auto v = written();
     EXPECT_EQ(v[0].x, 0.0f);
@@ -90,21 +92,21 @@ TEST_F(tessellation, SharpTurnGetsCornerDotsAndAGentleOneDoesNot) {
     configuration->smoothing = true;
     configuration->sampleSpacing = 100.0f;  // four samples per segment: coarse turns
     live({pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 10)}, 0.1f);
-    EXPECT_GT(dotCentres(20, r()._vertexEnd - 20), 0u);
+    EXPECT_GT(dotCentres(20, r().tessellation().vertexEnd() - 20), 0u);
     configuration->sampleSpacing = 1.0f;
     live({pt(0, 0), pt(10, 0), pt(20, 1), pt(30, 3)}, 0.1f);
-    EXPECT_EQ(dotCentres(20, r()._vertexEnd - 20), 0u);
+    EXPECT_EQ(dotCentres(20, r().tessellation().vertexEnd() - 20), 0u);
 }
 
 TEST_F(tessellation, FallingPressureOnAShortLastStepEndsWithACommittedDot) {
     configuration->smoothing = true;
     auto stroke = live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0, 0.5f)});
-    const std::uint32_t end = r()._vertexEnd;
-    EXPECT_EQ(r()._vertexCommit, end);
+    const std::uint32_t end = r().tessellation().vertexEnd();
+    EXPECT_EQ(r().tessellation().vertexCommit(), end);
     // Equal pressures: no extra dot, the commit stays after the first segment.
     live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0)});
-    EXPECT_EQ(r()._vertexEnd, end - 22);
-    EXPECT_LT(r()._vertexCommit, r()._vertexEnd);
+    EXPECT_EQ(r().tessellation().vertexEnd(), end - 22);
+    EXPECT_LT(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
 
     // A further point writes the segment once more after the committed extra dot.
     live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0, 0.5f)});
@@ -113,7 +115,7 @@ TEST_F(tessellation, FallingPressureOnAShortLastStepEndsWithACommittedDot) {
     stroke->add(1.5f, 0, 0.5f);
     r().updateStroke(stroke);
     EXPECT_TRUE(sameVertices(written(0, end), committed));
-    EXPECT_GT(r()._vertexEnd, end);
+    EXPECT_GT(r().tessellation().vertexEnd(), end);
 }
 
 // The extra dot lies at A1 (here a corner cut, since the step before is over five times as long)
@@ -122,7 +124,7 @@ TEST_F(tessellation, FallingPressureDotSitsAtA1WithThePreviousPointsNormal) {
     configuration->smoothing = true;
     // Width 2: the cut end lies within the mean half width (2 and 1.6) of the last point.
     live({pt(0, 0), pt(5, 0), pt(5.4f, 0.3f, 0.5f)}, 2.0f);
-    ASSERT_EQ(r()._vertexCommit, r()._vertexEnd);
+    ASSERT_EQ(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
     // A1: the midpoint of the midpoints of (0,0)-(5,0) and (5,0)-(5.4,0.3).
     const float ax = (0.0f + (5.0f - 0.0f) / 2.0f + (5.0f + (5.4f - 5.0f) / 2.0f)) / 2.0f;
     const float ay = (0.0f + (0.0f - 0.0f) / 2.0f + (0.0f + (0.3f - 0.0f) / 2.0f)) / 2.0f;
@@ -151,7 +153,8 @@ TEST_F(tessellation, FallingPressureNeedsAFallOfMoreThanATenth) {
     };
     for (const row c : {row{0.85f, true}, row{0.95f, false}, row{1.2f, false}}) {
         live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0, c.last)});
-        EXPECT_EQ(r()._vertexCommit == r()._vertexEnd, c.extraDot) << c.last;
+        EXPECT_EQ(r().tessellation().vertexCommit() == r().tessellation().vertexEnd(), c.extraDot)
+            << c.last;
     }
 }
 
@@ -159,7 +162,7 @@ TEST_F(tessellation, FallingPressureTestFailsForAZeroPressure) {
     configuration->smoothing = true;
     for (const float last : {0.0f, 0.5f}) {
         live({pt(0, 0), pt(0.5f, 0, 0.0f), pt(1.0f, 0, last)});
-        EXPECT_LT(r()._vertexCommit, r()._vertexEnd) << last;
+        EXPECT_LT(r().tessellation().vertexCommit(), r().tessellation().vertexEnd()) << last;
     }
 }
 
@@ -186,7 +189,7 @@ TEST_F(tessellation, EachPointTakesThePathChosenForIt) {
                          row{{true, true, true}, 78}}) {
         mixed->smooth = c.smooth;
         live(points, 0.1f);
-        EXPECT_EQ(r()._vertexEnd, c.vertices);
+        EXPECT_EQ(r().tessellation().vertexEnd(), c.vertices);
         EXPECT_TRUE(mixed->smooth.empty());  // asked once per point
     }
 }

@@ -56,7 +56,7 @@ TEST_F(vertex_writer, GrowthAlwaysLeavesAVertexBeyondTheOneWritten) {
             stroke->add(static_cast<float>(k * 3), 0.0f);
         }
         r().addStroke(stroke);
-        const std::uint32_t end = r()._vertexEnd;
+        const std::uint32_t end = r().tessellation().vertexEnd();
         EXPECT_GT(end, 40u);
         EXPECT_GT(r()._vertices->size(), end) << c.initial << " " << c.percent;
         EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());

@@ -123,7 +123,7 @@ TEST_P(CapacityFailure, AtEveryCallLeavesNoBlockOutsideTheBundles) {
         const bool intake = c.op != operation::append;
         if (c.budgetSignal && intake) {
             EXPECT_NO_THROW(f.call(c.op));
-            EXPECT_TRUE(f.renderer->_stopped);
+            EXPECT_TRUE(f.renderer->tessellation().stopped());
         } else if (c.budgetSignal) {
             EXPECT_THROW(f.call(c.op), budget);  // append is not intake: it passes through
         } else {
@@ -183,7 +183,7 @@ TEST(BudgetSignal, FromTheFirstPointCountOfAnIntakeCallStops) {
                 EXPECT_NO_THROW(f.renderer->addStroke(f.stroke(2, 50.0f)));
             }
             EXPECT_EQ(f.h->armedAt, hook_point::count);
-            EXPECT_TRUE(f.renderer->_stopped);
+            EXPECT_TRUE(f.renderer->tessellation().stopped());
             EXPECT_EQ(geometry_state::of(*f.renderer), before);
         }
     }

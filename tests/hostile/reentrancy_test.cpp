@@ -57,11 +57,11 @@ struct scene {
         return {geometry_state::of(*renderer),
                 geometry_state::of(*data),
                 geometry_state::of(*sharer),
-                renderer->_pointIndex,
-                renderer->_vertexEnd,
-                renderer->_vertexCommit,
+                renderer->tessellation().pointIndex(),
+                renderer->tessellation().vertexEnd(),
+                renderer->tessellation().vertexCommit(),
                 renderer->_bundledBlocks,
-                renderer->_stopped,
+                renderer->tessellation().stopped(),
                 !renderer->_stroke            ? 0
                 : renderer->_stroke == stroke ? 1
                                               : 2,

@@ -42,9 +42,9 @@ TEST_F(RendererSharingTest, BoundsOfAOnePointStrokeAreThoseOfItsDot) {
         auto fresh =
             std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
         fresh->addStroke(test::makeStroke({{3.0f, -4.0f, 0.7f, 0, 0}}, 2.0f));
-        ASSERT_GT(fresh->_vertexEnd, 2u);
+        ASSERT_GT(fresh->tessellation().vertexEnd(), 2u);
         rectangle expected{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
-        for (std::uint32_t i = 0; i < fresh->_vertexEnd; ++i) {
+        for (std::uint32_t i = 0; i < fresh->tessellation().vertexEnd(); ++i) {
             const auto& v = (*fresh->_vertices)[i];
             expected = {std::min(expected.left, v.x), std::max(expected.top, v.y),
                         std::max(expected.right, v.x), std::min(expected.bottom, v.y)};
@@ -96,12 +96,12 @@ TEST_F(RendererSharingTest, AddStrokeAfterSetInkDataWritesBehindTheAdoptedGeomet
 
     ASSERT_EQ(data->blocks->size(), 3u);
     EXPECT_EQ((*data->blocks)[2].start, end);
-    EXPECT_EQ(renderer->_vertexCommit, end + (*data->blocks)[2].count);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), end + (*data->blocks)[2].count);
     // Only the new block was bundled, and it was placed behind the adopted ones.
     EXPECT_EQ(blockCount(), blocksBefore + 1);
     const auto& last = data->bundles->back().blocks.back();
     EXPECT_EQ(last.stroke.lock(), stroke);
-    EXPECT_EQ(last.start + last.count, renderer->_vertexCommit);
+    EXPECT_EQ(last.start + last.count, renderer->tessellation().vertexCommit());
     EXPECT_EQ(renderer->_bundledBlocks, 3u);
 }
 
@@ -130,14 +130,15 @@ TEST_F(RendererSharingTest, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     points->stopAt = 4;
     stopped->list = points;
     renderer->addStroke(stopped);
-    ASSERT_TRUE(renderer->_stopped);
-    ASSERT_GT(renderer->_vertexEnd, bundledEnd);  // vertices were written behind the bundles
-    EXPECT_EQ(blockCount(), blocks);              // the stopped call added no block
+    ASSERT_TRUE(renderer->tessellation().stopped());
+    ASSERT_GT(renderer->tessellation().vertexEnd(),
+              bundledEnd);            // vertices were written behind the bundles
+    EXPECT_EQ(blockCount(), blocks);  // the stopped call added no block
 
     renderer->rollback();
-    EXPECT_FALSE(renderer->_stopped);
-    EXPECT_EQ(renderer->_vertexEnd, bundledEnd);
-    EXPECT_EQ(renderer->_vertexCommit, bundledEnd);
+    EXPECT_FALSE(renderer->tessellation().stopped());
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), bundledEnd);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), bundledEnd);
 
     renderer->addStroke(line(0.0f, 10.0f, 30.0f));
     ASSERT_EQ(renderer->_blocks->size(), 2u);

@@ -37,6 +37,14 @@ struct RendererStateTest : ::testing::Test {
     std::shared_ptr<ink_renderer> renderer =
         std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
 
+    // Counts the current stroke's points as tessellated, up to `count`.
+    void pointsDone(std::uint32_t count) {
+        renderer->tessellation().rewindPoints();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            renderer->tessellation().pointDone();
+        }
+    }
+
     // Puts geometry into the renderer the way intake leaves it: `blocks` committed and bundled
     // into one bundle, the counters behind them.
     void addGeometry(std::initializer_list<block> blocks, std::uint32_t pointIndex = 3) {
@@ -49,8 +57,8 @@ struct RendererStateTest : ::testing::Test {
         b.count = b.blocks.back().start + b.blocks.back().count - b.start;
         renderer->_bundles->push_back(b);
         renderer->_bundledBlocks = static_cast<std::uint32_t>(renderer->_blocks->size());
-        renderer->_vertexEnd = renderer->_vertexCommit = b.start + b.count;
-        renderer->_pointIndex = pointIndex;
+        renderer->tessellation().continueAt(b.start + b.count);
+        pointsDone(pointIndex);
         renderer->_bounds = {1.0f, 9.0f, 7.0f, -2.0f};
     }
 };
@@ -60,18 +68,18 @@ TEST_F(RendererStateTest, ConstructionGivesTheInitialState) {
     ink_renderer fresh(configuration);
     EXPECT_EQ(configuration->initialVertexCountCalls, 2);  // once for the fixture, once here
     EXPECT_EQ(fresh._stroke, nullptr);
-    EXPECT_EQ(fresh._dotRotation.c, 1.0f);
-    EXPECT_EQ(fresh._dotRotation.s, 0.0f);
-    EXPECT_FALSE(fresh._stopped);
+    EXPECT_EQ(fresh.tessellation().dotRotation().c, 1.0f);
+    EXPECT_EQ(fresh.tessellation().dotRotation().s, 0.0f);
+    EXPECT_FALSE(fresh.tessellation().stopped());
     expectEmptyBounds(fresh._bounds);
     expectBounds(fresh._emptyBounds, {0.0f, 0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(fresh._pointIndex, 0u);
-    EXPECT_EQ(fresh._vertexEnd, 0u);
-    EXPECT_EQ(fresh._vertexCommit, 0u);
-    EXPECT_EQ(fresh._lastNormal.x, 0.0f);
-    EXPECT_EQ(fresh._tailNormal.y, 0.0f);
-    EXPECT_EQ(fresh._lastSample.x, 0.0f);
-    EXPECT_EQ(fresh._lastSample.y, 0.0f);
+    EXPECT_EQ(fresh.tessellation().pointIndex(), 0u);
+    EXPECT_EQ(fresh.tessellation().vertexEnd(), 0u);
+    EXPECT_EQ(fresh.tessellation().vertexCommit(), 0u);
+    EXPECT_EQ(fresh.tessellation().lastNormal().x, 0.0f);
+    EXPECT_EQ(fresh.tessellation().tailNormal().y, 0.0f);
+    EXPECT_EQ(fresh.tessellation().lastSample().x, 0.0f);
+    EXPECT_EQ(fresh.tessellation().lastSample().y, 0.0f);
     EXPECT_EQ(fresh._bundledBlocks, 0u);
     ASSERT_NE(fresh._blocks, nullptr);
     ASSERT_NE(fresh._bundles, nullptr);
@@ -96,7 +104,7 @@ TEST_F(RendererStateTest, BoundsAreZeroUntilAPointIsProcessed) {
     const rectangle& none = renderer->getBounds();
     EXPECT_EQ(&none, &renderer->_emptyBounds);
     expectBounds(none, {0.0f, 0.0f, 0.0f, 0.0f});
-    renderer->_pointIndex = 1;
+    pointsDone(1);
     const rectangle& some = renderer->getBounds();
     EXPECT_EQ(&some, &renderer->_bounds);
     renderer->_bounds.left = -5.0f;  // the reference follows the member
@@ -105,7 +113,7 @@ TEST_F(RendererStateTest, BoundsAreZeroUntilAPointIsProcessed) {
 
 TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
     addGeometry({block{{}, 0, 0, 10}});
-    const auto endBefore = renderer->_vertexEnd;
+    const auto endBefore = renderer->tessellation().vertexEnd();
     auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->vertices, renderer->_vertices);
@@ -113,8 +121,8 @@ TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
     EXPECT_EQ(data->bundles, renderer->_bundles);
     EXPECT_EQ(data->configuration, configuration);
     expectBounds(data->bounds, {1.0f, 9.0f, 7.0f, -2.0f});
-    EXPECT_EQ(renderer->_vertexEnd, endBefore);
-    EXPECT_EQ(renderer->_pointIndex, 3u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), endBefore);
+    EXPECT_EQ(renderer->tessellation().pointIndex(), 3u);
 }
 
 TEST_F(RendererStateTest, InkDataDoesNotAllocateAStoreOfItsOwn) {
@@ -151,11 +159,19 @@ TEST_F(RendererStateTest, SetInkDataAdoptsVectorsAndCountersFromTheLastBlock) {
     data->blocks->push_back(block{{}, 0, 0, 300});
     data->blocks->push_back(block{{}, 300, 0, 200});
     data->bounds = {-1.0f, 2.0f, 3.0f, -4.0f};
+    // A smoothed stroke leaves the smoothed path's state behind; reset keeps it.
+    configuration->smoothing = true;
+    auto curve = std::make_shared<test::test_stroke>();
+    curve->add(0.0f, 0.0f);
+    curve->add(10.0f, 5.0f);
+    curve->add(20.0f, 0.0f);
+    renderer->addStroke(curve);
+    const float2 lastNormal = renderer->tessellation().lastNormal();
+    ASSERT_NE(lastNormal.x, 0.0f);
     auto stroke = std::make_shared<test::test_stroke>();
-    renderer->_stroke = stroke;
-    renderer->_stopped = true;
-    renderer->_pointIndex = 7;
-    renderer->_lastNormal = {0.5f, 0.25f};
+    renderer->reset(stroke);
+    renderer->tessellation().stop();
+    pointsDone(7);
     auto oldVertices = renderer->_vertices;
 
     renderer->setInkData(data);
@@ -167,13 +183,14 @@ TEST_F(RendererStateTest, SetInkDataAdoptsVectorsAndCountersFromTheLastBlock) {
     expectBounds(renderer->_bounds, {-1.0f, 2.0f, 3.0f, -4.0f});
     EXPECT_EQ(renderer->_vertexCapacity, 600u);
     EXPECT_EQ(renderer->_bundledBlocks, 2u);
-    EXPECT_EQ(renderer->_vertexEnd, 500u);
-    EXPECT_EQ(renderer->_vertexCommit, 500u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), 500u);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), 500u);
     // Untouched.
-    EXPECT_EQ(renderer->_pointIndex, 7u);
-    EXPECT_TRUE(renderer->_stopped);
+    EXPECT_EQ(renderer->tessellation().pointIndex(), 7u);
+    EXPECT_TRUE(renderer->tessellation().stopped());
     EXPECT_EQ(renderer->_stroke, stroke);
-    EXPECT_EQ(renderer->_lastNormal.x, 0.5f);
+    EXPECT_EQ(renderer->tessellation().lastNormal().x, lastNormal.x);
+    EXPECT_EQ(renderer->tessellation().lastNormal().y, lastNormal.y);
     expectBounds(renderer->getBounds(), {-1.0f, 2.0f, 3.0f, -4.0f});
 }
 
@@ -183,8 +200,8 @@ TEST_F(RendererStateTest, SetInkDataWithoutBlocksStartsAtZero) {
     auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
     renderer->setInkData(data);
     EXPECT_EQ(renderer->_bundledBlocks, 0u);
-    EXPECT_EQ(renderer->_vertexEnd, 0u);
-    EXPECT_EQ(renderer->_vertexCommit, 0u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), 0u);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), 0u);
     EXPECT_EQ(renderer->_vertexCapacity, 40u);
     expectEmptyBounds(renderer->_bounds);
     expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});  // no point since the reset
@@ -210,8 +227,8 @@ TEST_F(RendererStateTest, SetInkDataRefusesEmptyAndForeignDataAndChangesNothing)
         EXPECT_EQ(renderer->_vertices, vertices);
         EXPECT_EQ(renderer->_blocks, blocks);
         EXPECT_EQ(renderer->_bundles, bundles);
-        EXPECT_EQ(renderer->_vertexEnd, 10u);
-        EXPECT_EQ(renderer->_vertexCommit, 10u);
+        EXPECT_EQ(renderer->tessellation().vertexEnd(), 10u);
+        EXPECT_EQ(renderer->tessellation().vertexCommit(), 10u);
         EXPECT_EQ(renderer->_bundledBlocks, 1u);
         EXPECT_EQ(renderer->_vertexCapacity, configuration->initialVertexCount);
         expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
@@ -220,8 +237,8 @@ TEST_F(RendererStateTest, SetInkDataRefusesEmptyAndForeignDataAndChangesNothing)
 
 TEST_F(RendererStateTest, ResetStartsALiveStrokeAndKeepsTheGeometry) {
     addGeometry({block{{}, 0, 0, 10}, block{{}, 10, 0, 8}});
-    renderer->_vertexEnd = 24;  // provisional vertices behind the commit
-    renderer->_stopped = true;
+    renderer->tessellation().wrote(6);  // provisional vertices behind the commit
+    renderer->tessellation().stop();
     auto snapshot = renderer->getInkData();
     auto stroke = std::make_shared<test::test_stroke>();
 
@@ -229,10 +246,10 @@ TEST_F(RendererStateTest, ResetStartsALiveStrokeAndKeepsTheGeometry) {
 
     expectEmptyBounds(renderer->_bounds);
     expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(renderer->_pointIndex, 0u);
-    EXPECT_EQ(renderer->_vertexEnd, 0u);
-    EXPECT_EQ(renderer->_vertexCommit, 0u);
-    EXPECT_FALSE(renderer->_stopped);
+    EXPECT_EQ(renderer->tessellation().pointIndex(), 0u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), 0u);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), 0u);
+    EXPECT_FALSE(renderer->tessellation().stopped());
     EXPECT_EQ(renderer->_stroke, stroke);
     EXPECT_EQ(renderer->_bundledBlocks, 2u);
     EXPECT_EQ(renderer->_blocks->size(), 2u);
@@ -241,20 +258,20 @@ TEST_F(RendererStateTest, ResetStartsALiveStrokeAndKeepsTheGeometry) {
 }
 
 TEST_F(RendererStateTest, RollbackReturnsToTheEndOfTheLastBundle) {
+    auto stroke = std::make_shared<test::test_stroke>();
+    renderer->reset(stroke);
     addGeometry({block{{}, 0, 0, 10}, block{{}, 10, 0, 20}});
     // An intake that stopped on the budget left vertices behind the last bundle.
-    renderer->_vertexCommit = 45;
-    renderer->_vertexEnd = 52;
-    renderer->_stopped = true;
-    auto stroke = std::make_shared<test::test_stroke>();
-    renderer->_stroke = stroke;
+    renderer->tessellation().continueAt(45);
+    renderer->tessellation().wrote(7);
+    renderer->tessellation().stop();
 
     renderer->rollback();
 
-    EXPECT_EQ(renderer->_vertexCommit, 30u);
-    EXPECT_EQ(renderer->_vertexEnd, 30u);
-    EXPECT_EQ(renderer->_pointIndex, 0u);
-    EXPECT_FALSE(renderer->_stopped);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), 30u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), 30u);
+    EXPECT_EQ(renderer->tessellation().pointIndex(), 0u);
+    EXPECT_FALSE(renderer->tessellation().stopped());
     EXPECT_EQ(renderer->_bundledBlocks, 2u);
     EXPECT_EQ(renderer->_stroke, stroke);
     expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
@@ -262,13 +279,13 @@ TEST_F(RendererStateTest, RollbackReturnsToTheEndOfTheLastBundle) {
 }
 
 TEST_F(RendererStateTest, RollbackWithoutBundlesReturnsToZero) {
-    renderer->_vertexCommit = 12;
-    renderer->_vertexEnd = 15;
-    renderer->_pointIndex = 4;
+    renderer->tessellation().continueAt(12);
+    renderer->tessellation().wrote(3);
+    pointsDone(4);
     renderer->rollback();
-    EXPECT_EQ(renderer->_vertexCommit, 0u);
-    EXPECT_EQ(renderer->_vertexEnd, 0u);
-    EXPECT_EQ(renderer->_pointIndex, 0u);
+    EXPECT_EQ(renderer->tessellation().vertexCommit(), 0u);
+    EXPECT_EQ(renderer->tessellation().vertexEnd(), 0u);
+    EXPECT_EQ(renderer->tessellation().pointIndex(), 0u);
 }
 
 TEST_F(RendererStateTest, VectorsOutliveTheRendererInTheirSnapshot) {

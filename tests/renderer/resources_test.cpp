@@ -235,7 +235,7 @@ TEST_F(ResourcesTest, RotationForFourSegmentsUsesSinglePrecisionQuarterTurn) {
     configuration->dotSegmentCount = 4;
     auto renderer = create();
     const float quarter = 1.5707964f;  // π/2 rounded to single precision, a little above π/2
-    const auto& m = renderer->_dotRotation;
+    const auto& m = renderer->tessellation().dotRotation();
     EXPECT_EQ(m.c, std::cos(quarter));
     EXPECT_NE(m.c, 0.0f);
     EXPECT_NEAR(m.c, -4.3711388e-8f, 1e-14f);
@@ -246,8 +246,8 @@ TEST_F(ResourcesTest, RotationForFourSegmentsUsesSinglePrecisionQuarterTurn) {
 TEST_F(ResourcesTest, RotationForEightSegmentsIsAnEighthTurn) {
     configuration->dotSegmentCount = 8;
     auto renderer = create();
-    EXPECT_EQ(renderer->_dotRotation.c, std::cos(0.7853982f));
-    EXPECT_EQ(renderer->_dotRotation.s, std::sin(0.7853982f));
+    EXPECT_EQ(renderer->tessellation().dotRotation().c, std::cos(0.7853982f));
+    EXPECT_EQ(renderer->tessellation().dotRotation().s, std::sin(0.7853982f));
 }
 
 // 2 pi / 0 has no rotation; with no segments the rim is never turned, so the identity stands in
@@ -255,8 +255,8 @@ TEST_F(ResourcesTest, RotationForEightSegmentsIsAnEighthTurn) {
 TEST_F(ResourcesTest, ZeroSegmentsGiveTheIdentityRotation) {
     configuration->dotSegmentCount = 0;
     auto renderer = create();
-    EXPECT_EQ(renderer->_dotRotation.c, 1.0f);
-    EXPECT_EQ(renderer->_dotRotation.s, 0.0f);
+    EXPECT_EQ(renderer->tessellation().dotRotation().c, 1.0f);
+    EXPECT_EQ(renderer->tessellation().dotRotation().s, 0.0f);
 }
 
 TEST_F(ResourcesTest, EmptyArgumentsAreRefusedBeforeAnythingIsCreated) {
