@@ -124,13 +124,12 @@ void sampleCurve(const control_points& a, const curve_settings& settings, curve_
         const float h01 = -2.0f * s3 + 3.0f * s2;
         const float h10 = s3 - 2.0f * s2 + s;
         const float h11 = s3 - s2;
-        ink_point& sample = out.points[k];
-        sample.pressure = (1.0f - s) * p1 + s * p2;
-        sample.x = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
-        sample.y = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
-        sample.aux1 = c1.aux1;
-        sample.aux2 = c1.aux2;
+        out.pressure[k + 1] = (1.0f - s) * p1 + s * p2;
+        out.x[k + 1] = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
+        out.y[k + 1] = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
     }
+    out.aux1 = c1.aux1;
+    out.aux2 = c1.aux2;
     out.count = samples;
 }
 

@@ -16,11 +16,20 @@ inline constexpr std::uint32_t kMinSamples = 4;
 
 using control_points = std::array<ink_point, 4>;
 
+// The samples of one segment, a coordinate or pressure per array (so that the passes over them
+// can run several samples at once); every sample carries A1's aux values. Sample k is at k + 1:
+// slot 0 is left for the point before the first sample, which the pass over them puts there.
 struct curve_samples {
-    std::array<ink_point, kMaxSamples> points;
+    std::array<float, kMaxSamples + 1> x;
+    std::array<float, kMaxSamples + 1> y;
+    std::array<float, kMaxSamples + 1> pressure;
+    std::uint32_t aux1 = 0;
+    std::uint32_t aux2 = 0;
     std::uint32_t count = 0;
 
-    const ink_point& operator[](std::uint32_t k) const { return points[k]; }
+    ink_point operator[](std::uint32_t k) const {
+        return {x[k + 1], y[k + 1], pressure[k + 1], aux1, aux2};
+    }
 };
 
 // A turn of the normal beyond this, from one sample to the next, gets a round join.

@@ -130,7 +130,12 @@ std::vector<ink_point> ink_renderer::sampleCurve(std::vector<ink_point> controlP
     static_cast<void>(_configuration->getSamplingFlag());
     curve_samples samples;
     zarn::ink::sampleCurve(a, settings, samples);
-    return {samples.points.begin(), samples.points.begin() + samples.count};
+    std::vector<ink_point> out;
+    out.reserve(samples.count);
+    for (std::uint32_t k = 0; k < samples.count; ++k) {
+        out.push_back(samples[k]);
+    }
+    return out;
 }
 
 }  // namespace zarn::ink

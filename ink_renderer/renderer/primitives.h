@@ -26,9 +26,8 @@ struct primitive_values {
     std::uint32_t segments = 0;
     geometry::rotation rimStep;
 
-    float halfWidth(const ink_point& p) const {
-        return geometry::halfWidth(width, floor, p.pressure);
-    }
+    float halfWidth(const ink_point& p) const { return halfWidth(p.pressure); }
+    float halfWidth(float pressure) const { return geometry::halfWidth(width, floor, pressure); }
 };
 
 // The vertices a dot of `segments` segments writes: a centre and a rim vertex per rim position,

@@ -13,30 +13,80 @@ constexpr float kPressureFall = 0.1f;
 }  // namespace
 
 // One side pair per curve sample but the last, oriented by the sample's join normal, with a dot
-// where the normal turns sharply. `running` carries the previous normal across calls.
+// where the normal turns sharply. `running` carries the previous normal across calls. Each
+// sample's operations are those of joinNormal, clampedCosine and sidePair, in their order; the
+// running normal's length is carried from the sample before instead of computed again, and the
+// side pairs of a run that fits the store are written without a growth test each.
 template <bool kWrite>
 void stroke_tessellator::samplePass(const ink_point& first, float2& running) {
-    const curve_samples& samples = _samples;
-    for (std::uint32_t k = 0; k + 1 < samples.count; ++k) {
-        const ink_point& prev = k == 0 ? first : samples[k - 1];
-        const ink_point& cur = samples[k];
-        const ink_point& next = samples[k + 1];
-        const float2 n = geometry::joinNormal(geometry::positionOf(prev), geometry::positionOf(cur),
-                                              geometry::positionOf(next));
-        if (cornerByCosine(geometry::clampedCosine(n, running))) {
-            ink_point c = cur;
-            c.pressure = (prev.pressure + cur.pressure + next.pressure) / 3.0f;
-            emitSidePair<kWrite>(c, n);
-            emitDot<kWrite>(c, n);
+    curve_samples& s = _samples;
+    const std::uint32_t pairs = s.count - 1;
+    // Sample k is at k + 1, the point before the first one at 0.
+    s.x[0] = first.x;
+    s.y[0] = first.y;
+    s.pressure[0] = first.pressure;
+    const auto& x = s.x;
+    const auto& y = s.y;
+    const auto& p = s.pressure;
+    float rx = running.x;
+    float ry = running.y;
+    float rl = geometry::length(running);
+    bool fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs});
+    std::uint32_t fastWritten = 0;
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed, normalised;
+        // (0, 0) for a zero sum.
+        const float vx = (y[k + 2] - y[k + 1]) + (y[k + 1] - y[k]);
+        const float vy = -(x[k + 2] - x[k + 1]) + -(x[k + 1] - x[k]);
+        const float l = std::sqrt(vx * vx + vy * vy);
+        const float nx = l == 0.0f ? 0.0f : vx / l;
+        const float ny = l == 0.0f ? 0.0f : vy / l;
+        const float nl = std::sqrt(nx * nx + ny * ny);
+        // clampedCosine(n, running) < kCornerCosine: clamping changes no answer of the strict
+        // comparison (below 0 passes, above 1 fails either way, NaN fails), so it is left out.
+        const float c = (nx * rx + ny * ry) / (nl * rl);
+        const float2 n{nx, ny};
+        if (cornerByCosine(c)) {
+            written<kWrite>(fastWritten);
+            fastWritten = 0;
+            // A corner's side pair and dot take the mean pressure of the three samples.
+            const ink_point cp{x[k + 1], y[k + 1], (p[k] + p[k + 1] + p[k + 2]) / 3.0f, s.aux1,
+                               s.aux2};
+            emitSidePair<kWrite>(cp, n);
+            emitDot<kWrite>(cp, n);
+            fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs - k - 1});
+        } else if (fast) {
+            // sidePair: p -/+ n h.
+            const float h = _values.halfWidth(p[k + 1]);
+            const float ox = nx * h;
+            const float oy = ny * h;
+            if constexpr (kWrite) {
+                _writer.put(x[k + 1] - ox, y[k + 1] - oy, p[k + 1], kEdgeOutlineFirst);
+                _writer.put(x[k + 1] + ox, y[k + 1] + oy, p[k + 1], kEdgeOutlineSecond);
+                fastWritten += 2;
+            } else {
+                _writer.include(x[k + 1] - ox, y[k + 1] - oy);
+                _writer.include(x[k + 1] + ox, y[k + 1] + oy);
+            }
         } else {
-            emitSidePair<kWrite>(cur, n);
+            emitSidePair<kWrite>(s[k], n);
         }
-        running = n;
+        rx = nx;
+        ry = ny;
+        rl = nl;
     }
+    written<kWrite>(fastWritten);
+    running = float2{rx, ry};
 }
 
 template <bool kWrite>
 void stroke_tessellator::endCap(const control_points& a) {
+    if constexpr (!kWrite) {
+        // The cap's side pair lies on its dot's rim: a dot inside the bounds leaves nothing to do.
+        if (dotInsideBounds(_writer.bounds(), a[2], _values.halfWidth(a[2]), _values.segments)) {
+            return;
+        }
+    }
     const float2 n = geometry::joinNormal(geometry::positionOf(_samples[_samples.count - 2]),
                                           geometry::positionOf(a[2]), geometry::positionOf(a[3]));
     emitSidePair<kWrite>(a[2], n);

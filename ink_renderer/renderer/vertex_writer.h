@@ -66,18 +66,10 @@ public:
     // Widens the bounds by a vertex without writing it. Each comparison is strict, so a NaN
     // never enters and of two equal values the first one stays.
     void include(float x, float y) {
-        if (_bounds.left > x) {
-            _bounds.left = x;
-        }
-        if (x > _bounds.right) {
-            _bounds.right = x;
-        }
-        if (_bounds.bottom > y) {
-            _bounds.bottom = y;
-        }
-        if (y > _bounds.top) {
-            _bounds.top = y;
-        }
+        _bounds.left = _bounds.left > x ? x : _bounds.left;
+        _bounds.right = x > _bounds.right ? x : _bounds.right;
+        _bounds.bottom = _bounds.bottom > y ? y : _bounds.bottom;
+        _bounds.top = y > _bounds.top ? y : _bounds.top;
     }
 
 private:
