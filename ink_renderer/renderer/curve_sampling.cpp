@@ -63,22 +63,15 @@ std::int64_t truncatedSampleCount(float quotient) {
 
 }  // namespace
 
-control_points buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
-                                  const ink_point* next) {
+void buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
+                        const ink_point* next, control_points& out) {
     const float f = squaredDistance(d, a0);
     const float h = squaredDistance(g, d);
-    ink_point a1 = d;
-    if (f > kCornerCutSquaredRatio * h) {
-        a1 = cornerCut(a0, d, g);
-    }
-    ink_point a2 = g;
-    const ink_point a3 =
-        next ? *next : madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g);
-    const float w = squaredDistance(a3, g);
-    if (h > kCornerCutSquaredRatio * w) {
-        a2 = cornerCut(d, g, a3);
-    }
-    return {a0, a1, a2, a3};
+    out[0] = a0;
+    out[1] = f > kCornerCutSquaredRatio * h ? cornerCut(a0, d, g) : d;
+    out[3] = next ? *next : madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g);
+    const float w = squaredDistance(out[3], g);
+    out[2] = h > kCornerCutSquaredRatio * w ? cornerCut(d, g, out[3]) : g;
 }
 
 void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out) {

@@ -65,8 +65,9 @@ struct curve_settings {
 // The control points of the segment from d to g: a0 before d (or d itself), g's successor a3
 // (nullptr past the stroke's end, which extrapolates), with the corner cuts where neighbouring
 // segments differ in length by more than five times.
-control_points buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
-                                  const ink_point* a3);
+// Written into `out` (which must not alias the inputs).
+void buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
+                        const ink_point* a3, control_points& out);
 
 // The samples of the segment A1 to A2 of `a`.
 void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out);

@@ -114,10 +114,10 @@ std::vector<ink_point> ink_renderer::buildControlPoints(std::uint32_t i0, std::u
     control_points a;
     // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
     if (std::uint64_t{i1} + 1u >= count) {
-        a = zarn::ink::buildControlPoints(a0, d, g, nullptr);
+        zarn::ink::buildControlPoints(a0, d, g, nullptr, a);
     } else {
         const ink_point next = pointAt(*points, count, i1 + 1);
-        a = zarn::ink::buildControlPoints(a0, d, g, &next);
+        zarn::ink::buildControlPoints(a0, d, g, &next, a);
     }
     return {a.begin(), a.end()};
 }

@@ -11,7 +11,9 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
         const ink_point p0 = point(0);
         if (!last) {
             // Point 1 writes this dot again, the same, as its start cap.
-            _pending = {tail_kind::startDot, false, 0, p0, n, {}, {}, {}};
+            hold(tail_kind::startDot, false, 0);
+            _pending.p = p0;
+            _pending.n = n;
             return;
         }
         emitDot<true>(p0, n);
@@ -33,13 +35,15 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
             emitDot<false>(prev, n);
         }
     }
-    _pending = {};
+    _pending.kind = tail_kind::none;
     commit();
 
     n = pointNormal(i);
     if (!last) {
         // The next point writes this side pair again, and the dot where it overlaps.
-        _pending = {tail_kind::simpleTail, false, i, cur, n, {}, {}, {}};
+        hold(tail_kind::simpleTail, false, i);
+        _pending.p = cur;
+        _pending.n = n;
         return;
     }
     emitSidePair<true>(cur, n);

@@ -108,7 +108,9 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
         const ink_point p0 = point(0);
         if (!last) {
             // Point 1 writes this dot again, the same, first.
-            _pending = {tail_kind::startDot, true, 0, p0, n, {}, {}, {}};
+            hold(tail_kind::startDot, true, 0);
+            _pending.p = p0;
+            _pending.n = n;
             return;
         }
         emitDot<true>(p0, n);
@@ -117,7 +119,7 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     if (i == 1) {
         // A straight capsule until a third point gives a curve; the third point starts over
         // with a start cap of another direction, so this is always written.
-        _pending = {};
+        _pending.kind = tail_kind::none;
         const float2 n0 = pointNormal(0);
         emitDot<true>(point(0), n0);
         const float2 n = pointNormal(1);
@@ -130,7 +132,10 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     // The committed segment: when the previous point's tail is pending, it is this segment as
     // the tail would have written it, since neither the points nor the running normal changed.
     const bool tailPending = _pending.kind == tail_kind::smoothSegment;
-    const control_points a = tailPending ? _pending.a : controlPoints(i - 2, i - 1);
+    if (!tailPending) {
+        controlPoints(i - 2, i - 1);
+    }
+    const control_points& a = _segment;
     samplesOf(a);
     if (i == 2) {
         // The start cap, written with the curve's first direction.
@@ -145,18 +150,18 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     if (tailPending) {
         // The pending tail's end cap, which the next segment overwrites.
         endCap<false>(a);
-        _pending = {};
+        _pending.kind = tail_kind::none;
     }
     _state._lastSample = _samples[_samples.count - 2];
     commit();
     _state._tailNormal = _state._lastNormal;
 
     // The provisional segment.
-    const control_points b = controlPoints(i - 1, i);
+    controlPoints(i - 1, i);
+    const control_points& b = _segment;
     const bool falling = fallingPressure(b);
     if (!last && !falling) {
-        _pending = {tail_kind::smoothSegment, true, i, {}, {}, b, _state._tailNormal,
-                    _state._lastSample};
+        hold(tail_kind::smoothSegment, true, i);
         return;
     }
     samplesOf(b);

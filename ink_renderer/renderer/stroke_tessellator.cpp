@@ -58,16 +58,17 @@ float2 stroke_tessellator::pointNormal(std::uint32_t i) {
     return geometry::joinNormal(geometry::positionOf(point(i - 1)), current, next);
 }
 
-control_points stroke_tessellator::controlPoints(std::uint32_t i0, std::uint32_t i1) {
+void stroke_tessellator::controlPoints(std::uint32_t i0, std::uint32_t i1) {
     const ink_point a0 = point(i0 > 0 ? i0 - 1 : i0);
     const ink_point d = point(i0);
     const ink_point g = point(i1);
     // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
     if (std::uint64_t{i1} + 1u >= _count) {
-        return buildControlPoints(a0, d, g, nullptr);
+        buildControlPoints(a0, d, g, nullptr, _segment);
+        return;
     }
     const ink_point next = point(i1 + 1);
-    return buildControlPoints(a0, d, g, &next);
+    buildControlPoints(a0, d, g, &next, _segment);
 }
 
 void stroke_tessellator::samplesOf(const control_points& a) {
@@ -95,7 +96,7 @@ void stroke_tessellator::tessellate(std::uint32_t i, bool smooth, bool last) {
 
 void stroke_tessellator::abandonPending() {
     const pending_tail tail = _pending;
-    _pending = {};
+    _pending.kind = tail_kind::none;
     switch (tail.kind) {
         case tail_kind::none:
             break;
@@ -107,11 +108,13 @@ void stroke_tessellator::abandonPending() {
             emitDot<false>(tail.p, tail.n);
             break;
         case tail_kind::smoothSegment: {
-            // The spacing was asked when the segment before was sampled.
-            sampleCurve(tail.a, _curve, _samples);
-            float2 running = tail.running;
-            samplePass<false>(tail.lastSample, running);
-            endCap<false>(tail.a);
+            // The spacing was asked when the segment before was sampled. The segment, the
+            // running normal and the last sample are still as the tail left them.
+            sampleCurve(_segment, _curve, _samples);
+            float2 running = _state._tailNormal;
+            const ink_point lastSample = _state._lastSample;
+            samplePass<false>(lastSample, running);
+            endCap<false>(_segment);
             break;
         }
     }

@@ -45,7 +45,8 @@ private:
     // the host is asked for each point about once.
     const ink_point& point(std::uint32_t j);
     float2 pointNormal(std::uint32_t i);
-    control_points controlPoints(std::uint32_t i0, std::uint32_t i1);
+    // The control points of the segment from point i0 to i1, into _segment.
+    void controlPoints(std::uint32_t i0, std::uint32_t i1);
     void samplesOf(const control_points& a);
 
     void simplePoint(std::uint32_t i, bool last);
@@ -87,7 +88,9 @@ private:
 
     // The tail of the previous point of this call, held instead of written: a start dot (point
     // 0 on either path), the simple path's side pair and dot, or the smoothed path's provisional
-    // segment and end cap.
+    // segment and end cap. The segment's control points stay in _segment, and its running normal
+    // and last sample in the renderer, until the next point takes them over. Its fields are
+    // assigned one by one, since copies of whole records of freshly written fields are slow.
     enum class tail_kind { none, startDot, simpleTail, smoothSegment };
     struct pending_tail {
         tail_kind kind = tail_kind::none;
@@ -95,11 +98,15 @@ private:
         std::uint32_t point = 0;
         ink_point p{};
         float2 n{};
-        control_points a{};
-        float2 running{};
-        ink_point lastSample{};
     } _pending;
+    void hold(tail_kind kind, bool smooth, std::uint32_t point) {
+        _pending.kind = kind;
+        _pending.smooth = smooth;
+        _pending.point = point;
+    }
 
+    // The control points of the segment being tessellated.
+    control_points _segment;
     curve_samples _samples;
 };
 
