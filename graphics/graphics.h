@@ -1,6 +1,7 @@
 #pragma once
 
 // Everything an engine implements for the ink library, in one include.
+#include "graphics/engine_codes.h"
 #include "graphics/ieffect2.h"
 #include "graphics/iengine.h"
 #include "graphics/iresource_cache.h"

@@ -20,6 +20,7 @@ namespace zarn::graphics {
 // - The vertex stage maps host coordinates to clip space with the constant `shaderVector`
 //   (sx, sy) as a scale: clip = (x * sx - 1, 1 - y * sy).
 // - The state block "blend" is a Direct3D 11 blend description (see state_description).
+// The numeric codes of these operations have names in engine_codes.h.
 class iengine : public ibase {
 public:
     // A new surface of width x height pixels. The ink library asks for

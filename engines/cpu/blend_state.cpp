@@ -4,11 +4,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::graphics::cpu {
 
 namespace {
 
-constexpr std::size_t entry0Offset = 8;
+namespace layout = codes::blend_image;
+namespace blend_code = codes::blend;
+
+constexpr std::size_t entry0Offset = layout::firstEntry;
 
 std::uint32_t readField(const std::vector<std::uint8_t>& image, std::size_t offset) {
     return static_cast<std::uint32_t>(image[offset]) |
@@ -18,17 +23,20 @@ std::uint32_t readField(const std::vector<std::uint8_t>& image, std::size_t offs
 }
 
 blend_factor factorOrThrow(std::uint32_t code, const char* field) {
-    if ((code >= 1 && code <= 11) || code == 14 || code == 15) {
+    if ((code >= blend_code::zero && code <= blend_code::sourceAlphaSaturate) ||
+        code == blend_code::blendFactor || code == blend_code::inverseBlendFactor) {
         return static_cast<blend_factor>(code);
     }
     throw std::invalid_argument(
         "ink CPU engine: blend " + std::string(field) + " code " + std::to_string(code) +
         " cannot be honoured" +
-        (code >= 16 && code <= 19 ? " (it needs a second pixel-shader output)" : ""));
+        (code >= blend_code::firstSecondOutput && code <= blend_code::lastSecondOutput
+             ? " (it needs a second pixel-shader output)"
+             : ""));
 }
 
 blend_operation operationOrThrow(std::uint32_t code, const char* field) {
-    if (code >= 1 && code <= 5) {
+    if (code >= codes::blend_operation::add && code <= codes::blend_operation::maximum) {
         return static_cast<blend_operation>(code);
     }
     throw std::invalid_argument("ink CPU engine: blend " + std::string(field) + " code " +
@@ -92,9 +100,9 @@ blend_state interpretBlendImage(const std::vector<std::uint8_t>& image) {
     }
     blend_state state;
     // Alpha-to-coverage (the first field) has nothing to act on with one sample per pixel.
-    state.enable = readField(image, entry0Offset) != 0;
-    const std::uint8_t mask = image[entry0Offset + 28];
-    if (mask > 15) {
+    state.enable = readField(image, entry0Offset + layout::enable) != 0;
+    const std::uint8_t mask = image[entry0Offset + layout::writeMask];
+    if (mask > codes::write_mask::all) {
         throw std::invalid_argument("ink CPU engine: blend write mask " + std::to_string(mask) +
                                     " has bits above 15");
     }
@@ -102,14 +110,18 @@ blend_state interpretBlendImage(const std::vector<std::uint8_t>& image) {
     if (!state.enable) {
         return state;
     }
-    state.sourceColor = factorOrThrow(readField(image, entry0Offset + 4), "source factor");
+    state.sourceColor =
+        factorOrThrow(readField(image, entry0Offset + layout::source), "source factor");
     state.destinationColor =
-        factorOrThrow(readField(image, entry0Offset + 8), "destination factor");
-    state.colorOperation = operationOrThrow(readField(image, entry0Offset + 12), "operation");
-    state.sourceAlpha = factorOrThrow(readField(image, entry0Offset + 16), "source alpha factor");
-    state.destinationAlpha =
-        factorOrThrow(readField(image, entry0Offset + 20), "destination alpha factor");
-    state.alphaOperation = operationOrThrow(readField(image, entry0Offset + 24), "alpha operation");
+        factorOrThrow(readField(image, entry0Offset + layout::destination), "destination factor");
+    state.colorOperation =
+        operationOrThrow(readField(image, entry0Offset + layout::operation), "operation");
+    state.sourceAlpha =
+        factorOrThrow(readField(image, entry0Offset + layout::sourceAlpha), "source alpha factor");
+    state.destinationAlpha = factorOrThrow(
+        readField(image, entry0Offset + layout::destinationAlpha), "destination alpha factor");
+    state.alphaOperation = operationOrThrow(readField(image, entry0Offset + layout::alphaOperation),
+                                            "alpha operation");
     return state;
 }
 

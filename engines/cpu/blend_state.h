@@ -7,31 +7,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::graphics::cpu {
 
 // Direct3D 11 codes, kept as they are.
 enum class blend_factor : std::uint8_t {
-    zero = 1,
-    one = 2,
-    sourceColor = 3,
-    inverseSourceColor = 4,
-    sourceAlpha = 5,
-    inverseSourceAlpha = 6,
-    destinationAlpha = 7,
-    inverseDestinationAlpha = 8,
-    destinationColor = 9,
-    inverseDestinationColor = 10,
-    sourceAlphaSaturate = 11,
-    blendFactor = 14,
-    inverseBlendFactor = 15,
+    zero = codes::blend::zero,
+    one = codes::blend::one,
+    sourceColor = codes::blend::sourceColor,
+    inverseSourceColor = codes::blend::inverseSourceColor,
+    sourceAlpha = codes::blend::sourceAlpha,
+    inverseSourceAlpha = codes::blend::inverseSourceAlpha,
+    destinationAlpha = codes::blend::destinationAlpha,
+    inverseDestinationAlpha = codes::blend::inverseDestinationAlpha,
+    destinationColor = codes::blend::destinationColor,
+    inverseDestinationColor = codes::blend::inverseDestinationColor,
+    sourceAlphaSaturate = codes::blend::sourceAlphaSaturate,
+    blendFactor = codes::blend::blendFactor,
+    inverseBlendFactor = codes::blend::inverseBlendFactor,
 };
 
 enum class blend_operation : std::uint8_t {
-    add = 1,
-    subtract = 2,
-    reverseSubtract = 3,
-    minimum = 4,
-    maximum = 5,
+    add = codes::blend_operation::add,
+    subtract = codes::blend_operation::subtract,
+    reverseSubtract = codes::blend_operation::reverseSubtract,
+    minimum = codes::blend_operation::minimum,
+    maximum = codes::blend_operation::maximum,
 };
 
 struct blend_state {
@@ -42,10 +44,10 @@ struct blend_state {
     blend_factor sourceAlpha = blend_factor::one;
     blend_factor destinationAlpha = blend_factor::zero;
     blend_operation alphaOperation = blend_operation::add;
-    std::uint8_t writeMask = 15;  // bits 1 red, 2 green, 4 blue, 8 alpha
+    std::uint8_t writeMask = codes::write_mask::all;  // bits 1 red, 2 green, 4 blue, 8 alpha
 };
 
-inline constexpr std::size_t blendImageSize = 264;
+inline constexpr std::size_t blendImageSize = codes::blend_image::size;
 
 // Throws std::invalid_argument when the image is not 264 bytes, or when entry 0 is enabled and
 // holds a factor or operation code the engine does not know (16 to 19 need a second pixel-shader

@@ -12,6 +12,7 @@
 #include "engines/cpu/surface.h"
 #include "engines/cpu/vertex_buffer.h"
 #include "engines/cpu/vertex_declaration.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::cpu {
 
@@ -130,7 +131,7 @@ void device::clear(std::uint32_t flags, std::uint32_t color) {
     }
     flushFor(_target.get());
     const pixel_rect area = drawingArea();
-    if ((flags & 1u) == 0 || area.empty()) {
+    if ((flags & codes::clear::color) == 0 || area.empty()) {
         return;  // depth and stencil: the engine's targets have neither
     }
     target_view view = _target->view();
@@ -161,7 +162,7 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     if (_effect == nullptr) {
         throw std::logic_error("ink CPU engine: draw outside an effect's begin and end");
     }
-    if (kind != 4) {
+    if (kind != codes::primitive::triangleStrip) {
         throw std::invalid_argument("ink CPU engine: primitive kind " + std::to_string(kind) +
                                     " (only 4, triangle strip, is supported)");
     }

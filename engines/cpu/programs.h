@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::graphics::cpu {
 
 enum class program_kind { vertex, ballpen, highlighter, ids };
@@ -25,9 +27,9 @@ struct vertex_input {
     std::uint32_t usageIndex;
     std::uint32_t floats;
 };
-inline constexpr vertex_input positionInput{0, 0, 2};
-inline constexpr vertex_input pressureInput{5, 0, 1};
-inline constexpr vertex_input edgeInput{5, 1, 1};
+inline constexpr vertex_input positionInput{codes::element_usage::position, 0, 2};
+inline constexpr vertex_input pressureInput{codes::element_usage::textureCoordinate, 0, 1};
+inline constexpr vertex_input edgeInput{codes::element_usage::textureCoordinate, 1, 1};
 
 // The constant block and its size.
 inline constexpr std::uint32_t constantBlockSize = 48;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "graphics/engine_codes.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define INK_CPU_SSE2 1
@@ -130,7 +132,7 @@ void writePixel(const draw_shading& shading, const target_view& target, std::uin
         float red = 0.0f;
         std::memcpy(&red, cell, sizeof red);
         const color result = blend(state, source, {red, 0.0f, 0.0f, 1.0f}, shading.blendFactor);
-        if ((state.writeMask & 1u) != 0) {
+        if ((state.writeMask & codes::write_mask::red) != 0) {
             std::memcpy(cell, &result[0], sizeof result[0]);
         }
         return;
@@ -162,7 +164,7 @@ pixel_path pathOf(const draw_shading& shading, const target_view& target) {
     if (shading.kind == program_kind::ballpen && target.rgba8 && b.enable &&
         b.sourceColor == blend_factor::sourceAlpha &&
         b.destinationColor == blend_factor::inverseSourceAlpha &&
-        b.colorOperation == blend_operation::add && b.writeMask == 7) {
+        b.colorOperation == blend_operation::add && b.writeMask == codes::write_mask::colors) {
         return pixel_path::ballpenOver;
     }
     if (shading.kind == program_kind::ids && !target.rgba8 && !b.enable) {
@@ -202,7 +204,9 @@ class ids_shader {
 public:
     ids_shader(const screen_vertex* const (&)[3], const draw_shading& shading,
                const target_view& target)
-        : _id(shading.idPlusOne), _write((shading.blend.writeMask & 1u) != 0), _target(target) {}
+        : _id(shading.idPlusOne),
+          _write((shading.blend.writeMask & codes::write_mask::red) != 0),
+          _target(target) {}
 
     void operator()(std::int32_t x, std::int32_t y) const {
         if (_write) {

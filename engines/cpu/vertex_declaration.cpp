@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engines/cpu/programs.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::cpu {
 
@@ -25,11 +26,11 @@ void vertex_declaration::addElement(std::uint32_t stream, std::uint32_t offset, 
         throw std::invalid_argument("ink CPU engine: vertex stream " + std::to_string(stream) +
                                     " (only stream 0 is supported)");
     }
-    if (type > 3) {
+    if (type > codes::element_type::fourFloats) {
         throw std::invalid_argument("ink CPU engine: vertex element type " + std::to_string(type) +
                                     " (supported: 0 to 3, floats)");
     }
-    if (usage > 13) {
+    if (usage > codes::element_usage::last) {
         throw std::invalid_argument("ink CPU engine: vertex element usage " +
                                     std::to_string(usage));
     }
@@ -60,7 +61,7 @@ void vertex_declaration::create(const void* code, std::uint32_t size) {
             }
             match = &candidate;
         }
-        if (match == nullptr || match->type + 1 != input.floats) {
+        if (match == nullptr || codes::element_type::floatCount(match->type) != input.floats) {
             throw std::invalid_argument(
                 "ink CPU engine: the vertex program needs an element of usage " +
                 std::to_string(input.usage) + " index " + std::to_string(input.usageIndex) +

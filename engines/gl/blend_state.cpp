@@ -3,13 +3,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::graphics::gl {
 
 namespace {
 
-// Byte offsets inside the image.
-constexpr std::size_t alphaToCoverageOffset = 0;
-constexpr std::size_t entry0Offset = 8;
+namespace layout = codes::blend_image;
+namespace blend = codes::blend;
+namespace operation = codes::blend_operation;
+namespace mask = codes::write_mask;
+
+constexpr std::size_t entry0Offset = layout::firstEntry;
 
 std::uint32_t readField(const std::vector<std::uint8_t>& image, std::size_t offset) {
     // Little-endian 32-bit fields, assembled byte by byte so the host's byte order does not
@@ -26,7 +31,9 @@ GLenum factorOrThrow(std::uint32_t code, const char* field) {
         throw std::invalid_argument(
             "ink GL engine: blend " + std::string(field) + " code " + std::to_string(code) +
             " cannot be mapped" +
-            (code >= 16 && code <= 19 ? " (it needs a second pixel-shader output)" : ""));
+            (code >= blend::firstSecondOutput && code <= blend::lastSecondOutput
+                 ? " (it needs a second pixel-shader output)"
+                 : ""));
     }
     return factor;
 }
@@ -44,31 +51,31 @@ GLenum operationOrThrow(std::uint32_t code, const char* field) {
 
 GLenum blendFactorFromCode(std::uint32_t code) {
     switch (code) {
-        case 1:
+        case blend::zero:
             return GL_ZERO;
-        case 2:
+        case blend::one:
             return GL_ONE;
-        case 3:
+        case blend::sourceColor:
             return GL_SRC_COLOR;
-        case 4:
+        case blend::inverseSourceColor:
             return GL_ONE_MINUS_SRC_COLOR;
-        case 5:
+        case blend::sourceAlpha:
             return GL_SRC_ALPHA;
-        case 6:
+        case blend::inverseSourceAlpha:
             return GL_ONE_MINUS_SRC_ALPHA;
-        case 7:
+        case blend::destinationAlpha:
             return GL_DST_ALPHA;
-        case 8:
+        case blend::inverseDestinationAlpha:
             return GL_ONE_MINUS_DST_ALPHA;
-        case 9:
+        case blend::destinationColor:
             return GL_DST_COLOR;
-        case 10:
+        case blend::inverseDestinationColor:
             return GL_ONE_MINUS_DST_COLOR;
-        case 11:
+        case blend::sourceAlphaSaturate:
             return GL_SRC_ALPHA_SATURATE;
-        case 14:
+        case blend::blendFactor:
             return GL_CONSTANT_COLOR;
-        case 15:
+        case blend::inverseBlendFactor:
             return GL_ONE_MINUS_CONSTANT_COLOR;
         default:
             return GL_INVALID_ENUM;
@@ -77,15 +84,15 @@ GLenum blendFactorFromCode(std::uint32_t code) {
 
 GLenum blendOperationFromCode(std::uint32_t code) {
     switch (code) {
-        case 1:
+        case operation::add:
             return GL_FUNC_ADD;
-        case 2:
+        case operation::subtract:
             return GL_FUNC_SUBTRACT;
-        case 3:
+        case operation::reverseSubtract:
             return GL_FUNC_REVERSE_SUBTRACT;
-        case 4:
+        case operation::minimum:
             return GL_MIN;
-        case 5:
+        case operation::maximum:
             return GL_MAX;
         default:
             return GL_INVALID_ENUM;
@@ -98,33 +105,36 @@ blend_state interpretBlendImage(const std::vector<std::uint8_t>& image) {
                                     std::to_string(image.size()));
     }
     blend_state state;
-    state.alphaToCoverage = readField(image, alphaToCoverageOffset) != 0;
-    state.enable = readField(image, entry0Offset) != 0;
-    const std::uint8_t mask = image[entry0Offset + 28];
-    if (mask > 15) {
-        throw std::invalid_argument("ink GL engine: blend write mask " + std::to_string(mask) +
+    state.alphaToCoverage = readField(image, layout::alphaToCoverage) != 0;
+    state.enable = readField(image, entry0Offset + layout::enable) != 0;
+    const std::uint8_t writeMask = image[entry0Offset + layout::writeMask];
+    if (writeMask > mask::all) {
+        throw std::invalid_argument("ink GL engine: blend write mask " + std::to_string(writeMask) +
                                     " has bits above 15");
     }
-    state.writeRed = (mask & 1) != 0;
-    state.writeGreen = (mask & 2) != 0;
-    state.writeBlue = (mask & 4) != 0;
-    state.writeAlpha = (mask & 8) != 0;
+    state.writeRed = (writeMask & mask::red) != 0;
+    state.writeGreen = (writeMask & mask::green) != 0;
+    state.writeBlue = (writeMask & mask::blue) != 0;
+    state.writeAlpha = (writeMask & mask::alpha) != 0;
     if (!state.enable) {
         return state;
     }
-    const std::uint32_t sourceColor = readField(image, entry0Offset + 4);
-    const std::uint32_t destinationColor = readField(image, entry0Offset + 8);
-    const std::uint32_t sourceAlpha = readField(image, entry0Offset + 16);
-    const std::uint32_t destinationAlpha = readField(image, entry0Offset + 20);
+    const std::uint32_t sourceColor = readField(image, entry0Offset + layout::source);
+    const std::uint32_t destinationColor = readField(image, entry0Offset + layout::destination);
+    const std::uint32_t sourceAlpha = readField(image, entry0Offset + layout::sourceAlpha);
+    const std::uint32_t destinationAlpha =
+        readField(image, entry0Offset + layout::destinationAlpha);
     state.sourceColor = factorOrThrow(sourceColor, "source factor");
     state.destinationColor = factorOrThrow(destinationColor, "destination factor");
-    state.colorOperation = operationOrThrow(readField(image, entry0Offset + 12), "operation");
+    state.colorOperation =
+        operationOrThrow(readField(image, entry0Offset + layout::operation), "operation");
     state.sourceAlpha = factorOrThrow(sourceAlpha, "source alpha factor");
     state.destinationAlpha = factorOrThrow(destinationAlpha, "destination alpha factor");
-    state.alphaOperation = operationOrThrow(readField(image, entry0Offset + 24), "alpha operation");
+    state.alphaOperation = operationOrThrow(readField(image, entry0Offset + layout::alphaOperation),
+                                            "alpha operation");
     for (const std::uint32_t code :
          {sourceColor, destinationColor, sourceAlpha, destinationAlpha}) {
-        if (code == 14 || code == 15) {
+        if (code == blend::blendFactor || code == blend::inverseBlendFactor) {
             state.usesBlendFactor = true;
         }
     }

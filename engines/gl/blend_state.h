@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/engine_codes.h"
+
 // The WebGL 2 engine (engines/webgl) shares this interpretation; GLES 3 has the same enums.
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
@@ -32,7 +34,7 @@ struct blend_state {
     bool usesBlendFactor = false;
 };
 
-inline constexpr std::size_t blendImageSize = 264;
+inline constexpr std::size_t blendImageSize = codes::blend_image::size;
 
 // Throws std::invalid_argument when the image is not 264 bytes, or when entry 0 is enabled and
 // holds a factor or operation code this engine cannot map, or its write mask has bits above 15.

@@ -12,6 +12,7 @@
 #include "engines/gl/surface.h"
 #include "engines/gl/vertex_buffer.h"
 #include "engines/gl/vertex_declaration.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::gl {
 
@@ -195,7 +196,7 @@ void device::clear(std::uint32_t flags, std::uint32_t color, float depth, std::u
     glDisable(GL_RASTERIZER_DISCARD);
     glDisable(GL_FRAMEBUFFER_SRGB);
     GLbitfield mask = 0;
-    if ((flags & 1u) != 0) {
+    if ((flags & codes::clear::color) != 0) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(static_cast<float>((color >> 16) & 0xffu) / 255.0f,
                      static_cast<float>((color >> 8) & 0xffu) / 255.0f,
@@ -203,12 +204,12 @@ void device::clear(std::uint32_t flags, std::uint32_t color, float depth, std::u
                      static_cast<float>((color >> 24) & 0xffu) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & 2u) != 0 && _target == nullptr) {
+    if ((flags & codes::clear::depth) != 0 && _target == nullptr) {
         glDepthMask(GL_TRUE);
         glClearDepth(std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 1.0f);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if ((flags & 4u) != 0 && _target == nullptr) {
+    if ((flags & codes::clear::stencil) != 0 && _target == nullptr) {
         glStencilMask(0xffffffffu);
         glClearStencil(static_cast<GLint>(stencil & 0xffu));
         mask |= GL_STENCIL_BUFFER_BIT;
@@ -223,7 +224,7 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     if (_effect == nullptr) {
         throw std::logic_error("ink GL engine: draw outside an effect's begin and end");
     }
-    if (kind != 4) {
+    if (kind != codes::primitive::triangleStrip) {
         throw std::invalid_argument("ink GL engine: primitive kind " + std::to_string(kind) +
                                     " (only 4, triangle strip, is supported)");
     }
@@ -267,18 +268,18 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDepthMask(GL_FALSE);
-    if (_stateA != 0) {
+    if (_stateA != codes::render_state::off) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    if (_stateB != 0) {
+    if (_stateB != codes::render_state::off) {
         glEnable(GL_MULTISAMPLE);
     } else {
         glDisable(GL_MULTISAMPLE);
     }
-    if (_stateC != 0) {
+    if (_stateC != codes::render_state::off) {
         glEnable(GL_FRAMEBUFFER_SRGB);
     } else {
         glDisable(GL_FRAMEBUFFER_SRGB);

@@ -6,6 +6,7 @@
 
 #include "engines/gl/device.h"
 #include "engines/gl/engine_impl.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::gl {
 
@@ -171,7 +172,7 @@ void effect::begin(const std::shared_ptr<iengine>& engine, bool) {
     _device->begin(this);
     _blendIndex = 0;
     _blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
-    _sampleMask = 0xffffffffu;
+    _sampleMask = codes::state::allSamples;
 }
 
 void effect::end(const std::shared_ptr<iengine>& engine, bool) {
@@ -244,7 +245,7 @@ void effect::apply(float flipY) {
     } else {
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     }
-    if (_sampleMask != 0xffffffffu) {
+    if (_sampleMask != codes::state::allSamples) {
         glEnable(GL_SAMPLE_MASK);
         glSampleMaski(0, _sampleMask);
     } else {

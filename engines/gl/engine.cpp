@@ -10,6 +10,7 @@
 #include "engines/gl/surface.h"
 #include "engines/gl/vertex_buffer.h"
 #include "engines/gl/vertex_declaration.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::gl {
 
@@ -62,7 +63,8 @@ std::shared_ptr<isurface> engine::createSurface(std::uint32_t width, std::uint32
                                                 std::uint32_t levels, std::uint32_t,
                                                 std::uint32_t format, std::uint32_t,
                                                 std::uint32_t sampleCount, std::uint32_t) {
-    if (levels != 1 || format != 5 || sampleCount > 1) {
+    if (levels != codes::surface::singleLevel || format != codes::surface::formatOneFloat ||
+        sampleCount > codes::surface::singleSample) {
         throw std::invalid_argument(
             "ink GL engine: surfaces have 1 level, format 5 (one 32-bit float) and 1 sample; "
             "asked for " +

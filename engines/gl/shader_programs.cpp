@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::graphics::gl {
 
 namespace {
@@ -79,9 +81,9 @@ constexpr const char* idsSource = "#version 330 core\n" INK_CONSTANTS
 #undef INK_CONSTANTS
 
 constexpr std::array<vertex_input, 3> inkVertexInputs{{
-    {0, 0, 0, 2},  // position: usage position 0, two floats
-    {1, 5, 0, 1},  // pressure: texture coordinate 0, one float
-    {2, 5, 1, 1},  // edge: texture coordinate 1, one float
+    {0, codes::element_usage::position, 0, 2},           // position, two floats
+    {1, codes::element_usage::textureCoordinate, 0, 1},  // pressure, one float
+    {2, codes::element_usage::textureCoordinate, 1, 1},  // edge, one float
 }};
 
 const std::array<shader_program, 4> programs{{

@@ -10,6 +10,7 @@
 #include "engines/webgl/effect.h"
 #include "engines/webgl/surface.h"
 #include "engines/webgl/vertex_buffer.h"
+#include "graphics/engine_codes.h"
 
 namespace zarn::graphics::webgl {
 
@@ -174,7 +175,7 @@ void device::clear(std::uint32_t flags, std::uint32_t color) {
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);
     glDisable(GL_RASTERIZER_DISCARD);
-    if ((flags & 1u) != 0) {
+    if ((flags & codes::clear::color) != 0) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(static_cast<float>((color >> 16) & 0xffu) / 255.0f,
                      static_cast<float>((color >> 8) & 0xffu) / 255.0f,
@@ -189,7 +190,7 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     if (_effect == nullptr) {
         throw std::logic_error("ink WebGL engine: draw outside an effect's begin and end");
     }
-    if (kind != 4) {
+    if (kind != codes::primitive::triangleStrip) {
         throw std::invalid_argument("ink WebGL engine: primitive kind " + std::to_string(kind) +
                                     " (only 4, triangle strip, is supported)");
     }
@@ -227,7 +228,7 @@ void device::draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t p
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_RASTERIZER_DISCARD);
     glDepthMask(GL_FALSE);
-    if (_stateA != 0) {
+    if (_stateA != codes::render_state::off) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     } else {

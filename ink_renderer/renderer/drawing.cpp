@@ -2,6 +2,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "graphics/engine_codes.h"
 #include "graphics/graphics.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/renderer_operation.h"
@@ -9,6 +10,8 @@
 namespace zarn::ink {
 
 namespace {
+
+namespace codes = graphics::codes;
 
 // The constant block "constants" of every ink effect, byte for byte.
 struct ink_constants {
@@ -115,15 +118,15 @@ void drawBlock(ink_renderer& r, const std::shared_ptr<graphics::iengine>& engine
 
     effect->setConstants(L"constants", &constants, f);
     effect->begin(engine, f);
-    effect->applyState(L"blend", nullptr, 0xffffffffu, f);
-    engine->setRenderStateC(0, f);
-    engine->setRenderStateA(0, f);
+    effect->applyState(L"blend", nullptr, codes::state::allSamples, f);
+    engine->setRenderStateC(codes::render_state::off, f);
+    engine->setRenderStateA(codes::render_state::off, f);
     if (r._configuration->enableRenderStateB()) {
-        engine->setRenderStateB(1, f);
+        engine->setRenderStateB(codes::render_state::on, f);
     }
     engine->setVertexBuffer(0, r._vertexBuffer, 0, sizeof(ink_data::ink_vertex), f);
     engine->setVertexDeclaration(r._vertexDeclaration, f);
-    engine->draw(4, first, count >= 3 ? count - 2 : 0, f);
+    engine->draw(codes::primitive::triangleStrip, first, count >= 3 ? count - 2 : 0, f);
     effect->end(engine, f);
 }
 
@@ -142,7 +145,10 @@ void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>& engine,
     if (ids) {
         const std::uint32_t width = idTargetSize(viewport.width);
         const std::uint32_t height = idTargetSize(viewport.height);
-        auto surface = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+        auto surface = engine->createSurface(
+            width, height, codes::surface::singleLevel, codes::surface::usageRenderTarget,
+            codes::surface::formatOneFloat, codes::surface::poolDefault,
+            codes::surface::singleSample, codes::surface::qualityDefault);
         auto target = std::make_shared<graphics::render_target>();
         target->viewport = viewport;
         target->colorSurface = std::move(surface);
@@ -151,7 +157,7 @@ void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>& engine,
         _idTargetHeight = height;
         engine->setViewport(_idTarget, f);
         engine->setRenderSurfaces(_idTarget->colorSurface, _idTarget->depthSurface, f);
-        engine->clear(1, 0, 1.0f, 0);
+        engine->clear(codes::clear::color, 0, 1.0f, 0);  // to 0: no stroke
     }
 
     const std::vector<ink_bundle>& bundles = *_bundles;

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "graphics/engine_codes.h"
 #include "graphics/graphics.h"
 #include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/renderer/renderer.h"
@@ -10,13 +11,10 @@ namespace zarn::ink {
 
 namespace {
 
-// Direct3D 11 enumeration values used by the blend descriptions.
-constexpr std::uint32_t kBlendZero = 1;
-constexpr std::uint32_t kBlendOne = 2;
-constexpr std::uint32_t kBlendSrcAlpha = 5;
-constexpr std::uint32_t kBlendInvSrcAlpha = 6;
-constexpr std::uint32_t kBlendOpAdd = 1;
-constexpr std::uint32_t kBlendOpMin = 4;
+namespace codes = graphics::codes;
+namespace blend = codes::blend;
+namespace blend_op = codes::blend_operation;
+namespace mask = codes::write_mask;
 
 struct target_blend {
     std::uint32_t enable, source, destination, operation;
@@ -33,35 +31,38 @@ void putUint32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32
 // The memory image of a D3D11_BLEND_DESC (little-endian) with both leading booleans false and
 // only render target 0 set.
 std::vector<std::uint8_t> blendImage(const target_blend& target) {
-    std::vector<std::uint8_t> bytes(264, 0);
-    const std::size_t entry = 8;
-    putUint32(bytes, entry + 0, target.enable);
-    putUint32(bytes, entry + 4, target.source);
-    putUint32(bytes, entry + 8, target.destination);
-    putUint32(bytes, entry + 12, target.operation);
-    putUint32(bytes, entry + 16, target.sourceAlpha);
-    putUint32(bytes, entry + 20, target.destinationAlpha);
-    putUint32(bytes, entry + 24, target.alphaOperation);
-    bytes[entry + 28] = target.writeMask;
+    namespace layout = codes::blend_image;
+    std::vector<std::uint8_t> bytes(layout::size, 0);
+    const std::size_t entry = layout::firstEntry;
+    putUint32(bytes, entry + layout::enable, target.enable);
+    putUint32(bytes, entry + layout::source, target.source);
+    putUint32(bytes, entry + layout::destination, target.destination);
+    putUint32(bytes, entry + layout::operation, target.operation);
+    putUint32(bytes, entry + layout::sourceAlpha, target.sourceAlpha);
+    putUint32(bytes, entry + layout::destinationAlpha, target.destinationAlpha);
+    putUint32(bytes, entry + layout::alphaOperation, target.alphaOperation);
+    bytes[entry + layout::writeMask] = target.writeMask;
     return bytes;
 }
 
 // Built on first use and kept for the process: every renderer copies the same bytes.
 const std::vector<std::uint8_t>& ballpenBlend() {
-    static const std::vector<std::uint8_t> bytes = blendImage(
-        {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpAdd, kBlendOne, kBlendZero, kBlendOpAdd, 7});
+    static const std::vector<std::uint8_t> bytes =
+        blendImage({1, blend::sourceAlpha, blend::inverseSourceAlpha, blend_op::add, blend::one,
+                    blend::zero, blend_op::add, mask::colors});
     return bytes;
 }
 
 const std::vector<std::uint8_t>& highlighterBlend() {
-    static const std::vector<std::uint8_t> bytes = blendImage(
-        {1, kBlendSrcAlpha, kBlendInvSrcAlpha, kBlendOpMin, kBlendOne, kBlendZero, kBlendOpAdd, 7});
+    static const std::vector<std::uint8_t> bytes =
+        blendImage({1, blend::sourceAlpha, blend::inverseSourceAlpha, blend_op::minimum, blend::one,
+                    blend::zero, blend_op::add, mask::colors});
     return bytes;
 }
 
 const std::vector<std::uint8_t>& idsBlend() {
     static const std::vector<std::uint8_t> bytes =
-        blendImage({0, kBlendOne, kBlendZero, kBlendOpAdd, 0, 0, 0, 15});
+        blendImage({0, blend::one, blend::zero, blend_op::add, 0, 0, 0, mask::all});
     return bytes;
 }
 
@@ -105,22 +106,28 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
         description->name = entry.name;
         description->pixelShaderFile = entry.pixelShaderFile;
         description->vertexShaderFile = L"ink_vertex_shader.cso";
-        description->constantBuffers.push_back({L"constants", 48, 5});
+        description->constantBuffers.push_back(
+            {L"constants", 48,
+             codes::constant_buffer::vertexStage | codes::constant_buffer::pixelStage});
         description->states.push_back({L"blend", entry.blend()});
         cache->createEffect(engine, description);
     }
 
     auto effect = resourceCache(*engine)->findEffect(L"ink_ballpen_effect");
 
-    _vertexDeclaration = resourceCache(*engine)->findVertexDeclaration(L"ink_vertex_decl", 1);
+    _vertexDeclaration = resourceCache(*engine)->findVertexDeclaration(
+        L"ink_vertex_decl", codes::vertex_declaration::kindVertexLayout);
     if (!_vertexDeclaration) {
         required(effect, "the engine's resource cache does not hold ink_ballpen_effect");
         _vertexDeclaration =
             required(engine->createVertexDeclaration(), "the engine made no vertex declaration");
         _vertexDeclaration->reserve(3);
-        _vertexDeclaration->addElement(0, 0, 1, 0, 0);   // x, y: two floats, position
-        _vertexDeclaration->addElement(0, 8, 0, 5, 0);   // pressure: texture coordinate 0
-        _vertexDeclaration->addElement(0, 12, 0, 5, 1);  // edge: texture coordinate 1
+        namespace type = codes::element_type;
+        namespace usage = codes::element_usage;
+        // x, y; pressure as texture coordinate 0; edge as texture coordinate 1.
+        _vertexDeclaration->addElement(0, 0, type::twoFloats, usage::position, 0);
+        _vertexDeclaration->addElement(0, 8, type::oneFloat, usage::textureCoordinate, 0);
+        _vertexDeclaration->addElement(0, 12, type::oneFloat, usage::textureCoordinate, 1);
         const std::uint32_t codeSize = effect->getVertexShaderCodeSize();
         const void* code = effect->getVertexShaderCode();
         _vertexDeclaration->create(code, codeSize);
@@ -133,9 +140,9 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
     if (byteSize > UINT32_MAX) {
         throw std::length_error("the bundle capacity exceeds the vertex buffer's 32-bit size");
     }
-    _vertexBuffer =
-        required(engine->createVertexBuffer(static_cast<std::uint32_t>(byteSize), 1, engine),
-                 "the engine made no vertex buffer");
+    _vertexBuffer = required(engine->createVertexBuffer(static_cast<std::uint32_t>(byteSize),
+                                                        codes::vertex_buffer::usageDynamic, engine),
+                             "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
 
     _tessellation.useSegments(_configuration->getDotSegmentCount());

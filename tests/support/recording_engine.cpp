@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "graphics/engine_codes.h"
+
 namespace zarn::ink::test {
 
 namespace {
@@ -417,11 +419,11 @@ void recording_engine::clear(std::uint32_t flags, std::uint32_t color, float dep
                              std::uint32_t stencil) {
     record("clear", join(str(flags), hex(color), number(depth), str(stencil)));
     auto surface = std::dynamic_pointer_cast<recording_surface>(boundColorSurface);
-    if ((flags & 1u) == 0 || !surface) {
+    if ((flags & graphics::codes::clear::color) == 0 || !surface) {
         return;
     }
     std::uint32_t value = color;
-    if (surface->format == 5) {
+    if (surface->format == graphics::codes::surface::formatOneFloat) {
         const float red = static_cast<float>((color >> 16) & 0xffu) / 255.0f;
         std::memcpy(&value, &red, 4);
     }
@@ -441,7 +443,8 @@ void recording_engine::draw(std::uint32_t kind, std::uint32_t firstVertex,
                             std::uint32_t primitiveCount, bool passThrough) {
     record("draw", join(str(kind), str(firstVertex), str(primitiveCount), flag(passThrough)));
     auto buffer = std::dynamic_pointer_cast<recording_vertex_buffer>(boundBuffer);
-    if (kind != 4 || primitiveCount == 0 || !buffer || boundStride == 0) {
+    if (kind != graphics::codes::primitive::triangleStrip || primitiveCount == 0 || !buffer ||
+        boundStride == 0) {
         return;
     }
     const std::uint64_t end =

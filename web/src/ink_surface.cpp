@@ -207,7 +207,7 @@ void ink_surface::redrawLayer(std::uint32_t firstBundle, std::uint32_t firstBloc
     engine->setRenderSurfaces(_layer, nullptr, false);
     engine->setViewport(area, false);
     if (firstBundle == 0 && firstBlock == 0) {
-        engine->clear(1, _layerBackground, 1.0f, 0);
+        engine->clear(graphics::codes::clear::color, _layerBackground, 1.0f, 0);
     }
     _kept->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)}, area->viewport,
                    firstBundle, firstBlock, false, false);
