@@ -138,14 +138,14 @@ def reader_seeds():
 
 
 def intake_config(initial, growth, capacity_small, dots, spacing, smoothing):
-    # fuzz_configuration::decode, then the selector of a capacity change after creation (none)
+    # decodeConfiguration in fuzz_host.h, then the selector of a capacity change after creation (none)
     capacity = bytes([1, capacity_small]) if capacity_small < 6 else bytes([0]) + count_small(capacity_small)
     return (count_small(initial) + growth + capacity + dots + spacing + bytes([0]) + u32(smoothing)
             + bytes([0]) + bytes([1]))
 
 
 def point(x, y, pressure):
-    # fuzz_stroke::addPoint: the coincident selector (not 0 mod 4), three numbers, aux1
+    # addPoint in fuzz_host.h: the coincident selector (not 0 mod 4), three numbers, aux1
     return bytes([1]) + x + y + pressure + bytes([0])
 
 

@@ -52,20 +52,20 @@ std::uint32_t blockLength(fuzz_input& in) {
 }
 
 void fuzzBundling(fuzz_input& in, bool changingCapacity) {
-    auto configuration = std::make_shared<fuzz_configuration>();
+    auto configuration = std::make_shared<test_configuration>();
     configuration->maxVerticesPerBundle = in.flag() ? in.byte() % 6 : in.count();
     std::uint32_t largest = effective(configuration->maxVerticesPerBundle);
     if (changingCapacity) {
         const std::uint32_t values = 1 + in.byte() % 6;
         for (std::uint32_t i = 0; i < values; ++i) {
             const std::uint32_t value = in.flag() ? in.byte() % 8 : in.u16();
-            configuration->changingBundleCapacity.push_back(value);
+            configuration->bundleCapacityAnswers.push_back(value);
             largest = std::max(largest, effective(value));
         }
     }
     std::vector<std::shared_ptr<iink_stroke>> strokes;
     for (int i = 0; i < 3; ++i) {
-        strokes.push_back(std::make_shared<fuzz_stroke>());
+        strokes.push_back(makeEmptyStroke());
     }
 
     auto blocks = std::make_shared<std::vector<ink_block>>();
@@ -171,12 +171,12 @@ struct foreign_data : iink_data {
 };
 
 void fuzzAppend(fuzz_input& in) {
-    auto configuration = std::make_shared<fuzz_configuration>();
-    configuration->decode(in, 4096);
+    auto configuration = std::make_shared<test_configuration>();
+    decodeConfiguration(in, *configuration, 4096);
     const std::uint32_t capacity = effective(configuration->maxVerticesPerBundle);
     std::vector<std::shared_ptr<iink_stroke>> strokes;
     for (int i = 0; i < 3; ++i) {
-        strokes.push_back(std::make_shared<fuzz_stroke>());
+        strokes.push_back(makeEmptyStroke());
     }
 
     std::vector<std::shared_ptr<ink_data>> datas;

@@ -42,75 +42,75 @@ struct hostility {
     void tick();
 };
 
-struct hostile_configuration : fuzz_configuration {
+struct hostile_configuration : test_configuration {
     hostility* h = nullptr;
     std::uint32_t getInitialVertexCount() override {
         h->tick();
-        return fuzz_configuration::getInitialVertexCount();
+        return test_configuration::getInitialVertexCount();
     }
     std::uint32_t getVertexGrowthPercent() override {
         h->tick();
-        return fuzz_configuration::getVertexGrowthPercent();
+        return test_configuration::getVertexGrowthPercent();
     }
     std::uint32_t getMaxVerticesPerBundle() override {
         h->tick();
-        return fuzz_configuration::getMaxVerticesPerBundle();
+        return test_configuration::getMaxVerticesPerBundle();
     }
     std::uint32_t getDotSegmentCount() override {
         h->tick();
-        return fuzz_configuration::getDotSegmentCount();
+        return test_configuration::getDotSegmentCount();
     }
     float getSampleSpacing() override {
         h->tick();
-        return fuzz_configuration::getSampleSpacing();
+        return test_configuration::getSampleSpacing();
     }
     bool getSamplingFlag() override {
         h->tick();
-        return fuzz_configuration::getSamplingFlag();
+        return test_configuration::getSamplingFlag();
     }
     bool useSmoothing() override {
         h->tick();
-        return fuzz_configuration::useSmoothing();
+        return test_configuration::useSmoothing();
     }
     bool enableRenderStateB() override {
         h->tick();
-        return fuzz_configuration::enableRenderStateB();
+        return test_configuration::enableRenderStateB();
     }
 };
 
-struct hostile_point_list : fuzz_point_list {
+struct hostile_point_list : test_point_list {
     hostility* h = nullptr;
     std::uint32_t size() override {
         h->tick();
-        return fuzz_point_list::size();
+        return test_point_list::size();
     }
     const ink_point& at(std::uint32_t index) override {
         h->tick();
-        return fuzz_point_list::at(index);
+        return test_point_list::at(index);
     }
 };
 
-struct hostile_stroke : fuzz_stroke {
+struct hostile_stroke : test_stroke {
     hostility* h = nullptr;
     std::uint32_t getId() override {
         h->tick();
-        return fuzz_stroke::getId();
+        return test_stroke::getId();
     }
     std::shared_ptr<iink_point_list> getPoints() override {
         h->tick();
-        return fuzz_stroke::getPoints();
+        return test_stroke::getPoints();
     }
     bool isHighlighter() override {
         h->tick();
-        return fuzz_stroke::isHighlighter();
+        return test_stroke::isHighlighter();
     }
     std::uint32_t getColor() override {
         h->tick();
-        return fuzz_stroke::getColor();
+        return test_stroke::getColor();
     }
     float getWidth() override {
         h->tick();
-        return fuzz_stroke::getWidth();
+        return test_stroke::getWidth();
     }
 };
 
@@ -165,6 +165,7 @@ std::shared_ptr<hostile_stroke> makeHostileStroke(world& w, fuzz_input& in) {
     stroke->h = &w.h;
     auto list = std::make_shared<hostile_point_list>();
     list->h = &w.h;
+    list->abortOnBadRead = true;
     stroke->list = list;
     stroke->id = in.count();
     stroke->highlighter = in.flag();
@@ -172,7 +173,7 @@ std::shared_ptr<hostile_stroke> makeHostileStroke(world& w, fuzz_input& in) {
     stroke->width = in.number();
     const std::uint32_t points = in.byte() % (kMaxPoints + 1);
     for (std::uint32_t i = 0; i < points && !in.empty(); ++i) {
-        stroke->addPoint(in);
+        addPoint(in, *stroke);
     }
     return stroke;
 }
@@ -196,7 +197,7 @@ void operate(world& w, fuzz_input& in) {
                               : pick(in, w.strokes);
             for (std::uint32_t n = in.byte() % 3;
                  n > 0 && stroke->list->points.size() < 4 * kMaxPoints; --n) {
-                stroke->addPoint(in);
+                addPoint(in, *stroke);
             }
             r.updateStroke(stroke);
             break;
@@ -296,7 +297,7 @@ void fuzzHostileHost(fuzz_input& in) {
     w.h.w = &w;
     w.configuration->h = &w.h;
     w.engine->h = &w.h;
-    w.configuration->decode(in, 1024);
+    decodeConfiguration(in, *w.configuration, 1024);
     if (w.configuration->maxVerticesPerBundle > 4096u) {
         w.configuration->maxVerticesPerBundle %= 4096u;
     }

@@ -31,11 +31,11 @@ constexpr int kMaxSteps = 48;
 constexpr std::size_t kMaxDrawnPieces = 512;
 
 struct world {
-    std::shared_ptr<fuzz_configuration> configuration = std::make_shared<fuzz_configuration>();
+    std::shared_ptr<test_configuration> configuration = std::make_shared<test_configuration>();
     std::shared_ptr<test::recording_engine> engine = std::make_shared<test::recording_engine>();
     std::vector<std::shared_ptr<ink_renderer>> renderers;
     std::vector<std::shared_ptr<ink_data>> datas;
-    std::vector<std::shared_ptr<fuzz_stroke>> strokes;
+    std::vector<std::shared_ptr<test_stroke>> strokes;
     std::uint32_t capacity = 3;
 };
 
@@ -133,12 +133,12 @@ void step(world& w, fuzz_input& in) {
         case 1:
         case 2: {
             // A live stroke: points arrive, then updateStroke; often the current stroke.
-            std::shared_ptr<fuzz_stroke> stroke =
-                in.flag() && r._stroke ? std::static_pointer_cast<fuzz_stroke>(r._stroke)
+            std::shared_ptr<test_stroke> stroke =
+                in.flag() && r._stroke ? std::static_pointer_cast<test_stroke>(r._stroke)
                                        : pick(in, w.strokes);
             for (std::uint32_t n = in.byte() % 4;
                  n > 0 && stroke->list->points.size() < 4 * kMaxPoints; --n) {
-                stroke->addPoint(in);
+                addPoint(in, *stroke);
             }
             r.updateStroke(stroke);
             break;
@@ -240,7 +240,7 @@ void step(world& w, fuzz_input& in) {
 
 void fuzzIntake(fuzz_input& in) {
     world w;
-    w.configuration->decode(in, 4096);
+    decodeConfiguration(in, *w.configuration, 4096);
     // The GPU vertex buffer is 16 bytes per bundle vertex: kept to what a test machine holds.
     if (w.configuration->maxVerticesPerBundle > 65536u) {
         w.configuration->maxVerticesPerBundle %= 65536u;

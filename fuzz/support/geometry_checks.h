@@ -9,6 +9,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "ink_renderer/ink_renderer.h"
+#include "tests/support/bundle_tiling.h"
 
 namespace zarn::ink::fuzz {
 
@@ -19,8 +20,7 @@ inline std::uint64_t endOf(const ink_block& block) {
     return std::uint64_t{block.start} + block.count;
 }
 
-// Whether both refer to the same stroke (or both to none).
-bool sameStroke(const ink_block& a, const ink_block& b);
+using test::sameStroke;
 
 // Every block lies inside a store of `storeSize` vertices, and each starts where the one before
 // ends.
@@ -30,9 +30,7 @@ void checkBlocksContiguous(const std::vector<ink_block>& blocks, std::uint64_t s
 void checkBundlesBounded(const std::vector<ink_bundle>& bundles, std::uint32_t capacity);
 
 // `bundles` were made by bundling all of `blocks` (contiguous) into an empty list with a bundle
-// capacity of `capacity` (at least 3): the pieces cover every block exactly, in order; a split
-// piece fills its bundle and its continuation opens the next bundle two vertices before the
-// split; a bundle that is not the last is full.
+// capacity of `capacity` (at least 3), as test::tilingFault checks; aborts with its fault.
 void checkTiling(const std::vector<ink_block>& blocks, const std::vector<ink_bundle>& bundles,
                  std::uint32_t capacity);
 

@@ -34,7 +34,7 @@ inline std::uint64_t largestStore(const std::vector<std::shared_ptr<ink_renderer
 // From now on `configuration` raises the budget signal before a growth that would take the
 // largest store of `w` (its renderers and datas) past the budget. Both must outlive its use.
 template <class World>
-void limitStoreGrowth(fuzz_configuration& configuration, const World& w) {
+void limitStoreGrowth(test_configuration& configuration, const World& w) {
     configuration.beforeGrowth = [&configuration, &w] {
         const std::uint64_t grown = grownVertexCount(largestStore(w.renderers, w.datas) + 2u, 0,
                                                      configuration.vertexGrowthPercent);

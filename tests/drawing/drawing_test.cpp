@@ -383,17 +383,6 @@ TEST_F(DrawingTest, EngineErrorsPassThroughAfterEarlierDraws) {
 namespace zarn::ink::test {
 namespace {
 
-// A host whose vertex budget runs out at a chosen question of useSmoothing.
-struct budget_configuration : test_configuration {
-    int allowed = 1 << 30;
-    bool useSmoothing() override {
-        if (allowed-- == 0) {
-            throw iink_renderer::max_vertex_reached_exception();
-        }
-        return test_configuration::useSmoothing();
-    }
-};
-
 std::shared_ptr<test_stroke> line(std::uint32_t id, int points, float y) {
     auto s = std::make_shared<test_stroke>();
     s->id = id;
@@ -406,7 +395,7 @@ std::shared_ptr<test_stroke> line(std::uint32_t id, int points, float y) {
 // Strokes from real intake, cut into bundles much smaller than the strokes, and a budget stop:
 // every bundle is uploaded with its own vertices and every piece is drawn from inside it.
 TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
-    auto configuration = std::make_shared<budget_configuration>();
+    auto configuration = std::make_shared<test_configuration>();
     configuration->maxVerticesPerBundle = 24;
     auto engine = std::make_shared<recording_engine>();
     auto renderer =
@@ -416,7 +405,7 @@ TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
     for (const auto& s : strokes) {
         renderer->addStroke(s);
     }
-    configuration->allowed = 1;
+    configuration->smoothingAnswersBeforeStop = 1;  // the host's budget ends at the second point
     auto stopped = line(4, 5, 30.0f);
     renderer->addStroke(stopped);
     ASSERT_TRUE(renderer->tessellation().stopped());

@@ -109,26 +109,13 @@ TEST_F(intake, KeptStrokesFollowEachOtherAndAreCommitted) {
     EXPECT_EQ(written()[blockB.start].y, 10.0f);  // B's start dot centre
 }
 
-// A host's budget: the third question of useSmoothing raises the signal.
-struct budget_configuration : test_configuration {
-    int allowed = 2;
-    bool useSmoothing() override {
-        if (allowed-- == 0) {
-            throw ink_renderer::max_vertex_reached_exception();
-        }
-        return test_configuration::useSmoothing();
-    }
-};
-
+// The host's budget: the third question of useSmoothing raises the signal.
 TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
-    auto budget = std::make_shared<budget_configuration>();
-    budget->allowed = 1000;
-    configuration = budget;
     r().addStroke(line(2));
     const counters kept = state();
     const std::uint32_t keptEnd = r().tessellation().vertexEnd();
 
-    budget->allowed = 2;
+    configuration->smoothingAnswersBeforeStop = 2;
     auto stopped = line(5, 2.0f, 7.0f);
     EXPECT_NO_THROW(r().addStroke(stopped));
     EXPECT_TRUE(r().tessellation().stopped());
@@ -139,7 +126,6 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
               keptEnd);  // the two points written before the stop stay
 
     // Stopped: a further stroke becomes current but gets no block.
-    budget->allowed = 1000;
     auto next = line(3, 2.0f, 20.0f);
     r().addStroke(next);
     EXPECT_EQ(r()._stroke, next);
@@ -160,12 +146,7 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
 
 // The growth of the store asks the host too, so the signal may come from there.
 TEST_F(intake, BudgetSignalFromTheStoresGrowthStopsIntake) {
-    struct growth_budget : test_configuration {
-        std::uint32_t getVertexGrowthPercent() override {
-            throw ink_renderer::max_vertex_reached_exception();
-        }
-    };
-    configuration = std::make_shared<growth_budget>();
+    configuration->beforeGrowth = [] { throw ink_renderer::max_vertex_reached_exception(); };
     configuration->initialVertexCount = 0;  // the very first vertex needs a growth
     EXPECT_NO_THROW(r().addStroke(line(3)));
     EXPECT_TRUE(r().tessellation().stopped());
@@ -174,17 +155,13 @@ TEST_F(intake, BudgetSignalFromTheStoresGrowthStopsIntake) {
 }
 
 TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
-    auto budget = std::make_shared<budget_configuration>();
-    budget->allowed = 1000;
-    configuration = budget;
     r().addStroke(line(2));
     const std::uint32_t keptEnd = r().tessellation().vertexEnd();
-    budget->allowed = 1;
+    configuration->smoothingAnswersBeforeStop = 1;
     r().addStroke(line(4, 2.0f, 7.0f));
     ASSERT_TRUE(r().tessellation().stopped());
     r().rollback();
     EXPECT_EQ(r().tessellation().vertexEnd(), keptEnd);
-    budget->allowed = 1000;
     r().addStroke(line(2, 2.0f, 30.0f));
     ASSERT_EQ(r()._blocks->size(), 2u);
     EXPECT_EQ((*r()._blocks)[1].start, keptEnd);

@@ -97,23 +97,11 @@ TEST_F(live_bundling, BundlesChangedByOthersAreBuiltAfresh) {
     }
 }
 
-// A host whose budget signal can be armed for the next point.
-struct stopping_configuration : test_configuration {
-    bool stopNext = false;
-    bool useSmoothing() override {
-        if (stopNext) {
-            stopNext = false;
-            throw ink_renderer::max_vertex_reached_exception();
-        }
-        return test_configuration::useSmoothing();
-    }
-};
-
 // Whatever happens to the renderer between two updates of a long live stroke, the next update
 // gives exactly the bundles of its one live block bundled from scratch.
 TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBlock) {
-    auto host = std::make_shared<stopping_configuration>();
-    configuration = host;
+    // The host's budget signal is armed for the next point by "stop" rows.
+    const std::shared_ptr<test_configuration> host = configuration;
     struct row {
         const char* what;
         std::function<void(ink_renderer&, const std::shared_ptr<test_stroke>&)> between;
@@ -131,14 +119,14 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
          }},
         {"stop, then reset",
          [host](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
-             host->stopNext = true;
+             host->smoothingAnswersBeforeStop = 0;
              s->add(1, 1);
              r.updateStroke(s);
              r.reset(s);
          }},
         {"stop, then rollback",
          [host](ink_renderer& r, const std::shared_ptr<test_stroke>& s) {
-             host->stopNext = true;
+             host->smoothingAnswersBeforeStop = 0;
              s->add(1, 1);
              r.updateStroke(s);
              r.rollback();
@@ -191,15 +179,9 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
 // A host whose capacity answer changes from one ask to the next (against its promise) must still
 // get a live block that lies whole in its bundles: the capacity is asked once per update.
 TEST_F(live_bundling, BundleCapacityIsAskedOncePerLiveUpdate) {
-    struct changing_capacity : test_configuration {
-        std::uint32_t answers = 0;
-        std::uint32_t getMaxVerticesPerBundle() override {
-            test_configuration::getMaxVerticesPerBundle();
-            return ++answers % 2 == 0 ? 7u : 40u;
-        }
-    };
     for (const bool smooth : {false, true}) {
-        auto changing = std::make_shared<changing_capacity>();
+        auto changing = std::make_shared<test_configuration>();
+        changing->bundleCapacityAnswers = {40, 7};
         changing->smoothing = smooth;
         configuration = changing;
         renderer.reset();

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <deque>
 
 #include "tests/geometry/geometry_fixture.h"
 
@@ -166,31 +165,21 @@ TEST_F(tessellation, FallingPressureTestFailsForAZeroPressure) {
     }
 }
 
-struct answers : test_configuration {
-    std::deque<bool> smooth;
-    bool useSmoothing() override {
-        const bool s = smooth.front();
-        smooth.pop_front();
-        return s;
-    }
-};
-
 TEST_F(tessellation, EachPointTakesThePathChosenForIt) {
-    auto mixed = std::make_shared<answers>();
-    configuration = mixed;
     const std::vector<ink_point> points = {pt(0, 0), pt(10, 0), pt(20, 0)};
     struct row {
-        std::deque<bool> smooth;
+        std::vector<bool> smooth;
         std::uint32_t vertices;
     };
     // Simple twice commits the start dot (20); the third point then writes either the simple
     // rewrite (2 + 22) or a whole smoothed start (78) behind it.
     for (const row& c : {row{{false, false, false}, 44}, row{{false, false, true}, 98},
                          row{{true, true, true}, 78}}) {
-        mixed->smooth = c.smooth;
+        configuration->smoothingAnswers = c.smooth;
+        const int asked = configuration->smoothingCalls;
         live(points, 0.1f);
         EXPECT_EQ(r().tessellation().vertexEnd(), c.vertices);
-        EXPECT_TRUE(mixed->smooth.empty());  // asked once per point
+        EXPECT_EQ(configuration->smoothingCalls - asked, 3);  // asked once per point
     }
 }
 

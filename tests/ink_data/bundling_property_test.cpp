@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "tests/ink_data/bundle_view.h"
+#include "tests/support/bundle_tiling.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink {
@@ -53,77 +55,6 @@ random_case makeCase(std::mt19937& random) {
     return c;
 }
 
-// Checks the bundle invariants for blocks that follow each other from vertex 0; reports the
-// first violation found.
-::testing::AssertionResult bundlesHold(const random_case& c,
-                                       const std::vector<ink_bundle>& bundles) {
-    const std::uint32_t capacity = std::max(c.maxVertices, 3u);
-    std::size_t block = 0;            // the block whose pieces come next
-    std::uint32_t expectedStart = 0;  // where that block's next piece must begin
-    bool continuing = false;          // whether a piece of that block was seen already
-    std::uint32_t covered = 0;        // vertices of that block covered so far
-    for (std::size_t b = 0; b < bundles.size(); ++b) {
-        const ink_bundle& bundle = bundles[b];
-        if (bundle.count > capacity) {
-            return ::testing::AssertionFailure() << "bundle " << b << " holds " << bundle.count;
-        }
-        if (bundle.blocks.empty()) {
-            return ::testing::AssertionFailure() << "bundle " << b << " is empty";
-        }
-        std::uint32_t sum = 0;
-        for (std::size_t p = 0; p < bundle.blocks.size(); ++p) {
-            const ink_block& piece = bundle.blocks[p];
-            if (block >= c.blocks->size()) {
-                return ::testing::AssertionFailure() << "bundle " << b << " has an extra piece";
-            }
-            const ink_block& source = (*c.blocks)[block];
-            if (piece.stroke.lock() != c.strokes[block]) {
-                return ::testing::AssertionFailure()
-                       << "piece of block " << block << " lost its stroke";
-            }
-            if (piece.start != expectedStart) {
-                return ::testing::AssertionFailure() << "piece of block " << block << " starts at "
-                                                     << piece.start << ", not " << expectedStart;
-            }
-            if (piece.bundleOffset + piece.count > bundle.count ||
-                bundle.start + piece.bundleOffset != piece.start) {
-                return ::testing::AssertionFailure()
-                       << "piece of block " << block << " lies outside bundle " << b;
-            }
-            // Pieces lie side by side from the bundle's start; a continuation opens its bundle.
-            if (piece.bundleOffset != sum || (continuing && p != 0)) {
-                return ::testing::AssertionFailure()
-                       << "piece of block " << block << " has offset " << piece.bundleOffset
-                       << " as piece " << p << " of bundle " << b;
-            }
-            sum += piece.count;
-            covered += continuing ? piece.count - 2 : piece.count;
-            if (covered == source.count) {
-                ++block;
-                continuing = false;
-                covered = 0;
-                expectedStart = piece.start + piece.count;
-            } else {
-                // Split: the piece must fill its bundle, and the next one repeats its last two.
-                if (covered > source.count || p + 1 != bundle.blocks.size() ||
-                    bundle.count != capacity || piece.count < 1) {
-                    return ::testing::AssertionFailure()
-                           << "block " << block << " is split wrongly in bundle " << b;
-                }
-                continuing = true;
-                expectedStart = piece.start + piece.count - 2;
-            }
-        }
-        if (sum != bundle.count) {
-            return ::testing::AssertionFailure() << "bundle " << b << " count is not its pieces'";
-        }
-    }
-    if (block != c.blocks->size()) {
-        return ::testing::AssertionFailure() << "block " << block << " is not fully bundled";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST(BundlingProperty, InvariantsHoldAndIncrementalEqualsAllAtOnce) {
     std::mt19937 random(20261222u);
     for (int i = 0; i < 4000; ++i) {
@@ -135,7 +66,7 @@ TEST(BundlingProperty, InvariantsHoldAndIncrementalEqualsAllAtOnce) {
 
         auto allAtOnce = std::make_shared<std::vector<ink_bundle>>();
         ASSERT_EQ(bundleBlocks(configuration, c.blocks, 0, allAtOnce), c.blocks->size());
-        ASSERT_TRUE(bundlesHold(c, *allAtOnce));
+        ASSERT_EQ(test::tilingFault(*c.blocks, *allAtOnce, std::max(c.maxVertices, 3u)), "");
 
         // Block by block, the list growing as intake would grow it.
         auto growing = std::make_shared<std::vector<ink_block>>();
@@ -149,6 +80,74 @@ TEST(BundlingProperty, InvariantsHoldAndIncrementalEqualsAllAtOnce) {
                   test::viewBundles(*allAtOnce, c.strokes));
     }
 }
+
+// The tiling check that the property above (and the fuzz targets) rely on finds each kind of
+// fault in bundles that were sound before the fault was put in.
+struct tiling_fault {
+    const char* name;
+    std::function<void(std::vector<ink_block>&, std::vector<ink_bundle>&, std::uint32_t&)> put;
+};
+
+class TilingCheck : public ::testing::TestWithParam<tiling_fault> {};
+
+TEST_P(TilingCheck, FindsTheFault) {
+    std::vector<std::shared_ptr<iink_stroke>> strokes;
+    std::vector<ink_block> blocks;
+    std::uint32_t start = 0;
+    for (const std::uint32_t count : {5u, 9u, 4u}) {
+        strokes.push_back(std::make_shared<test::test_stroke>());
+        ink_block block;
+        block.stroke = strokes.back();
+        block.start = start;
+        block.count = count;
+        blocks.push_back(block);
+        start += count;
+    }
+    auto configuration = std::make_shared<test::test_configuration>();
+    configuration->maxVerticesPerBundle = 6;
+    auto bundles = std::make_shared<std::vector<ink_bundle>>();
+    bundleBlocks(configuration, std::make_shared<std::vector<ink_block>>(blocks), 0, bundles);
+    std::uint32_t capacity = 6;
+    ASSERT_GE(bundles->size(), 3u);
+    ASSERT_EQ(test::tilingFault(blocks, *bundles, capacity), "");
+
+    GetParam().put(blocks, *bundles, capacity);
+    EXPECT_NE(test::tilingFault(blocks, *bundles, capacity), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BundlingProperty, TilingCheck,
+    ::testing::Values(
+        tiling_fault{"bundleOverCapacity", [](std::vector<ink_block>&, std::vector<ink_bundle>&,
+                                              std::uint32_t& c) { c = 5; }},
+        tiling_fault{"pieceOneVertexLate",
+                     [](std::vector<ink_block>&, std::vector<ink_bundle>& b, std::uint32_t&) {
+                         b.back().blocks.back().start += 1;
+                     }},
+        tiling_fault{"pieceOfAnotherStroke",
+                     [](std::vector<ink_block>& k, std::vector<ink_bundle>& b, std::uint32_t&) {
+                         b.back().blocks.back().stroke = k.front().stroke;
+                     }},
+        tiling_fault{"pieceOffsetOff",
+                     [](std::vector<ink_block>&, std::vector<ink_bundle>& b, std::uint32_t&) {
+                         b.back().blocks.back().bundleOffset += 1;
+                     }},
+        tiling_fault{"continuationWithoutOverlap",
+                     [](std::vector<ink_block>&, std::vector<ink_bundle>& b, std::uint32_t&) {
+                         b[1].start += 2;
+                         b[1].blocks.front().start += 2;
+                     }},
+        tiling_fault{"countNotItsPieces", [](std::vector<ink_block>&, std::vector<ink_bundle>& b,
+                                             std::uint32_t&) { b.back().count += 1; }},
+        tiling_fault{"lastBundleMissing", [](std::vector<ink_block>&, std::vector<ink_bundle>& b,
+                                             std::uint32_t&) { b.pop_back(); }},
+        tiling_fault{"pieceAfterTheLastBlock",
+                     [](std::vector<ink_block>& k, std::vector<ink_bundle>&, std::uint32_t&) {
+                         k.pop_back();
+                     }},
+        tiling_fault{"bundleWithoutPieces", [](std::vector<ink_block>&, std::vector<ink_bundle>& b,
+                                               std::uint32_t&) { b.push_back({}); }}),
+    [](const ::testing::TestParamInfo<tiling_fault>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zarn::ink

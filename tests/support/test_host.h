@@ -1,9 +1,15 @@
 #pragma once
 
-// Fakes of the host-side interfaces for tests: a configuration whose every value is a public
-// field (and which counts how often each is asked), and a stroke over a vector of points.
+// Fakes of the host-side interfaces, shared by the tests, the fuzz targets and the benchmarks: a
+// configuration whose every value is a public field (and which counts how often each is asked),
+// a point list over a vector and a stroke over such a list. The configuration can also answer
+// differently from one ask to the next and play a host's vertex budget, for the tests and fuzz
+// targets that need a host doing so.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +27,19 @@ struct test_configuration : iink_renderer_configuration {
     bool smoothing = false;
     bool renderStateB = false;
 
-    // How often each value was asked.
+    // When not empty, the n-th answered useSmoothing says smoothingAnswers[n % size] instead of
+    // `smoothing`: a host that picks the path point by point.
+    std::vector<bool> smoothingAnswers;
+    // When not empty, the n-th getMaxVerticesPerBundle says bundleCapacityAnswers[n % size]: a
+    // host that breaks its promise to keep the value constant.
+    std::vector<std::uint32_t> bundleCapacityAnswers;
+    // The host's vertex budget, signalled as a real host does: useSmoothing answers this many more
+    // times, and the next one raises max_vertex_reached_exception (once); negative: never.
+    int smoothingAnswersBeforeStop = -1;
+    // Runs before the growth percent is answered; it may raise the budget signal.
+    std::function<void()> beforeGrowth;
+
+    // How often each value was answered.
     int initialVertexCountCalls = 0;
     int vertexGrowthPercentCalls = 0;
     int maxVerticesPerBundleCalls = 0;
@@ -36,12 +54,17 @@ struct test_configuration : iink_renderer_configuration {
         return initialVertexCount;
     }
     std::uint32_t getVertexGrowthPercent() override {
+        if (beforeGrowth) {
+            beforeGrowth();
+        }
         ++vertexGrowthPercentCalls;
         return vertexGrowthPercent;
     }
     std::uint32_t getMaxVerticesPerBundle() override {
-        ++maxVerticesPerBundleCalls;
-        return maxVerticesPerBundle;
+        const auto n = static_cast<std::size_t>(maxVerticesPerBundleCalls++);
+        return bundleCapacityAnswers.empty()
+                   ? maxVerticesPerBundle
+                   : bundleCapacityAnswers[n % bundleCapacityAnswers.size()];
     }
     std::uint32_t getDotSegmentCount() override {
         ++dotSegmentCountCalls;
@@ -56,8 +79,15 @@ struct test_configuration : iink_renderer_configuration {
         return samplingFlag;
     }
     bool useSmoothing() override {
-        ++smoothingCalls;
-        return smoothing;
+        if (smoothingAnswersBeforeStop == 0) {
+            smoothingAnswersBeforeStop = -1;
+            throw iink_renderer::max_vertex_reached_exception();
+        }
+        if (smoothingAnswersBeforeStop > 0) {
+            --smoothingAnswersBeforeStop;
+        }
+        const auto n = static_cast<std::size_t>(smoothingCalls++);
+        return smoothingAnswers.empty() ? smoothing : smoothingAnswers[n % smoothingAnswers.size()];
     }
     bool enableRenderStateB() override {
         ++renderStateBCalls;
@@ -67,9 +97,18 @@ struct test_configuration : iink_renderer_configuration {
 
 struct test_point_list : iink_point_list {
     std::vector<ink_point> points;
+    // A read past the points is the library's fault. It throws std::out_of_range, or aborts
+    // where the caller would take an exception for the host's (the fuzz targets).
+    bool abortOnBadRead = false;
 
     std::uint32_t size() override { return static_cast<std::uint32_t>(points.size()); }
-    const ink_point& at(std::uint32_t index) override { return points.at(index); }
+    const ink_point& at(std::uint32_t index) override {
+        if (index >= points.size() && abortOnBadRead) {
+            std::fprintf(stderr, "point %u read from a list of %zu points\n", index, points.size());
+            std::abort();
+        }
+        return points.at(index);
+    }
 };
 
 struct test_stroke : iink_stroke {
