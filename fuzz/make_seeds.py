@@ -224,6 +224,10 @@ def web_surface_seeds():
           + bytes([3]) + pts(wave[6:]) + bytes([4, 2, 5]) + style + bytes([0, 5]) + pts(wave) + style)
     text = b'{"strokes": [{"id": 2, "points": [[1, 2, 0.5], [4, 6, 1]]}, {"id": 2, "points": [[0, 0]]}]}'
     write("web_surface", "load-json", bytes([32, 100, 1]) + bytes([8, (len(text) + 3) // 4]) + text)
+    # A batch of two strokes (4 + 8 points) on the empty surface, then one whose id is in use.
+    entry = lambda id, count: bytes([id, count]) + style
+    write("web_surface", "batch", bytes([4, 30, 1]) + bytes([9, 1]) + entry(1, 4) + entry(2, 8) + pts(wave)
+          + bytes([9, 0]) + entry(2, 3) + pts(wave[:9]) + bytes([1, 1, 9, 0]) + entry(5, 12) + pts(wave))
 
 
 def hostile_host_seeds():

@@ -1,6 +1,7 @@
 // The web package's surface (web/src/ink_surface.h) as JavaScript drives it, without a canvas:
-// fuzzed sequences of adding, erasing, live strokes, compaction and loading ink text, with
-// points that may be non-finite and ids that collide. Every refusal must leave the surface as it
+// fuzzed sequences of adding (stroke by stroke and in batches), erasing, live strokes, compaction
+// and loading ink text, with points that may be non-finite, ids that collide and batch counts
+// that do not add up. Every refusal must leave the surface as it
 // was; after every step the ids are unique and the kept geometry lies inside its store.
 
 #include <cstdint>
@@ -25,6 +26,7 @@ namespace {
 
 using zarn::ink::fuzz::fuzz_input;
 using zarn::ink::web::ink_surface;
+using zarn::ink::web::stroke_entry;
 using zarn::ink::web::stroke_style;
 
 [[noreturn]] void fail(const char* what) {
@@ -46,6 +48,17 @@ std::vector<float> points(fuzz_input& in) {
 
 stroke_style style(fuzz_input& in) {
     return {in.number(), in.count(), in.flag()};
+}
+
+// One to four entries (id, point count, style), then the batch's points.
+void addBatch(ink_surface& surface, fuzz_input& in) {
+    std::vector<stroke_entry> entries(1 + in.byte() % 4);
+    for (stroke_entry& entry : entries) {
+        entry.id = in.byte() % 16;
+        entry.pointCount = in.byte() % 16;
+        entry.style = style(in);
+    }
+    surface.addStrokes(points(in), entries);
 }
 
 void check(const ink_surface& surface) {
@@ -72,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t before = surface.strokes().size();
         const bool live = surface.hasLiveStroke();
         bool refused = false;
-        const std::uint8_t op = in.byte() % 9;
+        const std::uint8_t op = in.byte() % 10;
         try {
             switch (op) {
                 case 0:
@@ -98,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
                 case 7:
                     surface.clearStrokes();
+                    break;
+                case 9:
+                    addBatch(surface, in);
                     break;
                 default: {
                     const std::size_t length = in.byte() * 4u;

@@ -10,7 +10,13 @@
 #include <emscripten/val.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,8 +53,46 @@ void guardedVoid(Body&& body) {
     });
 }
 
-std::vector<float> floats(const val& array) {
-    return emscripten::convertJSArrayToNumberVector<float>(array);
+// Where JavaScript puts a call's numbers: ink.js asks for room, copies its typed array into the
+// module's memory at the address it gets (one copy per call, however many points), then makes
+// the call, which reads them from here. Grows only; uninitialised, since every call writes
+// what it reads.
+class staging_area {
+public:
+    std::uint32_t reserve(std::size_t bytes) {
+        if (bytes > _capacity) {
+            const std::size_t capacity = std::max(bytes, _capacity * 2);
+            _bytes.reset(new std::byte[capacity]);
+            _capacity = capacity;
+        }
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(_bytes.get()));
+    }
+    template <class T>
+    std::span<const T> view(std::size_t count) const {
+        if (count * sizeof(T) > _capacity) {
+            throw std::length_error("more numbers than were staged");
+        }
+        return {reinterpret_cast<const T*>(_bytes.get()), count};
+    }
+
+private:
+    std::unique_ptr<std::byte[]> _bytes;
+    std::size_t _capacity = 0;
+};
+
+// One for the points and one for a batch's stroke entries, shared by every surface of the page.
+staging_area stagedPoints;
+staging_area stagedEntries;
+
+// Room for `count` floats of points; returns its address in the module's memory.
+std::uint32_t stagePoints(std::uint32_t count) {
+    return stagedPoints.reserve(std::size_t{count} * sizeof(float));
+}
+
+// Room for `count` stroke entries of a batch, five 32-bit words each: id, point count, colour,
+// highlighter (0 or 1), width (the float's bits).
+std::uint32_t stageEntries(std::uint32_t count) {
+    return stagedEntries.reserve(std::size_t{count} * 5 * sizeof(std::uint32_t));
 }
 
 stroke_style styleOf(float width, std::uint32_t color, bool highlighter) {
@@ -71,9 +115,27 @@ std::uint32_t heapBytesInUse() {
     return static_cast<std::uint32_t>(mallinfo().uordblks);
 }
 
-void addStroke(ink_surface& surface, std::uint32_t id, const val& xyp, float width,
+// The strokes' points are the `floatCount` staged floats.
+void addStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount, float width,
                std::uint32_t color, bool highlighter) {
-    guardedVoid([&] { surface.addStroke(id, floats(xyp), styleOf(width, color, highlighter)); });
+    guardedVoid([&] {
+        surface.addStroke(id, stagedPoints.view<float>(floatCount),
+                          styleOf(width, color, highlighter));
+    });
+}
+
+// `strokeCount` staged entries over `floatCount` staged floats.
+void addStrokes(ink_surface& surface, std::uint32_t floatCount, std::uint32_t strokeCount) {
+    guardedVoid([&] {
+        const auto words = stagedEntries.view<std::uint32_t>(std::size_t{strokeCount} * 5);
+        const auto widths = stagedEntries.view<float>(std::size_t{strokeCount} * 5);
+        std::vector<stroke_entry> entries(strokeCount);
+        for (std::size_t k = 0; k < strokeCount; ++k) {
+            entries[k] = {words[5 * k], words[5 * k + 1],
+                          styleOf(widths[5 * k + 4], words[5 * k + 2], words[5 * k + 3] != 0)};
+        }
+        surface.addStrokes(stagedPoints.view<float>(floatCount), entries);
+    });
 }
 
 bool removeStroke(ink_surface& surface, std::uint32_t id) {
@@ -89,8 +151,8 @@ void beginStroke(ink_surface& surface, std::uint32_t id, float width, std::uint3
     guardedVoid([&] { surface.beginStroke(id, styleOf(width, color, highlighter)); });
 }
 
-void extendStroke(ink_surface& surface, const val& xyp) {
-    guardedVoid([&] { surface.extendStroke(floats(xyp)); });
+void extendStroke(ink_surface& surface, std::uint32_t floatCount) {
+    guardedVoid([&] { surface.extendStroke(stagedPoints.view<float>(floatCount)); });
 }
 
 void endStroke(ink_surface& surface) {
@@ -192,6 +254,16 @@ std::uint32_t vertexCount(ink_surface& surface) {
     return surface.vertexCount();
 }
 
+// The live stroke's vertices as a Float32Array copy, like vertices.
+val liveVertices(ink_surface& surface) {
+    return guarded(val::null(), [&] {
+        const std::size_t count = std::size_t{surface.liveVertexCount()} * 4;
+        return val::global("Float32Array")
+            .new_(emscripten::typed_memory_view(count, surface.liveVertexData()))
+            .call<val>("slice");
+    });
+}
+
 std::uint32_t storeSize(ink_surface& surface) {
     return surface.storeSize();
 }
@@ -206,6 +278,7 @@ EMSCRIPTEN_BINDINGS(ink_module) {
     using namespace emscripten;
     class_<ink_surface>("Surface")
         .function("addStroke", &addStroke)
+        .function("addStrokes", &addStrokes)
         .function("removeStroke", &removeStroke)
         .function("clearStrokes", &clearStrokes)
         .function("beginStroke", &beginStroke)
@@ -223,10 +296,13 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("strokeAt", &strokeAt)
         .function("vertices", &vertices)
         .function("vertexCount", &vertexCount)
+        .function("liveVertices", &liveVertices)
         .function("storeSize", &storeSize)
         .function("compact", &compact);
     function("createSurface", &createSurface, allow_raw_pointers());
     function("takeError", &takeError);
+    function("stagePoints", &stagePoints);
+    function("stageEntries", &stageEntries);
     function("heapBytesInUse", &heapBytesInUse);
 }
 

@@ -58,6 +58,8 @@ export declare class InkSurface {
     readonly strokes: Stroke[];
     /** Adds a finished stroke; returns its id. Throws for an id in use or non-finite values. */
     addStroke(points: InkPoints, options?: StrokeOptions): number;
+    /** Adds finished strokes at once, all or none (a page opening a drawing): on a surface without strokes the vertex store is sized for all of them instead of growing. Returns their ids. */
+    addStrokes(strokes: Array<StrokeOptions & { points: InkPoints }>): number[];
     /** Forgets a stroke (erasing); false for an unknown id. */
     removeStroke(id: number): boolean;
     clear(): void;
@@ -87,6 +89,13 @@ export declare class InkSurface {
 /** A geometry-only surface: tessellation without a canvas. */
 export declare class InkGeometry {
     addStroke(id: number, xyp: Float32Array, width?: number): void;
+    /** Strokes at once, all or none; an empty store is sized for all of them. */
+    addStrokes(strokes: Array<{ id: number; points: Float32Array | InkPoint[]; width?: number }>): void;
+    beginStroke(id: number, width?: number): void;
+    extendStroke(xyp: Float32Array | InkPoint[]): void;
+    endStroke(): void;
+    /** x, y, pressure, edge per vertex of the live stroke. */
+    liveVertices(): Float32Array;
     loadJSON(text: string): void;
     readonly vertexCount: number;
     /** x, y, pressure, edge per vertex. */

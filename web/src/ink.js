@@ -91,6 +91,56 @@ function pointsOf(canvas, points) {
     return out;
 }
 
+// Copies a Float32Array of point triples into the module's memory for the next call (one copy,
+// however many points); returns the number of floats.
+function stagePoints(M, xyp) {
+    const at = M.stagePoints(xyp.length);
+    M.HEAPF32.set(xyp, at >>> 2);
+    return xyp.length;
+}
+
+// Stages a batch of strokes ({points, width, color, highlighter, id}) for addStrokes: all their
+// points in one run, and an entry per stroke. Returns [floats, count, ids, next id].
+function stageBatch(M, canvas, strokes, nextId, style) {
+    if (!Array.isArray(strokes)) throw new Error('addStrokes takes an array of strokes ({ points, width, color, highlighter, id })');
+    const parts = [];
+    const entries = [];
+    const ids = [];
+    let next = nextId;
+    let floats = 0;
+    strokes.forEach((stroke, k) => {
+        const part = pointsOf(canvas, stroke.points);
+        if (part.length % 3 !== 0) throw new Error(`stroke ${k} of the batch: points come as x, y, pressure triples; got ${part.length} numbers`);
+        const id = stroke.id ?? next;
+        if (!Number.isInteger(id) || id < 0 || id > 0xffffffff) throw new Error(`a stroke id is an integer from 0 to 2^32 - 1, not ${id}`);
+        next = Math.max(next, id + 1);
+        parts.push(part);
+        entries.push([id, part.length / 3, ...style(stroke)]);
+        ids.push(id);
+        floats += part.length;
+    });
+    const points = M.stagePoints(floats) >>> 2;
+    const table = M.stageEntries(entries.length) >>> 2;
+    // Both areas are reserved before either is written: a reservation may grow the memory and
+    // leave earlier views of it detached.
+    const f32 = M.HEAPF32;
+    const u32 = M.HEAPU32;
+    let at = points;
+    for (const part of parts) {
+        f32.set(part, at);
+        at += part.length;
+    }
+    entries.forEach(([id, count, width, color, highlighter], k) => {
+        const e = table + 5 * k;
+        u32[e] = id;
+        u32[e + 1] = count;
+        u32[e + 2] = color;
+        u32[e + 3] = highlighter ? 1 : 0;
+        f32[e + 4] = width;
+    });
+    return [floats, entries.length, ids, next];
+}
+
 export class InkSurface {
     #M;
     #surface;
@@ -141,10 +191,22 @@ export class InkSurface {
     addStroke(points, options = {}) {
         const surface = this.#alive();
         const id = this.#takeId(options);
-        surface.addStroke(id, pointsOf(this.#canvas, points), ...this.#style(options));
+        surface.addStroke(id, stagePoints(this.#M, pointsOf(this.#canvas, points)), ...this.#style(options));
         this.#check();
         this.#requestFrame();
         return id;
+    }
+
+    // Finished strokes at once ({points, width, color, highlighter, id} each): all or none, and
+    // on an empty surface the store is sized for all of them. Returns their ids.
+    addStrokes(strokes) {
+        const surface = this.#alive();
+        const [floats, count, ids, next] = stageBatch(this.#M, this.#canvas, strokes, this.#nextId, (s) => this.#style(s));
+        surface.addStrokes(floats, count);
+        this.#check();
+        this.#nextId = next;
+        this.#requestFrame();
+        return ids;
     }
 
     removeStroke(id) {
@@ -168,7 +230,7 @@ export class InkSurface {
     }
 
     extendStroke(points) {
-        this.#alive().extendStroke(pointsOf(this.#canvas, points));
+        this.#alive().extendStroke(stagePoints(this.#M, pointsOf(this.#canvas, points)));
         this.#check();
         this.#requestFrame();
     }
@@ -307,7 +369,22 @@ export class InkGeometry {
         if (error !== '') throw new Error(error);
         return result;
     }
-    addStroke(id, xyp, width = 1) { this.#surface.addStroke(id, xyp, width, 1, false); this.#check(); }
+    addStroke(id, xyp, width = 1) {
+        this.#surface.addStroke(id, stagePoints(this.#M, pointsOf(null, xyp)), width, 1, false);
+        this.#check();
+    }
+    // [{id, points, width}, ...] at once, the store sized for all of them when it is empty.
+    addStrokes(strokes) {
+        const [floats, count] = stageBatch(this.#M, null, strokes, 0, (s) => [s.width ?? 1, 1, false]);
+        this.#surface.addStrokes(floats, count);
+        this.#check();
+    }
+    // The live stroke, as on a surface: begin, extend with points, end (it joins the kept ink).
+    beginStroke(id, width = 1) { this.#surface.beginStroke(id, width, 1, false); this.#check(); }
+    extendStroke(xyp) { this.#surface.extendStroke(stagePoints(this.#M, pointsOf(null, xyp))); this.#check(); }
+    endStroke() { this.#surface.endStroke(); this.#check(); }
+    /** x, y, pressure, edge per vertex of the live stroke. */
+    liveVertices() { return this.#check(this.#surface.liveVertices()); }
     loadJSON(text) { this.#check(this.#surface.load(text, 'ink.json')); }
     get vertexCount() { return this.#surface.vertexCount(); }
     vertices() { return this.#check(this.#surface.vertices()); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +18,16 @@ namespace zarn::ink::web {
 
 namespace {
 
-std::vector<ink_point> pointsOf(const std::vector<float>& xyp) {
+// Vertices a stroke makes per point on handwriting (about 9.5 smoothed, 12 simple, more for
+// single-point dots), a little above, so that sizing a store for a batch rarely needs a growth
+// after it.
+constexpr std::uint64_t kSmoothVerticesPerPoint = 10;
+constexpr std::uint64_t kSimpleVerticesPerPoint = 12;
+constexpr std::uint64_t kVerticesPerStroke = 64;
+// A batch never sizes the store beyond this up front (64 MiB); growth takes over from there.
+constexpr std::uint64_t kLargestReservation = std::uint64_t{1} << 22;
+
+std::vector<ink_point> pointsOf(std::span<const float> xyp) {
     if (xyp.size() % 3 != 0) {
         throw std::invalid_argument("points come as x, y, pressure triples; got " +
                                     std::to_string(xyp.size()) + " numbers");
@@ -62,6 +70,30 @@ ink_surface::ink_surface(const std::string& configurationJson, const std::string
     _liveRenderer = createInkRenderer(_configuration, _engine);
 }
 
+// A kept renderer whose store is sized for that many points and strokes, or of the configured
+// size when that is more. The configuration's initial count is changed only while the renderer
+// is made (it takes its size then), so every other store keeps the configured size.
+std::shared_ptr<iink_renderer> ink_surface::keptRenderer(std::uint64_t points,
+                                                         std::uint64_t strokes) {
+    const std::uint32_t configured = _configuration->getInitialVertexCount();
+    const std::uint64_t perPoint =
+        _configuration->useSmoothing() ? kSmoothVerticesPerPoint : kSimpleVerticesPerPoint;
+    const std::uint64_t wanted =
+        std::min(points * perPoint + strokes * kVerticesPerStroke, kLargestReservation);
+    if (wanted <= configured) {
+        return createInkRenderer(_configuration, _engine);
+    }
+    _configuration->setInitialVertexCount(static_cast<std::uint32_t>(wanted));
+    try {
+        auto renderer = createInkRenderer(_configuration, _engine);
+        _configuration->setInitialVertexCount(configured);
+        return renderer;
+    } catch (...) {
+        _configuration->setInitialVertexCount(configured);
+        throw;
+    }
+}
+
 ink_surface::~ink_surface() = default;
 
 std::shared_ptr<host::ink_stroke> ink_surface::makeStroke(std::uint32_t id,
@@ -77,9 +109,7 @@ std::shared_ptr<host::ink_stroke> ink_surface::makeStroke(std::uint32_t id,
 }
 
 bool ink_surface::idInUse(std::uint32_t id) const {
-    return (_live != nullptr && _live->getId() == id) ||
-           std::any_of(_strokes.begin(), _strokes.end(),
-                       [id](const auto& stroke) { return stroke->getId() == id; });
+    return (_live != nullptr && _live->getId() == id) || _ids.count(id) != 0;
 }
 
 void ink_surface::keep(const std::shared_ptr<host::ink_stroke>& stroke) {
@@ -90,19 +120,88 @@ void ink_surface::keep(const std::shared_ptr<host::ink_stroke>& stroke) {
     const std::uint32_t firstBlock = bundles == 0 ? 0 : data->getBlockCount(bundles - 1);
     _kept->addStroke(stroke);
     _strokes.push_back(stroke);
+    _ids.insert(stroke->getId());
     if (_layerValid) {
         redrawLayer(firstBundle, firstBlock);
     }
 }
 
-void ink_surface::addStroke(std::uint32_t id, const std::vector<float>& xyp,
+void ink_surface::addStroke(std::uint32_t id, std::span<const float> xyp,
                             const stroke_style& style) {
     auto stroke = makeStroke(id, style);
-    stroke->points()->reserve(xyp.size() / 3);
-    for (const ink_point& point : pointsOf(xyp)) {
-        stroke->append(point);
-    }
+    *stroke->points() = host::ink_point_list(pointsOf(xyp));
     keep(stroke);
+}
+
+void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_entry> strokes) {
+    if (xyp.size() % 3 != 0) {
+        throw std::invalid_argument("points come as x, y, pressure triples; got " +
+                                    std::to_string(xyp.size()) + " numbers");
+    }
+    // Every stroke is made and checked before the first is kept.
+    std::vector<std::shared_ptr<host::ink_stroke>> made;
+    made.reserve(strokes.size());
+    std::set<std::uint32_t> batchIds;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const stroke_entry& entry = strokes[k];
+        if (!batchIds.insert(entry.id).second) {
+            throw std::invalid_argument("stroke id " + std::to_string(entry.id) +
+                                        " is given twice in one batch");
+        }
+        const std::size_t floats = std::size_t{entry.pointCount} * 3;
+        if (floats > xyp.size() - at) {
+            throw std::invalid_argument("stroke " + std::to_string(k) + " of the batch needs " +
+                                        std::to_string(entry.pointCount) + " points but only " +
+                                        std::to_string((xyp.size() - at) / 3) + " are left");
+        }
+        try {
+            auto stroke = makeStroke(entry.id, entry.style);
+            *stroke->points() = host::ink_point_list(pointsOf(xyp.subspan(at, floats)));
+            made.push_back(std::move(stroke));
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument("stroke " + std::to_string(k) +
+                                        " of the batch: " + error.what());
+        }
+        at += floats;
+    }
+    if (at != xyp.size()) {
+        throw std::invalid_argument("the batch's strokes take " + std::to_string(at / 3) +
+                                    " points but " + std::to_string(xyp.size() / 3) + " are given");
+    }
+    if (made.empty()) {
+        return;
+    }
+
+    const std::size_t before = _strokes.size();
+    if (before == 0) {
+        // Nothing kept but erased strokes' vertices, if any: a fresh store of the batch's size.
+        _kept = keptRenderer(xyp.size() / 3, made.size());
+        _erasedVertices = 0;
+        _layerValid = false;
+    }
+    const auto data = _kept->getInkData();
+    const std::uint32_t bundles = data->getBundleCount();
+    const std::uint32_t firstBundle = bundles == 0 ? 0 : bundles - 1;
+    const std::uint32_t firstBlock = bundles == 0 ? 0 : data->getBlockCount(bundles - 1);
+    try {
+        for (const auto& stroke : made) {
+            _kept->addStroke(stroke);
+            _strokes.push_back(stroke);
+            _ids.insert(stroke->getId());
+        }
+    } catch (...) {
+        // Some of the batch may be tessellated: the kept ink is made again without it.
+        for (std::size_t k = before; k < _strokes.size(); ++k) {
+            _ids.erase(_strokes[k]->getId());
+        }
+        _strokes.resize(before);
+        rebuild();
+        throw;
+    }
+    if (_layerValid) {
+        redrawLayer(firstBundle, firstBlock);
+    }
 }
 
 bool ink_surface::removeStroke(std::uint32_t id) {
@@ -119,6 +218,7 @@ bool ink_surface::removeStroke(std::uint32_t id) {
             _erasedVertices += block.count;
         }
     }
+    _ids.erase((*found)->getId());
     _strokes.erase(found);
     _layerValid = false;
     if (_erasedVertices * 2 > vertexCount()) {
@@ -129,6 +229,7 @@ bool ink_surface::removeStroke(std::uint32_t id) {
 
 void ink_surface::clearStrokes() {
     _strokes.clear();
+    _ids.clear();
     rebuild();
 }
 
@@ -137,7 +238,11 @@ void ink_surface::compact() {
 }
 
 void ink_surface::rebuild() {
-    auto fresh = createInkRenderer(_configuration, _engine);
+    std::uint64_t points = 0;
+    for (const auto& stroke : _strokes) {
+        points += stroke->points()->size();
+    }
+    auto fresh = keptRenderer(points, _strokes.size());
     for (const auto& stroke : _strokes) {
         fresh->addStroke(stroke);
     }
@@ -155,7 +260,7 @@ void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style) {
     _live = std::move(stroke);
 }
 
-void ink_surface::extendStroke(const std::vector<float>& xyp) {
+void ink_surface::extendStroke(std::span<const float> xyp) {
     if (_live == nullptr) {
         throw std::logic_error("extendStroke without a live stroke (call beginStroke first)");
     }
@@ -297,6 +402,7 @@ std::vector<float> ink_surface::load(const std::string& text, const std::string&
     }
     _live.reset();
     _strokes = document.strokes;
+    _ids = std::move(ids);
     rebuild();
     return {document.canvas.x, document.canvas.y, document.canvas.width, document.canvas.height,
             document.canvas.given ? 1.0f : 0.0f};
@@ -309,6 +415,22 @@ std::uint32_t ink_surface::vertexCount() const {
 
 const float* ink_surface::vertexData() const {
     const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    return data->vertices->empty() ? nullptr : &data->vertices->front().x;
+}
+
+std::uint32_t ink_surface::liveVertexCount() const {
+    if (_live == nullptr) {
+        return 0;
+    }
+    const auto data = std::dynamic_pointer_cast<ink_data>(_liveRenderer->getInkData());
+    return data->blocks->empty() ? 0 : data->blocks->back().start + data->blocks->back().count;
+}
+
+const float* ink_surface::liveVertexData() const {
+    if (_live == nullptr) {
+        return nullptr;
+    }
+    const auto data = std::dynamic_pointer_cast<ink_data>(_liveRenderer->getInkData());
     return data->vertices->empty() ? nullptr : &data->vertices->front().x;
 }
 

@@ -6,8 +6,9 @@
 // context; without a canvas it only tessellates (tests, benchmarks, workers).
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct stroke_style {
     bool highlighter = false;
 };
 
+// One stroke of a batch: its id, how many of the batch's point triples are its own, its look.
+struct stroke_entry {
+    std::uint32_t id = 0;
+    std::uint32_t pointCount = 0;
+    stroke_style style;
+};
+
 class ink_surface {
 public:
     // `configurationJson` sets any of the configuration values by operation name
@@ -40,7 +48,14 @@ public:
     // A finished stroke from points (x, y, pressure) with the given id. Throws
     // std::invalid_argument for an id already in use, a style the host kit refuses (negative or
     // non-finite width) or non-finite point values; nothing changes then.
-    void addStroke(std::uint32_t id, const std::vector<float>& xyp, const stroke_style& style);
+    void addStroke(std::uint32_t id, std::span<const float> xyp, const stroke_style& style);
+    // Finished strokes in order, each taking the next `pointCount` triples of `xyp`, all or
+    // nothing: ids in use or repeated, counts that do not add up to xyp's triples, a refused
+    // style or a non-finite value throw std::invalid_argument before anything changes, and a
+    // store that cannot grow (std::length_error) leaves the strokes as they were. On a surface
+    // without strokes the store is sized for the whole batch at once instead of growing stroke
+    // by stroke (a page opening a drawing knows its size).
+    void addStrokes(std::span<const float> xyp, std::span<const stroke_entry> strokes);
     // Forgets the stroke: it is no longer drawn or found. Returns false for an unknown id.
     bool removeStroke(std::uint32_t id);
     void clearStrokes();
@@ -49,7 +64,7 @@ public:
     // cancel. begin while a stroke is live throws std::logic_error, and so do extend and end
     // without one; an id in use throws std::invalid_argument.
     void beginStroke(std::uint32_t id, const stroke_style& style);
-    void extendStroke(const std::vector<float>& xyp);
+    void extendStroke(std::span<const float> xyp);
     void endStroke();
     void cancelStroke();
     bool hasLiveStroke() const { return _live != nullptr; }
@@ -77,6 +92,10 @@ public:
     // The kept geometry, for tests and tools: vertices in use as floats (x, y, pressure, edge).
     std::uint32_t vertexCount() const;
     const float* vertexData() const;
+    // The live stroke's geometry the same way (what the last extendStroke made); none without a
+    // live stroke.
+    std::uint32_t liveVertexCount() const;
+    const float* liveVertexData() const;
     // Re-tessellates the kept strokes into a fresh store, dropping erased strokes' vertices.
     void compact();
     std::uint32_t storeSize() const;
@@ -85,6 +104,7 @@ private:
     std::shared_ptr<host::ink_stroke> makeStroke(std::uint32_t id, const stroke_style& style) const;
     bool idInUse(std::uint32_t id) const;
     void keep(const std::shared_ptr<host::ink_stroke>& stroke);
+    std::shared_ptr<iink_renderer> keptRenderer(std::uint64_t points, std::uint64_t strokes);
     void rebuild();
     void requireCanvas(const char* what) const;
     void redrawLayer(std::uint32_t firstBundle, std::uint32_t firstBlock);
@@ -95,6 +115,7 @@ private:
     std::shared_ptr<iink_renderer> _kept;
     std::shared_ptr<iink_renderer> _liveRenderer;
     std::vector<std::shared_ptr<host::ink_stroke>> _strokes;
+    std::set<std::uint32_t> _ids;  // of _strokes
     std::shared_ptr<host::ink_stroke> _live;
     std::uint64_t _erasedVertices = 0;
 

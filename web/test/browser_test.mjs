@@ -209,14 +209,23 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
             badJson: messageOf(() => ink.loadJSON('{"strokes": [{"points": [[1, "x"]]}]}', 'bad.json')),
             badInkml: messageOf(() => ink.loadInkML('<ink><trace>1 2, 3</trace></ink>', 'bad.inkml')),
             badConfiguration: await createInkSurface(document.createElement('canvas'), { dotSegmentCount: 0 }).then(() => null, (e) => e.message),
+            batchTwice: messageOf(() => ink.addStrokes([{ points: [[1, 1]], id: 10 }, { points: [[2, 2]], id: 10 }])),
+            batchInUse: messageOf(() => ink.addStrokes([{ points: [[1, 1]], id: 11 }, { points: [[2, 2]], id: 3 }])),
+            batchNotFinite: messageOf(() => ink.addStrokes([{ points: [[1, 1]] }, { points: [[2, 2], [3, Infinity]] }])),
+            batchNotTriples: messageOf(() => ink.addStrokes([{ points: new Float32Array([1, 2, 3, 4]) }])),
         };
+        // A refused batch keeps none of its strokes.
+        const afterRefusals = ink.strokeCount;
         ink.cancelStroke();
         ink.removeStroke(3);
         const stroke = [];
         for (let k = 0; k < 200; ++k) stroke.push([20 + k, 100 + 30 * Math.sin(k / 10), 0.5 + 0.5 * Math.sin(k / 7)]);
+        let cycles = 0;
         const cycle = () => {
-            const ids = [];
-            for (let k = 0; k < 50; ++k) ids.push(ink.addStroke(stroke, { width: 3 }));
+            // Stroke by stroke, and in batches, which size a fresh store when the surface is empty.
+            const ids = ++cycles % 2 === 0
+                ? Array.from({ length: 50 }, () => ink.addStroke(stroke, { width: 3 }))
+                : ink.addStrokes(Array.from({ length: 50 }, () => ({ points: stroke, width: 3 })));
             ink.draw();
             ink.hitTest(0, 0, 599, 239);
             for (const id of ids) ink.removeStroke(id);
@@ -228,7 +237,7 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         const later = await heapBytesInUse();
         const strokesLeft = ink.strokeCount;
         ink.dispose();
-        return { errors, warm, later, strokesLeft };
+        return { errors, afterRefusals, warm, later, strokesLeft };
     });
     await page.close();
     assert.deepEqual(problems, []);
@@ -242,7 +251,12 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         badJson: result.errors.badJson,
         badInkml: 'bad.inkml: trace 0: point 1 is not 2 explicit numbers',
         badConfiguration: result.errors.badConfiguration,
+        batchTwice: 'stroke id 10 is given twice in one batch',
+        batchInUse: 'stroke 1 of the batch: stroke id 3 is already in use',
+        batchNotFinite: 'stroke 1 of the batch: point 1 has a value that is not a finite number',
+        batchNotTriples: 'stroke 0 of the batch: points come as x, y, pressure triples; got 4 numbers',
     });
+    assert.equal(result.afterRefusals, 1, 'only the stroke with id 3 is kept');
     assert.match(result.errors.badConfiguration ?? '', /getDotSegmentCount/);
     assert.match(result.errors.badJson ?? '', /^bad\.json:\/strokes\/0\/points\/0\/1: /);
     assert.equal(result.strokesLeft, 0);
@@ -263,18 +277,27 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
         execFileSync(inkr, ['tessellate', file, '--config', configFile, '-o', out]);
         const native = new Float32Array(JSON.parse(readFileSync(out, 'utf8')).geometry.vertices.flat());
         const options = { smoothing: configuration.useSmoothing, sampleSpacing: configuration.getSampleSpacing, dotSegmentCount: configuration.getDotSegmentCount };
-        const bits = await page.evaluate(async (text, options) => {
+        // Read from the file, and given as one batch of strokes.
+        const results = await page.evaluate(async (text, options) => {
             const { createInkGeometry } = await import('/src/ink.js');
-            const geometry = await createInkGeometry(options);
-            geometry.loadJSON(text);
-            const vertices = geometry.vertices();
-            geometry.dispose();
-            return Array.from(new Uint32Array(vertices.buffer, vertices.byteOffset, vertices.length));
+            const bitsOf = async (fill) => {
+                const geometry = await createInkGeometry(options);
+                fill(geometry);
+                const vertices = geometry.vertices();
+                geometry.dispose();
+                return Array.from(new Uint32Array(vertices.buffer, vertices.byteOffset, vertices.length));
+            };
+            return {
+                loaded: await bitsOf((g) => g.loadJSON(text)),
+                batch: await bitsOf((g) => g.addStrokes(JSON.parse(text).strokes)),
+            };
         }, text, options);
-        assert.equal(bits.length, native.length);
         const nativeBits = new Uint32Array(native.buffer);
-        const first = bits.findIndex((b, k) => b !== nativeBits[k]);
-        assert.equal(first, -1, `first differing float ${first} under ${JSON.stringify(configuration)}`);
+        for (const [how, bits] of Object.entries(results)) {
+            assert.equal(bits.length, native.length, how);
+            const first = bits.findIndex((b, k) => b !== nativeBits[k]);
+            assert.equal(first, -1, `${how}: first differing float ${first} under ${JSON.stringify(configuration)}`);
+        }
     }
     await page.close();
     assert.deepEqual(problems, []);
