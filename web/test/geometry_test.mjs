@@ -1,6 +1,8 @@
 // The WebAssembly build tessellates exactly as the native build: the vertices of the golden
 // strokes, under every golden configuration, equal those of the native `inkr tessellate` bit for
-// bit, and so do those of the 2,000-stroke handwriting workload when it is there.
+// bit, and so do those of the 2,000-stroke handwriting workload when it is there; kept strokes
+// (added whole) and live ones (the surface's live stroke extended point by point, as a pen
+// feeds it, against `inkr tessellate --live`) alike.
 //
 //   node web/test/geometry_test.mjs --inkr build/test/tools/inkr/inkr
 
@@ -25,15 +27,35 @@ const M = await loadModule();
 const work = mkdtempSync(path.join(tmpdir(), 'ink-web-geometry-'));
 process.on('exit', () => rmSync(work, { recursive: true, force: true }));
 
-function nativeVertices(inkFile, configuration) {
-    const configFile = path.join(work, 'config.json');
-    writeFileSync(configFile, JSON.stringify(configuration));
-    const out = path.join(work, 'geometry.json');
-    execFileSync(inkr, ['tessellate', inkFile, '--config', configFile, '-o', out]);
-    const vertices = JSON.parse(readFileSync(out, 'utf8')).geometry.vertices;
+function floatsOf(vertices) {
     const floats = new Float32Array(vertices.length * 4);
     vertices.forEach((v, k) => floats.set(v, 4 * k));
     return floats;
+}
+
+function nativeGeometry(inkFile, configuration, live) {
+    const configFile = path.join(work, 'config.json');
+    writeFileSync(configFile, JSON.stringify(configuration));
+    const out = path.join(work, 'geometry.json');
+    execFileSync(inkr, ['tessellate', inkFile, '--config', configFile, '-o', out, ...(live ? ['--live'] : [])],
+                 { maxBuffer: 1 << 26 });
+    return JSON.parse(readFileSync(out, 'utf8'));
+}
+
+function nativeVertices(inkFile, configuration) {
+    return floatsOf(nativeGeometry(inkFile, configuration, false).geometry.vertices);
+}
+
+// One Float32Array per stroke: its geometry after the update for its last point.
+function nativeLiveVertices(inkFile, configuration) {
+    return nativeGeometry(inkFile, configuration, true).geometries.map((g) => floatsOf(g.vertices));
+}
+
+// The numbers of a call, put into the module's memory as ink.js does.
+function stage(xyp) {
+    const at = M.stagePoints(xyp.length);
+    M.HEAPF32.set(xyp, at >>> 2);
+    return xyp.length;
 }
 
 function wasmVertices(text, configuration) {
@@ -48,6 +70,33 @@ function wasmVertices(text, configuration) {
     }
 }
 
+// The strokes as the module's reader reads the file (the native reader's code), fed to one
+// surface's live stroke a point at a time, as the drawing page does: one array per stroke.
+function wasmLiveVertices(text, configuration) {
+    const reader = M.createSurface('', '');
+    const surface = M.createSurface(JSON.stringify(configuration), '');
+    assert.equal(M.takeError(), '');
+    try {
+        reader.load(text, 'strokes.json');
+        assert.equal(M.takeError(), '');
+        const geometries = [];
+        for (let k = 0, n = reader.strokeCount(); k < n; ++k) {
+            const stroke = reader.strokeAt(k);
+            surface.beginStroke(stroke.id, stroke.width, stroke.color, stroke.highlighter);
+            for (let j = 0; j < stroke.points.length; j += 3) {
+                surface.extendStroke(stage(stroke.points.subarray(j, j + 3)));
+            }
+            assert.equal(M.takeError(), '');
+            geometries.push(surface.liveVertices());
+            surface.cancelStroke();
+        }
+        return geometries;
+    } finally {
+        surface.delete();
+        reader.delete();
+    }
+}
+
 // The first vertex whose bits differ, or null.
 function firstDifference(a, b) {
     const x = new Uint32Array(a.buffer, a.byteOffset, a.length);
@@ -57,6 +106,16 @@ function firstDifference(a, b) {
             const v = Math.floor(k / 4);
             return `vertex ${v}: wasm ${a.slice(4 * v, 4 * v + 4)}, native ${b.slice(4 * v, 4 * v + 4)}`;
         }
+    }
+    return null;
+}
+
+function firstLiveDifference(wasm, native) {
+    if (wasm.length !== native.length) return `${wasm.length} live strokes in wasm, ${native.length} native`;
+    for (let k = 0; k < wasm.length; ++k) {
+        if (wasm[k].length !== native[k].length) return `stroke ${k}: ${wasm[k].length / 4} vertices in wasm, ${native[k].length / 4} native`;
+        const difference = firstDifference(wasm[k], native[k]);
+        if (difference !== null) return `stroke ${k}: ${difference}`;
     }
     return null;
 }
@@ -74,6 +133,17 @@ test('golden strokes: wasm vertices equal native ones bit for bit', () => {
     }
 });
 
+test('golden strokes drawn live: wasm vertices equal native ones bit for bit', () => {
+    const file = path.join(work, 'golden.json');
+    const text = JSON.stringify(goldenStrokes());
+    writeFileSync(file, text);
+    for (const configuration of goldenConfigurations) {
+        const native = nativeLiveVertices(file, configuration);
+        assert.ok(native.reduce((n, v) => n + v.length, 0) > 1000, 'the golden strokes make vertices');
+        assert.equal(firstLiveDifference(wasmLiveVertices(text, configuration), native), null, JSON.stringify(configuration));
+    }
+});
+
 const scribble = path.join(process.env.INK_SHARED_DATA ?? path.join(projectRoot, '..', 'shared', 'data'), 'scribble.json');
 test('scribble.json: wasm vertices hash like native ones', { skip: !existsSync(scribble) && 'no ../shared/data/scribble.json' }, () => {
     const text = readFileSync(scribble, 'utf8');
@@ -83,5 +153,19 @@ test('scribble.json: wasm vertices hash like native ones', { skip: !existsSync(s
         const wasm = wasmVertices(text, configuration);
         assert.equal(wasm.length, native.length);
         assert.equal(hash(wasm), hash(native), firstDifference(wasm, native) ?? '');
+    }
+});
+
+test('scribble.json drawn live: wasm vertices hash like native ones', { skip: !existsSync(scribble) && 'no ../shared/data/scribble.json' }, () => {
+    const text = readFileSync(scribble, 'utf8');
+    const hash = (geometries) => {
+        const h = createHash('sha256');
+        for (const floats of geometries) h.update(new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength));
+        return h.digest('hex');
+    };
+    for (const configuration of [{ useSmoothing: true }, { useSmoothing: false }]) {
+        const native = nativeLiveVertices(scribble, configuration);
+        const wasm = wasmLiveVertices(text, configuration);
+        assert.equal(hash(wasm), hash(native), firstLiveDifference(wasm, native) ?? '');
     }
 });
