@@ -13,6 +13,13 @@ set(INK_BUILD_FUZZ OFF CACHE BOOL "" FORCE)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
+# 128-bit SIMD for the loops the compiler can vectorise (a few per cent on the tessellation).
+# Lanes compute what the scalar operations would, and without -ffp-contract or fast-math nothing
+# is fused or reordered: web.wasm_geometry_equals_native checks the vertices bit for bit. Every
+# browser with WebGL 2 that runs the module's exceptions has it.
+add_compile_options(-msimd128)
+add_link_options(-msimd128)
+
 # Header-only dependencies come from Debian's packages in /usr/include. That folder cannot be put
 # on the include path whole (its C library headers would shadow emscripten's), so the two trees
 # needed are linked into a folder of their own.
