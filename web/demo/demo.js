@@ -1,7 +1,10 @@
 // The drawing pad: wet ink under the pen (the live stroke, redrawn each frame), dry ink kept
-// in the surface's layer, pen/highlighter/eraser, undo, files, and a readout of the frame time
-// and of the input latency (from a pointer event's timestamp to the end of the frame that
-// shows it).
+// in the surface's layer, pen/highlighter/eraser, undo, files, and a readout of the time of the
+// draw call and of the input latency: from the timestamp of the oldest pointer event not yet
+// drawn to the start of the frame after the one it was drawn in. That next animation frame's
+// timestamp is when the browser begins the following frame, so the frame holding the draw has
+// been produced by then; what the compositor and the display add after it is not seen from a
+// page.
 
 import { createInkSurface } from '../src/ink.js';
 
@@ -14,8 +17,8 @@ let tool = 'pen';
 const undo = [];  // {kind: 'add', id} | {kind: 'erase', strokes}
 let erasing = null;
 let pendingSince = null;  // timestamp of the oldest input not yet on screen
-let frames = [];
-let latencies = [];
+let frames = [];     // ms in ink.draw()
+let latencies = [];  // ms from an event's timestamp to the frame after its draw
 
 function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
@@ -46,11 +49,12 @@ function requestFrame() {
         if (ink === null) return;
         const start = performance.now();
         ink.draw();
-        const end = performance.now();
-        frames.push(end - start);
+        frames.push(performance.now() - start);
         if (pendingSince !== null) {
-            latencies.push(end - pendingSince);
+            const since = pendingSince;
             pendingSince = null;
+            // Event timestamps and animation-frame timestamps share the clock of performance.now().
+            requestAnimationFrame((next) => latencies.push(next - since));
         }
     });
 }
@@ -69,7 +73,7 @@ const median = (values) => {
 setInterval(() => {
     if (ink === null) return;
     const points = ink.pointCount;
-    readout.textContent = `frame ${median(frames).toFixed(2)} ms · input latency ${median(latencies).toFixed(1)} ms · `
+    readout.textContent = `draw call ${median(frames).toFixed(2)} ms · input to next frame ${median(latencies).toFixed(1)} ms · `
         + `${ink.strokeCount} strokes, ${points} points · ${canvas.width}×${canvas.height}`;
     frames = frames.slice(-120);
     latencies = latencies.slice(-120);
@@ -193,7 +197,11 @@ async function makeSurface() {
 }
 $('smoothing').addEventListener('change', makeSurface);
 
-window.demo = { ink: null, undo: undoLast, ready: null };
+// For scripts and tests: the surface, undo, the latest medians of the readout.
+window.demo = {
+    ink: null, undo: undoLast, ready: null,
+    timings: () => ({ drawMs: median(frames), latencyMs: median(latencies), frames: frames.length, latencies: latencies.length }),
+};
 new ResizeObserver(fitCanvas).observe(canvas);
 fitCanvas();
 window.demo.ready = makeSurface().catch((error) => {

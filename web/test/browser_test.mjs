@@ -138,6 +138,21 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
     await page.touchscreen.touchStart(box.x + 600, box.y + 100);
     for (let k = 1; k <= 20; ++k) await page.touchscreen.touchMove(box.x + 600, box.y + 100 + 10 * k);
     await page.touchscreen.touchEnd();
+    // What the user sees: the page's pixels, through the compositor, after two more frames.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const seen = readPng(await page.screenshot({ clip: { x: box.x, y: box.y, width: 700, height: 400 } }));
+    const darkIn = (x0, y0, x1, y1) => {
+        let dark = 0;
+        for (let y = y0; y < y1; ++y) {
+            for (let x = x0; x < x1; ++x) {
+                const i = (y * seen.width + x) * 4;
+                if (seen.rgba[i] < 128 && seen.rgba[i + 1] < 128 && seen.rgba[i + 2] < 128) ++dark;
+            }
+        }
+        return dark;
+    };
+    const timings = await page.evaluate(() => window.demo.timings());
+    const readout = await page.evaluate(() => new Promise((done) => setTimeout(() => done(document.getElementById('readout').textContent), 600)));
 
     const result = await page.evaluate(() => {
         const ink = window.demo.ink;
