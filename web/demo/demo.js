@@ -74,7 +74,7 @@ setInterval(() => {
     if (ink === null) return;
     const points = ink.pointCount;
     readout.textContent = `draw call ${median(frames).toFixed(2)} ms · input to next frame ${median(latencies).toFixed(1)} ms · `
-        + `${ink.strokeCount} strokes, ${points} points · ${canvas.width}×${canvas.height}`;
+        + `${ink.strokeCount} stroke${ink.strokeCount === 1 ? '' : 's'}, ${points} points · ${canvas.width}×${canvas.height}`;
     frames = frames.slice(-120);
     latencies = latencies.slice(-120);
 }, 500);
