@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/paths.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -187,6 +188,8 @@ struct golden : geometry_test {
     }
 };
 
+struct golden_paths : golden, ::testing::WithParamInterface<path_row> {};
+
 // A smooth random walk, like handwriting: turn rate and pressure drift slowly.
 std::vector<ink_point> walk(std::mt19937& random, int points, bool risingPressure) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -268,76 +271,75 @@ TEST_F(golden, RandomSimpleStrokesMatchTheModel) {
 
 // Feeding a stroke to a live renderer, a few points per update, ends with exactly the
 // vertices that addStroke writes for the finished stroke.
-TEST_F(golden, LiveStrokeEndsLikeTheKeptStroke) {
+TEST_P(golden_paths, LiveStrokeEndsLikeTheKeptStroke) {
     std::mt19937 random(11);
     std::uniform_int_distribution<int> chunk(1, 4);
-    for (const bool smooth : {false, true}) {
-        configuration->smoothing = smooth;
-        for (int k = 0; k < 12; ++k) {
-            // Constant pressure on the smoothed path: a falling-pressure end depends on whether
-            // the next point is known yet.
-            auto points = walk(random, 2 + 9 * k, false);
-            if (smooth) {
-                for (auto& p : points)
-                    p.pressure = 0.7f;
-            }
-            renderer.reset();
-            auto stroke = std::make_shared<test_stroke>();
-            r().reset(stroke);
-            for (std::size_t next = 0; next < points.size();) {
-                // One point per update on every other stroke, a few on the others.
-                const std::size_t wanted = k % 2 == 0 ? 1u : std::size_t(chunk(random));
-                const std::size_t n = std::min(points.size() - next, wanted);
-                for (std::size_t j = 0; j < n; ++j)
-                    stroke->list->points.push_back(points[next++]);
-                r().updateStroke(stroke);
-            }
-            ASSERT_EQ(r()._blocks->size(), 1u);
-            EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
-            const auto live = written();
-            const rectangle bounds = r().getBounds();
-            for (const vertex& v : live) {
-                EXPECT_TRUE(bounds.left <= v.x && v.x <= bounds.right && bounds.bottom <= v.y &&
-                            v.y <= bounds.top);
-            }
-
-            renderer.reset();
-            r().addStroke(makeStroke(points));
-            EXPECT_TRUE(sameVertices(written(), live)) << (smooth ? "smooth " : "simple ") << k;
+    const bool smooth = GetParam().smoothing;
+    configuration->smoothing = smooth;
+    for (int k = 0; k < 12; ++k) {
+        // Constant pressure on the smoothed path: a falling-pressure end depends on whether
+        // the next point is known yet.
+        auto points = walk(random, 2 + 9 * k, false);
+        if (smooth) {
+            for (auto& p : points)
+                p.pressure = 0.7f;
         }
+        renderer.reset();
+        auto stroke = std::make_shared<test_stroke>();
+        r().reset(stroke);
+        for (std::size_t next = 0; next < points.size();) {
+            // One point per update on every other stroke, a few on the others.
+            const std::size_t wanted = k % 2 == 0 ? 1u : std::size_t(chunk(random));
+            const std::size_t n = std::min(points.size() - next, wanted);
+            for (std::size_t j = 0; j < n; ++j)
+                stroke->list->points.push_back(points[next++]);
+            r().updateStroke(stroke);
+        }
+        ASSERT_EQ(r()._blocks->size(), 1u);
+        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+        const auto live = written();
+        const rectangle bounds = r().getBounds();
+        for (const vertex& v : live) {
+            EXPECT_TRUE(bounds.left <= v.x && v.x <= bounds.right && bounds.bottom <= v.y &&
+                        v.y <= bounds.top);
+        }
+
+        renderer.reset();
+        r().addStroke(makeStroke(points));
+        EXPECT_TRUE(sameVertices(written(), live)) << "stroke " << k;
     }
 }
 
 // Each kept stroke is one strip right behind the one before, holding exactly the vertices of
 // its finished strip, and the bounds contain every vertex written.
-TEST_F(golden, BlocksAreContiguousStripsOfTheirStrokesVertices) {
+TEST_P(golden_paths, BlocksAreContiguousStripsOfTheirStrokesVertices) {
     std::mt19937 random(5);
-    for (const bool smooth : {false, true}) {
-        configuration->smoothing = smooth;
-        configuration->initialVertexCount = 16;  // many growth steps on the way
-        renderer.reset();
-        std::vector<std::vector<ink_point>> strokes;
-        for (int k = 0; k < 15; ++k) {
-            strokes.push_back(walk(random, 3 + 5 * k, true));
-            r().addStroke(makeStroke(strokes.back(), 1.25f));
-        }
-        std::uint32_t start = 0;
-        ASSERT_EQ(r()._blocks->size(), strokes.size());
-        for (std::size_t k = 0; k < strokes.size(); ++k) {
-            const auto& block = (*r()._blocks)[k];
-            model m = modelOf(strokes[k], 1.25f);
-            const auto expected = smooth ? m.smooth() : m.simple();
-            EXPECT_EQ(block.start, start);
-            EXPECT_EQ(block.count, expected.size());
-            start += block.count;
-        }
-        EXPECT_EQ(start, r().tessellation().vertexEnd());
-        const rectangle b = r().getBounds();
-        for (const vertex& v : written()) {
-            ASSERT_TRUE(b.left <= v.x && v.x <= b.right && b.bottom <= v.y && v.y <= b.top);
-        }
+    const bool smooth = GetParam().smoothing;
+    configuration->smoothing = smooth;
+    configuration->initialVertexCount = 16;  // many growth steps on the way
+    std::vector<std::vector<ink_point>> strokes;
+    for (int k = 0; k < 15; ++k) {
+        strokes.push_back(walk(random, 3 + 5 * k, true));
+        r().addStroke(makeStroke(strokes.back(), 1.25f));
+    }
+    std::uint32_t start = 0;
+    ASSERT_EQ(r()._blocks->size(), strokes.size());
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const auto& block = (*r()._blocks)[k];
+        model m = modelOf(strokes[k], 1.25f);
+        const auto expected = smooth ? m.smooth() : m.simple();
+        EXPECT_EQ(block.start, start);
+        EXPECT_EQ(block.count, expected.size());
+        start += block.count;
+    }
+    EXPECT_EQ(start, r().tessellation().vertexEnd());
+    const rectangle b = r().getBounds();
+    for (const vertex& v : written()) {
+        ASSERT_TRUE(b.left <= v.x && v.x <= b.right && b.bottom <= v.y && v.y <= b.top);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(paths, golden_paths, ::testing::ValuesIn(bothPaths), pathName);
 
 }  // namespace
 }  // namespace zarn::ink::test

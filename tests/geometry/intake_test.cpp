@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/paths.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -44,6 +45,9 @@ struct intake : geometry_test {
         return s;
     }
 };
+
+// The same behaviour on either path.
+struct intake_paths : intake, ::testing::WithParamInterface<path_row> {};
 
 TEST_F(intake, StrokeWithoutPointsChangesNothing) {
     auto kept = line(3);
@@ -211,7 +215,7 @@ TEST_F(intake, UpdateForAStrokeThatIsNotCurrentIsIgnored) {
 
 // The loop takes the point count once per call: points that the host adds while the call runs
 // wait for the next call.
-TEST_F(intake, PointCountIsTakenOncePerCall) {
+TEST_P(intake_paths, PointCountIsTakenOncePerCall) {
     struct growing_list : test_point_list {
         const ink_point& at(std::uint32_t index) override {
             if (points.size() < 12) {
@@ -220,18 +224,14 @@ TEST_F(intake, PointCountIsTakenOncePerCall) {
             return points.at(index);
         }
     };
-    for (const bool smooth : {false, true}) {
-        configuration->smoothing = smooth;
-        renderer.reset();
-        auto stroke = line(3, 2.0f);
-        auto list = std::make_shared<growing_list>();
-        list->points = stroke->list->points;
-        stroke->list = list;
-        r().addStroke(stroke);
-        EXPECT_EQ(r().tessellation().pointIndex(), 3u) << smooth;
-        EXPECT_EQ(configuration->smoothingCalls, 3) << smooth;
-        configuration->smoothingCalls = 0;
-    }
+    configuration->smoothing = GetParam().smoothing;
+    auto stroke = line(3, 2.0f);
+    auto list = std::make_shared<growing_list>();
+    list->points = stroke->list->points;
+    stroke->list = list;
+    r().addStroke(stroke);
+    EXPECT_EQ(r().tessellation().pointIndex(), 3u);
+    EXPECT_EQ(configuration->smoothingCalls, 3);
 }
 
 TEST_F(intake, StrokeWithoutAPointListCountsAsEmpty) {
@@ -246,31 +246,28 @@ TEST_F(intake, StrokeWithoutAPointListCountsAsEmpty) {
     EXPECT_EQ(state(), before);
 }
 
-TEST_F(intake, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
+TEST_P(intake_paths, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
     const std::vector<ink_point> points = {
         pt(0, 0),          pt(kNaN, 1),     pt(2, 2, kNaN), pt(kInf, 3),    pt(4, -kInf, kInf),
         pt(5, 5, -kInf),   pt(kNaN, kNaN),  pt(6, 6),       pt(6, 6, 0.0f), pt(1e38f, -1e38f),
         pt(-1e38f, 1e38f), pt(7, 7, 1e30f), pt(8, 8),
     };
-    for (const bool smooth : {false, true}) {
-        configuration->smoothing = smooth;
-        configuration->sampleSpacing = 0.5f;
-        renderer.reset();
-        auto stroke = makeStroke(points, 1.0f);
-        r().addStroke(stroke);
-        ASSERT_EQ(r()._blocks->size(), 1u) << smooth;
-        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
-        EXPECT_LT(r().tessellation().vertexEnd(), r()._vertices->size());
-        // Live, point by point.
-        auto growing = std::make_shared<test_stroke>();
-        r().reset(growing);
-        for (const ink_point& p : points) {
-            growing->list->points.push_back(p);
-            r().updateStroke(growing);
-        }
-        ASSERT_EQ(r()._blocks->size(), 1u);
-        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+    configuration->smoothing = GetParam().smoothing;
+    configuration->sampleSpacing = 0.5f;
+    auto stroke = makeStroke(points, 1.0f);
+    r().addStroke(stroke);
+    ASSERT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+    EXPECT_LT(r().tessellation().vertexEnd(), r()._vertices->size());
+    // Live, point by point.
+    auto growing = std::make_shared<test_stroke>();
+    r().reset(growing);
+    for (const ink_point& p : points) {
+        growing->list->points.push_back(p);
+        r().updateStroke(growing);
     }
+    ASSERT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
     // A non-finite width as well.
     auto wide = makeStroke(points, kNaN);
     r().addStroke(wide);
@@ -443,6 +440,8 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
 }
 
 // The two paths, each through a kept (addStroke) and a live (updateStroke) call.
+INSTANTIATE_TEST_SUITE_P(paths, intake_paths, ::testing::ValuesIn(bothPaths), pathName);
+
 struct intake_call {
     const char* name;
     bool smooth;

@@ -3,6 +3,7 @@
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/paths.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -40,38 +41,37 @@ std::vector<bundle> rebundled(ink_renderer& r) {
 }
 
 struct live_bundling : geometry_test {};
+struct live_bundling_paths : live_bundling, ::testing::WithParamInterface<path_row> {};
 
 // updateStroke re-bundles only the live stroke's tail; the result must be exactly a bundling of
 // the one live block from scratch, whatever the bundle capacity, also when the tail shrinks.
-TEST_F(live_bundling, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
+TEST_P(live_bundling_paths, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
     std::mt19937 random(1);
     std::uniform_real_distribution<float> step(-3.0f, 3.0f);
     std::uniform_int_distribution<int> chunk(1, 5);
-    for (const bool smooth : {false, true}) {
-        for (const std::uint32_t capacity : {0u, 3u, 4u, 7u, 50u, 100u}) {
-            configuration->smoothing = smooth;
-            configuration->maxVerticesPerBundle = capacity;
-            renderer.reset();
-            auto stroke = std::make_shared<test_stroke>();
-            r().reset(stroke);
-            float x = 0, y = 0;
-            for (int update = 0; update < 40; ++update) {
-                for (int k = chunk(random); k > 0; --k) {
-                    // Close points now and then: overlap dots come and go in the tail.
-                    stroke->add(x, y, 0.5f + 0.1f * static_cast<float>(update % 5));
-                    const float s = update % 3 == 0 ? 0.1f : 1.0f;
-                    x += s * step(random);
-                    y += s * step(random);
-                }
-                r().updateStroke(stroke);
-                ASSERT_TRUE(sameBundles(*r()._bundles, rebundled(r())))
-                    << "capacity " << capacity << " update " << update << " smooth " << smooth;
+    configuration->smoothing = GetParam().smoothing;
+    for (const std::uint32_t capacity : {0u, 3u, 4u, 7u, 50u, 100u}) {
+        configuration->maxVerticesPerBundle = capacity;
+        renderer.reset();
+        auto stroke = std::make_shared<test_stroke>();
+        r().reset(stroke);
+        float x = 0, y = 0;
+        for (int update = 0; update < 40; ++update) {
+            for (int k = chunk(random); k > 0; --k) {
+                // Close points now and then: overlap dots come and go in the tail.
+                stroke->add(x, y, 0.5f + 0.1f * static_cast<float>(update % 5));
+                const float s = update % 3 == 0 ? 0.1f : 1.0f;
+                x += s * step(random);
+                y += s * step(random);
             }
-            // A reset starts the live stroke again from vertex 0.
-            r().reset(stroke);
             r().updateStroke(stroke);
-            EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+            ASSERT_TRUE(sameBundles(*r()._bundles, rebundled(r())))
+                << "capacity " << capacity << " update " << update;
         }
+        // A reset starts the live stroke again from vertex 0.
+        r().reset(stroke);
+        r().updateStroke(stroke);
+        EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
     }
 }
 
@@ -178,32 +178,28 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
 
 // A host whose capacity answer changes from one ask to the next (against its promise) must still
 // get a live block that lies whole in its bundles: the capacity is asked once per update.
-TEST_F(live_bundling, BundleCapacityIsAskedOncePerLiveUpdate) {
-    for (const bool smooth : {false, true}) {
-        auto changing = std::make_shared<test_configuration>();
-        changing->bundleCapacityAnswers = {40, 7};
-        changing->smoothing = smooth;
-        configuration = changing;
-        renderer.reset();
-        auto stroke = std::make_shared<test_stroke>();
-        r().reset(stroke);
-        for (int k = 0; k < 30; ++k) {
-            stroke->add(static_cast<float>(k) * 2.0f, static_cast<float>(k % 3));
-            const int asked = changing->maxVerticesPerBundleCalls;
-            r().updateStroke(stroke);
-            EXPECT_LE(changing->maxVerticesPerBundleCalls - asked, 1) << k;
-            // The bundles cover the live block's every vertex, in order, without a gap.
-            std::uint64_t covered = 0;
-            for (const bundle& b : *r()._bundles) {
-                ASSERT_EQ(b.blocks.size(), 1u);
-                ASSERT_LE(b.blocks[0].start, covered) << "gap before vertex " << covered;
-                covered = std::uint64_t{b.blocks[0].start} + b.blocks[0].count;
-            }
-            EXPECT_EQ(covered, r().tessellation().vertexEnd())
-                << "smooth " << smooth << " point " << k;
+TEST_P(live_bundling_paths, BundleCapacityIsAskedOncePerLiveUpdate) {
+    configuration->bundleCapacityAnswers = {40, 7};
+    configuration->smoothing = GetParam().smoothing;
+    auto stroke = std::make_shared<test_stroke>();
+    r().reset(stroke);
+    for (int k = 0; k < 30; ++k) {
+        stroke->add(static_cast<float>(k) * 2.0f, static_cast<float>(k % 3));
+        const int asked = configuration->maxVerticesPerBundleCalls;
+        r().updateStroke(stroke);
+        EXPECT_LE(configuration->maxVerticesPerBundleCalls - asked, 1) << k;
+        // The bundles cover the live block's every vertex, in order, without a gap.
+        std::uint64_t covered = 0;
+        for (const bundle& b : *r()._bundles) {
+            ASSERT_EQ(b.blocks.size(), 1u);
+            ASSERT_LE(b.blocks[0].start, covered) << "gap before vertex " << covered;
+            covered = std::uint64_t{b.blocks[0].start} + b.blocks[0].count;
         }
+        EXPECT_EQ(covered, r().tessellation().vertexEnd()) << "point " << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(paths, live_bundling_paths, ::testing::ValuesIn(bothPaths), pathName);
 
 }  // namespace
 }  // namespace zarn::ink::test

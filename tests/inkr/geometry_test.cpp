@@ -8,6 +8,7 @@
 #include "host/ink_configuration.h"
 #include "host/ink_document.h"
 #include "tests/inkr/run_inkr.h"
+#include "tests/support/paths.h"
 #include "tests/support/recording_engine.h"
 
 namespace zarn::ink::inkr::test {
@@ -49,64 +50,66 @@ expected_geometry addAll(const std::string& file, bool smoothing) {
 }
 
 using tessellate = inkr_test;
+struct tessellate_paths : inkr_test, ::testing::WithParamInterface<ink::test::path_row> {};
 
-TEST_F(tessellate, writesTheLibrarysGeometryReadingBackBitForBit) {
+TEST_P(tessellate_paths, writesTheLibrarysGeometryReadingBackBitForBit) {
     const std::string sample = (examplesFolder() / "hello.json").string();
-    for (bool smoothing : {true, false}) {
-        SCOPED_TRACE(smoothing);
-        const expected_geometry expected = addAll(sample, smoothing);
-        std::vector<std::string> arguments = {"tessellate", sample, "-o", "geometry.json"};
-        if (!smoothing) {
-            arguments.push_back("--simple");
-        }
-        run_result result = run(arguments);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_TRUE(result.out.empty());
-        auto file = float_json::parse(readText(dir / "geometry.json"));
-        EXPECT_EQ(file["configuration"]["useSmoothing"], smoothing);
-        EXPECT_EQ(file["configuration"]["getDotSegmentCount"], 16);
-        EXPECT_EQ(file["live"], false);
-        const auto& geometry = file["geometry"];
-
-        const auto& vertices = geometry["vertices"];
-        ASSERT_EQ(vertices.size(), expected.used);
-        for (std::uint32_t i = 0; i < expected.used; ++i) {
-            const auto& v = (*expected.data->vertices)[i];
-            const float fields[4] = {v.x, v.y, v.pressure, v.edge};
-            for (int f = 0; f < 4; ++f) {
-                ASSERT_TRUE(sameBits(vertices[i][f].get<float>(), fields[f]))
-                    << "vertex " << i << " field " << f;
-            }
-        }
-        const auto& blocks = geometry["blocks"];
-        ASSERT_EQ(blocks.size(), expected.data->blocks->size());
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const auto& block = (*expected.data->blocks)[i];
-            EXPECT_EQ(blocks[i]["start"], block.start);
-            EXPECT_EQ(blocks[i]["count"], block.count);
-            EXPECT_EQ(blocks[i]["id"], expected.document.strokes[i]->getId());
-        }
-        const auto& bundles = geometry["bundles"];
-        ASSERT_EQ(bundles.size(), expected.data->bundles->size());
-        for (std::size_t i = 0; i < bundles.size(); ++i) {
-            const auto& bundle = (*expected.data->bundles)[i];
-            EXPECT_EQ(bundles[i]["start"], bundle.start);
-            EXPECT_EQ(bundles[i]["count"], bundle.count);
-            ASSERT_EQ(bundles[i]["pieces"].size(), bundle.blocks.size());
-            for (std::size_t j = 0; j < bundle.blocks.size(); ++j) {
-                EXPECT_EQ(bundles[i]["pieces"][j]["start"], bundle.blocks[j].start);
-                EXPECT_EQ(bundles[i]["pieces"][j]["bundleOffset"], bundle.blocks[j].bundleOffset);
-                EXPECT_EQ(bundles[i]["pieces"][j]["count"], bundle.blocks[j].count);
-            }
-        }
-        EXPECT_TRUE(sameBits(geometry["bounds"]["left"].get<float>(), expected.bounds.left));
-        EXPECT_TRUE(sameBits(geometry["bounds"]["top"].get<float>(), expected.bounds.top));
-        EXPECT_TRUE(sameBits(geometry["bounds"]["right"].get<float>(), expected.bounds.right));
-        EXPECT_TRUE(sameBits(geometry["bounds"]["bottom"].get<float>(), expected.bounds.bottom));
-        EXPECT_EQ(geometry["storeSize"], expected.data->vertices->size());
-        EXPECT_EQ(filesIn(dir), 1u);
+    const bool smoothing = GetParam().smoothing;
+    const expected_geometry expected = addAll(sample, smoothing);
+    std::vector<std::string> arguments = {"tessellate", sample, "-o", "geometry.json"};
+    if (!smoothing) {
+        arguments.push_back("--simple");
     }
+    run_result result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.empty());
+    auto file = float_json::parse(readText(dir / "geometry.json"));
+    EXPECT_EQ(file["configuration"]["useSmoothing"], smoothing);
+    EXPECT_EQ(file["configuration"]["getDotSegmentCount"], 16);
+    EXPECT_EQ(file["live"], false);
+    const auto& geometry = file["geometry"];
+
+    const auto& vertices = geometry["vertices"];
+    ASSERT_EQ(vertices.size(), expected.used);
+    for (std::uint32_t i = 0; i < expected.used; ++i) {
+        const auto& v = (*expected.data->vertices)[i];
+        const float fields[4] = {v.x, v.y, v.pressure, v.edge};
+        for (int f = 0; f < 4; ++f) {
+            ASSERT_TRUE(sameBits(vertices[i][f].get<float>(), fields[f]))
+                << "vertex " << i << " field " << f;
+        }
+    }
+    const auto& blocks = geometry["blocks"];
+    ASSERT_EQ(blocks.size(), expected.data->blocks->size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto& block = (*expected.data->blocks)[i];
+        EXPECT_EQ(blocks[i]["start"], block.start);
+        EXPECT_EQ(blocks[i]["count"], block.count);
+        EXPECT_EQ(blocks[i]["id"], expected.document.strokes[i]->getId());
+    }
+    const auto& bundles = geometry["bundles"];
+    ASSERT_EQ(bundles.size(), expected.data->bundles->size());
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        const auto& bundle = (*expected.data->bundles)[i];
+        EXPECT_EQ(bundles[i]["start"], bundle.start);
+        EXPECT_EQ(bundles[i]["count"], bundle.count);
+        ASSERT_EQ(bundles[i]["pieces"].size(), bundle.blocks.size());
+        for (std::size_t j = 0; j < bundle.blocks.size(); ++j) {
+            EXPECT_EQ(bundles[i]["pieces"][j]["start"], bundle.blocks[j].start);
+            EXPECT_EQ(bundles[i]["pieces"][j]["bundleOffset"], bundle.blocks[j].bundleOffset);
+            EXPECT_EQ(bundles[i]["pieces"][j]["count"], bundle.blocks[j].count);
+        }
+    }
+    EXPECT_TRUE(sameBits(geometry["bounds"]["left"].get<float>(), expected.bounds.left));
+    EXPECT_TRUE(sameBits(geometry["bounds"]["top"].get<float>(), expected.bounds.top));
+    EXPECT_TRUE(sameBits(geometry["bounds"]["right"].get<float>(), expected.bounds.right));
+    EXPECT_TRUE(sameBits(geometry["bounds"]["bottom"].get<float>(), expected.bounds.bottom));
+    EXPECT_EQ(geometry["storeSize"], expected.data->vertices->size());
+    EXPECT_EQ(filesIn(dir), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(paths, tessellate_paths, ::testing::ValuesIn(ink::test::bothPaths),
+                         ink::test::pathName);
 
 TEST_F(tessellate, liveWritesOneGeometryPerStrokeFedPointByPoint) {
     const std::string sample = (examplesFolder() / "shapes.inkml").string();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
+#include "tests/support/paths.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"
 
@@ -35,29 +36,30 @@ struct RendererSharingTest : ::testing::Test {
     }
 };
 
-TEST_F(RendererSharingTest, BoundsOfAOnePointStrokeAreThoseOfItsDot) {
-    for (const bool smoothing : {false, true}) {
-        SCOPED_TRACE(smoothing ? "smoothed" : "simple");
-        configuration->smoothing = smoothing;
-        auto fresh =
-            std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
-        fresh->addStroke(test::makeStroke({{3.0f, -4.0f, 0.7f, 0, 0}}, 2.0f));
-        ASSERT_GT(fresh->tessellation().vertexEnd(), 2u);
-        rectangle expected{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
-        for (std::uint32_t i = 0; i < fresh->tessellation().vertexEnd(); ++i) {
-            const auto& v = (*fresh->_vertices)[i];
-            expected = {std::min(expected.left, v.x), std::max(expected.top, v.y),
-                        std::max(expected.right, v.x), std::min(expected.bottom, v.y)};
-        }
-        const rectangle& bounds = fresh->getBounds();
-        EXPECT_EQ(bounds.left, expected.left);
-        EXPECT_EQ(bounds.top, expected.top);
-        EXPECT_EQ(bounds.right, expected.right);
-        EXPECT_EQ(bounds.bottom, expected.bottom);
-        EXPECT_LT(bounds.left, 3.0f);  // a dot around the point, not the point alone
-        EXPECT_GT(bounds.top, -4.0f);
+struct RendererSharingPaths : RendererSharingTest, ::testing::WithParamInterface<test::path_row> {};
+
+TEST_P(RendererSharingPaths, BoundsOfAOnePointStrokeAreThoseOfItsDot) {
+    configuration->smoothing = GetParam().smoothing;
+    auto fresh = std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
+    fresh->addStroke(test::makeStroke({{3.0f, -4.0f, 0.7f, 0, 0}}, 2.0f));
+    ASSERT_GT(fresh->tessellation().vertexEnd(), 2u);
+    rectangle expected{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
+    for (std::uint32_t i = 0; i < fresh->tessellation().vertexEnd(); ++i) {
+        const auto& v = (*fresh->_vertices)[i];
+        expected = {std::min(expected.left, v.x), std::max(expected.top, v.y),
+                    std::max(expected.right, v.x), std::min(expected.bottom, v.y)};
     }
+    const rectangle& bounds = fresh->getBounds();
+    EXPECT_EQ(bounds.left, expected.left);
+    EXPECT_EQ(bounds.top, expected.top);
+    EXPECT_EQ(bounds.right, expected.right);
+    EXPECT_EQ(bounds.bottom, expected.bottom);
+    EXPECT_LT(bounds.left, 3.0f);  // a dot around the point, not the point alone
+    EXPECT_GT(bounds.top, -4.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(paths, RendererSharingPaths, ::testing::ValuesIn(test::bothPaths),
+                         test::pathName);
 
 TEST_F(RendererSharingTest, StrokeAfterSnapshotShowsInItsCountsButNotItsBounds) {
     configuration->maxVerticesPerBundle = 10000;
