@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ink_renderer/renderer/force_inline.h"
 #include "ink_renderer/renderer/geometry.h"
 #include "ink_renderer/renderer/vertex_writer.h"
 
@@ -60,10 +61,11 @@ inline bool dotInsideBounds(const rectangle& b, const ink_point& p, float h,
     return b.left <= px - mx && px + mx <= b.right && b.bottom <= py - my && py + my <= b.top;
 }
 
-// kBounds false: the caller knows that the vertices cannot widen the bounds.
+// kBounds false: the caller knows that the vertices cannot widen the bounds. Always inlined, for
+// the loops that write little else; sidePair below leaves the choice to the compiler.
 template <bool kWrite, bool kBounds = true>
-std::uint32_t sidePair(vertex_writer& w, const primitive_values& v, const ink_point& p,
-                       const float2& n) {
+INK_FORCE_INLINE std::uint32_t sidePairInline(vertex_writer& w, const primitive_values& v,
+                                              const ink_point& p, const float2& n) {
     const float h = v.halfWidth(p);
     const float2 offset{n.x * h, n.y * h};
     const float x0 = p.x - offset.x, y0 = p.y - offset.y;
@@ -90,6 +92,12 @@ std::uint32_t sidePair(vertex_writer& w, const primitive_values& v, const ink_po
     return 2;
 }
 
+template <bool kWrite, bool kBounds = true>
+std::uint32_t sidePair(vertex_writer& w, const primitive_values& v, const ink_point& p,
+                       const float2& n) {
+    return sidePairInline<kWrite, kBounds>(w, v, p, n);
+}
+
 // With N segments the rim visits N + 1 positions, from p + n h round a full circle, each turned
 // from the one before by the rim step, in single precision and in this order.
 template <bool kWrite>
@@ -102,9 +110,11 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
         // Nothing to take into the bounds: bounds only, there is nothing to do at all.
         if constexpr (kWrite) {
             if (w.fits(total)) {
+                // Whole vertices, so that the rim's chain of turns is not held up by the stores.
+                const vertex_writer::ink_vertex centre{p.x, p.y, p.pressure, kEdgeCentre};
                 for (std::uint64_t k = 0; k <= v.segments; ++k) {
-                    w.store(p.x, p.y, p.pressure, kEdgeCentre);
-                    w.store(p.x + r.x, p.y + r.y, p.pressure, kEdgeRim);
+                    w.store(centre);
+                    w.store(vertex_writer::ink_vertex{p.x + r.x, p.y + r.y, p.pressure, kEdgeRim});
                     r = v.rimStep.apply(r);
                 }
                 sidePair<true, false>(w, v, p, n);

@@ -27,7 +27,7 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
         // The start cap again, now that the stroke's direction is known.
         emitDot<true>(prev, n);
     } else {
-        emitSidePair<true>(prev, n);
+        emitSidePairInline<true>(prev, n);
         if (overlaps(_values, prev, cur)) {
             emitDot<true>(prev, n);
         } else if (tailPending) {
@@ -46,7 +46,7 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
         _pending.n = n;
         return;
     }
-    emitSidePair<true>(cur, n);
+    emitSidePairInline<true>(cur, n);
     emitDot<true>(cur, n);
 }
 

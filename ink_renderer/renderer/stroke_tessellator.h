@@ -62,6 +62,10 @@ private:
         written<kWrite>(sidePair<kWrite>(_writer, _values, p, n));
     }
     template <bool kWrite>
+    void emitSidePairInline(const ink_point& p, const float2& n) {
+        written<kWrite>(sidePairInline<kWrite>(_writer, _values, p, n));
+    }
+    template <bool kWrite>
     void emitDot(const ink_point& p, const float2& n) {
         written<kWrite>(dot<kWrite>(_writer, _values, p, n));
     }

@@ -48,12 +48,11 @@ public:
 
     // put() for a vertex already taken into the bounds.
     void store(float x, float y, float pressure, float edge) {
-        ink_vertex& v = _data[_index++];
-        v.x = x;
-        v.y = y;
-        v.pressure = pressure;
-        v.edge = edge;
+        _data[_index++] = ink_vertex{x, y, pressure, edge};
     }
+
+    // store() of a whole vertex, written at once.
+    void store(const ink_vertex& vertex) { _data[_index++] = vertex; }
 
     // Writes one vertex, growing the store first when it is about to write the last slot.
     void emit(float x, float y, float pressure, float edge) {
