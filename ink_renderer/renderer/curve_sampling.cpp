@@ -108,18 +108,26 @@ void sampleCurve(const control_points& a, const curve_settings& settings, curve_
         ratio > kFlatRatio ? kFlatTension : (ratio > kFlatterRatio ? kMiddleTension : kTension);
 
     const auto samples = static_cast<std::uint32_t>(n);
-    const float last = static_cast<float>(samples - 1);
-    for (std::uint32_t k = 0; k < samples; ++k) {
-        const float s = static_cast<float>(k) / last;
-        const float s2 = s * s;
-        const float s3 = s2 * s;
-        const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-        const float h01 = -2.0f * s3 + 3.0f * s2;
-        const float h10 = s3 - 2.0f * s2 + s;
-        const float h11 = s3 - s2;
-        out.pressure[k + 1] = (1.0f - s) * p1 + s * p2;
-        out.x[k + 1] = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
-        out.y[k + 1] = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
+    const auto sampleAll = [&](std::uint32_t count, float last) {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const float s = static_cast<float>(k) / last;
+            const float s2 = s * s;
+            const float s3 = s2 * s;
+            const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+            const float h01 = -2.0f * s3 + 3.0f * s2;
+            const float h10 = s3 - 2.0f * s2 + s;
+            const float h11 = s3 - s2;
+            out.pressure[k + 1] = (1.0f - s) * p1 + s * p2;
+            out.x[k + 1] = h00 * x1 + h01 * x2 + h10 * t * (x2 - x0) + h11 * t * (x3 - x1);
+            out.y[k + 1] = h00 * y1 + h01 * y2 + h10 * t * (y2 - y0) + h11 * t * (y3 - y1);
+        }
+    };
+    if (samples == kMinSamples) {
+        // Most segments are shorter than four spacings: with the count known, the loop unrolls
+        // and the weights become constants (the same floats, rounded the same way).
+        sampleAll(kMinSamples, static_cast<float>(kMinSamples - 1));
+    } else {
+        sampleAll(samples, static_cast<float>(samples - 1));
     }
     out.aux1 = c1.aux1;
     out.aux2 = c1.aux2;

@@ -16,11 +16,21 @@ constexpr float kPressureFall = 0.1f;
 // where the normal turns sharply. `running` carries the previous normal across calls. Each
 // sample's operations are those of joinNormal, clampedCosine and sidePair, in their order; the
 // running normal's length is carried from the sample before instead of computed again, and the
-// side pairs of a run that fits the store are written without a growth test each.
+// side pairs of a run that fits the store are written without a growth test each. Segments of
+// the fewest samples, most of them, take a copy of the loop whose count is known.
 template <bool kWrite>
 void stroke_tessellator::samplePass(const ink_point& first, float2& running) {
+    if (_samples.count == kMinSamples) {
+        samplePassOf<kWrite, kMinSamples - 1>(first, running);
+    } else {
+        samplePassOf<kWrite, 0>(first, running);
+    }
+}
+
+template <bool kWrite, std::uint32_t kPairs>
+void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
     curve_samples& s = _samples;
-    const std::uint32_t pairs = s.count - 1;
+    const std::uint32_t pairs = kPairs != 0 ? kPairs : s.count - 1;
     // Sample k is at k + 1, the point before the first one at 0.
     s.x[0] = first.x;
     s.y[0] = first.y;

@@ -53,6 +53,9 @@ private:
     void smoothPoint(std::uint32_t i, bool last);
     template <bool kWrite>
     void samplePass(const ink_point& first, float2& running);
+    // samplePass for kPairs side pairs (0: as many as the samples give).
+    template <bool kWrite, std::uint32_t kPairs>
+    void samplePassOf(const ink_point& first, float2& running);
     template <bool kWrite>
     void endCap(const control_points& a);
     bool fallingPressure(const control_points& a) const;
