@@ -59,40 +59,54 @@ void guardedVoid(Body&& body) {
 // what it reads.
 class staging_area {
 public:
-    std::uint32_t reserve(std::size_t bytes) {
+    // Room for `count` elements of `size` bytes; returns its address. Throws std::length_error
+    // beyond what the 32-bit memory can hold (the sizes are computed in 64 bits, since size_t
+    // has 32 here) and std::bad_alloc when the memory cannot grow.
+    std::uint32_t reserve(std::uint64_t count, std::uint64_t size) {
+        // Never empty, so that every address handed out is one of this area.
+        const std::uint64_t bytes = std::max<std::uint64_t>(count * size, 64);
+        if (bytes > kLargest) {
+            throw std::length_error("too many numbers for the module's memory: " +
+                                    std::to_string(count));
+        }
         if (bytes > _capacity) {
-            const std::size_t capacity = std::max(bytes, _capacity * 2);
-            _bytes.reset(new std::byte[capacity]);
+            const std::uint64_t capacity = std::max(bytes, std::min(_capacity * 2, kLargest));
+            _bytes.reset();
+            _capacity = 0;
+            _bytes.reset(new std::byte[static_cast<std::size_t>(capacity)]);
             _capacity = capacity;
         }
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(_bytes.get()));
     }
     template <class T>
-    std::span<const T> view(std::size_t count) const {
+    std::span<const T> view(std::uint64_t count) const {
         if (count * sizeof(T) > _capacity) {
             throw std::length_error("more numbers than were staged");
         }
-        return {reinterpret_cast<const T*>(_bytes.get()), count};
+        return {reinterpret_cast<const T*>(_bytes.get()), static_cast<std::size_t>(count)};
     }
 
 private:
+    static constexpr std::uint64_t kLargest = std::uint64_t{1} << 31;
     std::unique_ptr<std::byte[]> _bytes;
-    std::size_t _capacity = 0;
+    std::uint64_t _capacity = 0;
 };
 
 // One for the points and one for a batch's stroke entries, shared by every surface of the page.
 staging_area stagedPoints;
 staging_area stagedEntries;
 
-// Room for `count` floats of points; returns its address in the module's memory.
+// Room for `count` floats of points; returns its address in the module's memory, or 0 with the
+// error kept when there is no room.
 std::uint32_t stagePoints(std::uint32_t count) {
-    return stagedPoints.reserve(std::size_t{count} * sizeof(float));
+    return guarded<std::uint32_t>(0, [&] { return stagedPoints.reserve(count, sizeof(float)); });
 }
 
 // Room for `count` stroke entries of a batch, five 32-bit words each: id, point count, colour,
 // highlighter (0 or 1), width (the float's bits).
 std::uint32_t stageEntries(std::uint32_t count) {
-    return stagedEntries.reserve(std::size_t{count} * 5 * sizeof(std::uint32_t));
+    return guarded<std::uint32_t>(
+        0, [&] { return stagedEntries.reserve(count, 5 * sizeof(std::uint32_t)); });
 }
 
 stroke_style styleOf(float width, std::uint32_t color, bool highlighter) {
@@ -127,8 +141,8 @@ void addStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount,
 // `strokeCount` staged entries over `floatCount` staged floats.
 void addStrokes(ink_surface& surface, std::uint32_t floatCount, std::uint32_t strokeCount) {
     guardedVoid([&] {
-        const auto words = stagedEntries.view<std::uint32_t>(std::size_t{strokeCount} * 5);
-        const auto widths = stagedEntries.view<float>(std::size_t{strokeCount} * 5);
+        const auto words = stagedEntries.view<std::uint32_t>(std::uint64_t{strokeCount} * 5);
+        const auto widths = stagedEntries.view<float>(std::uint64_t{strokeCount} * 5);
         std::vector<stroke_entry> entries(strokeCount);
         for (std::size_t k = 0; k < strokeCount; ++k) {
             entries[k] = {words[5 * k], words[5 * k + 1],

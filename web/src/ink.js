@@ -94,9 +94,15 @@ function pointsOf(canvas, points) {
 // Copies a Float32Array of point triples into the module's memory for the next call (one copy,
 // however many points); returns the number of floats.
 function stagePoints(M, xyp) {
-    const at = M.stagePoints(xyp.length);
+    const at = staged(M, M.stagePoints(xyp.length));
     M.HEAPF32.set(xyp, at >>> 2);
     return xyp.length;
+}
+
+// An address from the module's staging, or the module's Error when it had no room.
+function staged(M, at) {
+    if (at === 0) throw new Error(M.takeError() || 'the module has no room for the points');
+    return at;
 }
 
 // Stages a batch of strokes ({points, width, color, highlighter, id}) for addStrokes: all their
@@ -119,8 +125,8 @@ function stageBatch(M, canvas, strokes, nextId, style) {
         ids.push(id);
         floats += part.length;
     });
-    const points = M.stagePoints(floats) >>> 2;
-    const table = M.stageEntries(entries.length) >>> 2;
+    const points = staged(M, M.stagePoints(floats)) >>> 2;
+    const table = staged(M, M.stageEntries(entries.length)) >>> 2;
     // Both areas are reserved before either is written: a reservation may grow the memory and
     // leave earlier views of it detached.
     const f32 = M.HEAPF32;

@@ -149,7 +149,8 @@ void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_
             throw std::invalid_argument("stroke id " + std::to_string(entry.id) +
                                         " is given twice in one batch");
         }
-        const std::size_t floats = std::size_t{entry.pointCount} * 3;
+        // In 64 bits: size_t has 32 in WebAssembly, where three times a count can wrap.
+        const std::uint64_t floats = std::uint64_t{entry.pointCount} * 3;
         if (floats > xyp.size() - at) {
             throw std::invalid_argument("stroke " + std::to_string(k) + " of the batch needs " +
                                         std::to_string(entry.pointCount) + " points but only " +
@@ -157,13 +158,14 @@ void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_
         }
         try {
             auto stroke = makeStroke(entry.id, entry.style);
-            *stroke->points() = host::ink_point_list(pointsOf(xyp.subspan(at, floats)));
+            *stroke->points() =
+                host::ink_point_list(pointsOf(xyp.subspan(at, static_cast<std::size_t>(floats))));
             made.push_back(std::move(stroke));
         } catch (const std::invalid_argument& error) {
             throw std::invalid_argument("stroke " + std::to_string(k) +
                                         " of the batch: " + error.what());
         }
-        at += floats;
+        at += static_cast<std::size_t>(floats);
     }
     if (at != xyp.size()) {
         throw std::invalid_argument("the batch's strokes take " + std::to_string(at / 3) +

@@ -211,7 +211,7 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
 test('errors carry the library\'s messages; add/remove cycles do not grow the heap', { skip }, async () => {
     const { page, problems } = await openPage('/test/page.html');
     const result = await page.evaluate(async () => {
-        const { createInkSurface, heapBytesInUse } = await import('/src/ink.js');
+        const { createInkSurface, heapBytesInUse, loadInkModule } = await import('/src/ink.js');
         const ink = await createInkSurface(document.getElementById('c'));
         const messageOf = (f) => { try { f(); return null; } catch (e) { return e instanceof Error ? e.message : `not an Error: ${e}`; } };
         const errors = {
@@ -228,6 +228,9 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
             batchInUse: messageOf(() => ink.addStrokes([{ points: [[1, 1]], id: 11 }, { points: [[2, 2]], id: 3 }])),
             batchNotFinite: messageOf(() => ink.addStrokes([{ points: [[1, 1]] }, { points: [[2, 2], [3, Infinity]] }])),
             batchNotTriples: messageOf(() => ink.addStrokes([{ points: new Float32Array([1, 2, 3, 4]) }])),
+            emptyBatch: messageOf(() => ink.addStrokes([])),
+            // More numbers than 32-bit memory holds: the staging refuses (address 0) and says why.
+            staging: await loadInkModule().then((M) => [M.stagePoints(2 ** 31), M.takeError()]),
         };
         // A refused batch keeps none of its strokes.
         const afterRefusals = ink.strokeCount;
@@ -270,6 +273,8 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         batchInUse: 'stroke 1 of the batch: stroke id 3 is already in use',
         batchNotFinite: 'stroke 1 of the batch: point 1 has a value that is not a finite number',
         batchNotTriples: 'stroke 0 of the batch: points come as x, y, pressure triples; got 4 numbers',
+        emptyBatch: null,
+        staging: [0, 'too many numbers for the module\'s memory: 2147483648'],
     });
     assert.equal(result.afterRefusals, 1, 'only the stroke with id 3 is kept');
     assert.match(result.errors.badConfiguration ?? '', /getDotSegmentCount/);
