@@ -42,7 +42,7 @@ std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleC
     configuration->smoothing = smoothing;
     auto renderer = std::make_shared<ink_renderer>(configuration);
     renderer->tessellation().useSegments(configuration->getDotSegmentCount());
-    renderer->_vertices->resize(renderer->_vertexCapacity);
+    renderer->store().allocate();
     return renderer;
 }
 
@@ -90,9 +90,9 @@ void keptStrokes(benchmark::State& state, bool smoothing) {
     clock::duration tessellating{};
     clock::duration looping{};
     for (auto _ : state) {
-        renderer->_blocks->clear();
-        renderer->_bundles->clear();
-        renderer->_bundledBlocks = 0;
+        renderer->blocks()->clear();
+        renderer->bundles()->clear();
+        renderer->bundledBlocks() = 0;
         renderer->rollback();
         const std::uint64_t allocationsBefore = zarn::ink::bench::allocationCount();
         const auto start = clock::now();
@@ -104,7 +104,7 @@ void keptStrokes(benchmark::State& state, bool smoothing) {
         allocations += zarn::ink::bench::allocationCount() - allocationsBefore;
         const std::uint32_t written = renderer->tessellation().vertexEnd();
         vertices += written;
-        benchmark::DoNotOptimize(renderer->_vertices->data());
+        benchmark::DoNotOptimize(renderer->store().vertices()->data());
         if (buffer.size() < written) {
             buffer.resize(written);
         }
@@ -186,7 +186,7 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["allocations/point"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.counters["bundles"] = static_cast<double>(renderer->_bundles->size());
+    state.counters["bundles"] = static_cast<double>(renderer->bundles()->size());
 }
 
 }  // namespace

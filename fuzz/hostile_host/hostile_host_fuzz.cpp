@@ -151,7 +151,7 @@ struct world {
     std::size_t mostBlocks() const {
         std::size_t most = 0;
         for (const auto& r : renderers) {
-            most = std::max(most, r->_blocks->size());
+            most = std::max(most, r->blocks()->size());
         }
         for (const auto& d : datas) {
             most = std::max(most, d->blocks->size());
@@ -192,8 +192,8 @@ void operate(world& w, fuzz_input& in) {
             r.reset(in.byte() % 8 == 0 ? nullptr : pick(in, w.strokes));
             break;
         case 1: {
-            auto stroke = in.flag() && r._stroke
-                              ? std::static_pointer_cast<hostile_stroke>(r._stroke)
+            auto stroke = in.flag() && r.stroke()
+                              ? std::static_pointer_cast<hostile_stroke>(r.stroke())
                               : pick(in, w.strokes);
             for (std::uint32_t n = in.byte() % 3;
                  n > 0 && stroke->list->points.size() < 4 * kMaxPoints; --n) {
@@ -231,7 +231,7 @@ void operate(world& w, fuzz_input& in) {
         }
         case 8: {
             std::size_t pieces = 0;
-            for (const ink_bundle& bundle : *r._bundles) {
+            for (const ink_bundle& bundle : *r.bundles()) {
                 pieces += bundle.blocks.size();
             }
             if (pieces <= kMaxDrawnPieces) {
@@ -282,10 +282,10 @@ void hostility::tick() {
 
 void checkWorld(world& w) {
     for (const auto& r : w.renderers) {
-        const std::uint64_t size = r->_vertices->size();
+        const std::uint64_t size = r->store().vertices()->size();
         FUZZ_CHECK(r->tessellation().vertexCommit() <= r->tessellation().vertexEnd());
         FUZZ_CHECK(r->tessellation().vertexEnd() <= size);
-        checkStoreGeometry(*r->_blocks, *r->_bundles, size, w.capacity);
+        checkStoreGeometry(*r->blocks(), *r->bundles(), size, w.capacity);
     }
     for (const auto& d : w.datas) {
         checkStoreGeometry(*d->blocks, *d->bundles, d->vertices->size(), w.capacity);

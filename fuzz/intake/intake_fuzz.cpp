@@ -41,7 +41,7 @@ struct world {
 
 std::size_t pieceCount(const ink_renderer& r) {
     std::size_t pieces = 0;
-    for (const ink_bundle& bundle : *r._bundles) {
+    for (const ink_bundle& bundle : *r.bundles()) {
         pieces += bundle.blocks.size();
     }
     return pieces;
@@ -54,10 +54,10 @@ T& pick(fuzz_input& in, std::vector<T>& pool) {
 
 void checkWorld(world& w) {
     for (const auto& r : w.renderers) {
-        const std::uint64_t size = r->_vertices->size();
+        const std::uint64_t size = r->store().vertices()->size();
         FUZZ_CHECK(r->tessellation().vertexCommit() <= r->tessellation().vertexEnd());
         FUZZ_CHECK(r->tessellation().vertexEnd() <= size);
-        checkStoreGeometry(*r->_blocks, *r->_bundles, size, w.capacity);
+        checkStoreGeometry(*r->blocks(), *r->bundles(), size, w.capacity);
     }
     for (const auto& d : w.datas) {
         checkStoreGeometry(*d->blocks, *d->bundles, d->vertices->size(), w.capacity);
@@ -91,12 +91,12 @@ void trace(const world& w, const char* what, std::size_t renderer) {
         const ink_renderer& r = *w.renderers[i];
         std::fprintf(stderr, "  renderer %zu: end %u commit %u bundled %u points %u%s store %zu\n",
                      i, r.tessellation().vertexEnd(), r.tessellation().vertexCommit(),
-                     r._bundledBlocks, r.tessellation().pointIndex(),
-                     r.tessellation().stopped() ? " stopped" : "", r._vertices->size());
-        for (const ink_block& b : *r._blocks) {
+                     r.bundledBlocks(), r.tessellation().pointIndex(),
+                     r.tessellation().stopped() ? " stopped" : "", r.store().vertices()->size());
+        for (const ink_block& b : *r.blocks()) {
             std::fprintf(stderr, "    block %u+%u\n", b.start, b.count);
         }
-        for (const ink_bundle& b : *r._bundles) {
+        for (const ink_bundle& b : *r.bundles()) {
             std::fprintf(stderr, "    bundle %u+%u:", b.start, b.count);
             for (const ink_block& p : b.blocks) {
                 std::fprintf(stderr, " %u+%u@%u", p.start, p.count, p.bundleOffset);
@@ -134,8 +134,8 @@ void step(world& w, fuzz_input& in) {
         case 2: {
             // A live stroke: points arrive, then updateStroke; often the current stroke.
             std::shared_ptr<test_stroke> stroke =
-                in.flag() && r._stroke ? std::static_pointer_cast<test_stroke>(r._stroke)
-                                       : pick(in, w.strokes);
+                in.flag() && r.stroke() ? std::static_pointer_cast<test_stroke>(r.stroke())
+                                        : pick(in, w.strokes);
             for (std::uint32_t n = in.byte() % 4;
                  n > 0 && stroke->list->points.size() < 4 * kMaxPoints; --n) {
                 addPoint(in, *stroke);
@@ -145,7 +145,7 @@ void step(world& w, fuzz_input& in) {
         }
         case 3:
         case 4:
-            if (r._blocks->size() < kMaxBlocks) {
+            if (r.blocks()->size() < kMaxBlocks) {
                 r.addStroke(pick(in, w.strokes));
             }
             break;

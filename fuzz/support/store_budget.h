@@ -23,7 +23,7 @@ inline std::uint64_t largestStore(const std::vector<std::shared_ptr<ink_renderer
                                   const std::vector<std::shared_ptr<ink_data>>& datas) {
     std::uint64_t largest = 0;
     for (const auto& r : renderers) {
-        largest = std::max<std::uint64_t>(largest, r->_vertices->size());
+        largest = std::max<std::uint64_t>(largest, r->store().vertices()->size());
     }
     for (const auto& d : datas) {
         largest = std::max<std::uint64_t>(largest, d->vertices->size());

@@ -58,39 +58,6 @@ float edgeFactorFor(float width) {
     return 0.1f;  // also for NaN
 }
 
-std::uint32_t idTargetSize(float size) {
-    // Truncation, defined only for sizes the 32-bit range can hold; anything else (negative, NaN,
-    // infinite, 2^32 and more) makes a target without pixels.
-    if (!(size >= 0.0f) || !(size < 4294967296.0f)) {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(size);
-}
-
-std::uint32_t uploadBundle(ink_renderer& r, const ink_data::ink_bundle& bundle, bool passThrough) {
-    // Committed geometry is uploaded also while stopped: the bundles describe only vertices that
-    // are final, and drawing them from a stale buffer would show another bundle's vertices.
-    const std::size_t stored = r._vertices ? r._vertices->size() : 0;
-    std::uint32_t count = bundle.count;
-    if (count > r._vertexBufferCapacity) {
-        count = r._vertexBufferCapacity;
-    }
-    if (bundle.start >= stored) {
-        count = 0;
-    } else if (count > stored - bundle.start) {
-        count = static_cast<std::uint32_t>(stored - bundle.start);
-    }
-    if (count == 0 || !r._vertexBuffer) {
-        return 0;
-    }
-    void* address = nullptr;
-    r._vertexBuffer->lock(&address, passThrough);
-    std::memcpy(address, r._vertices->data() + bundle.start,
-                std::size_t{count} * sizeof(ink_data::ink_vertex));
-    r._vertexBuffer->unlock(passThrough);
-    return count;
-}
-
 void drawBlock(ink_renderer& r, const std::shared_ptr<graphics::iengine>& engine,
                iink_stroke& stroke, const float2& shaderVector, std::uint32_t first,
                std::uint32_t count, bool passThrough, bool ids) {
@@ -121,11 +88,10 @@ void drawBlock(ink_renderer& r, const std::shared_ptr<graphics::iengine>& engine
     effect->applyState(L"blend", nullptr, codes::state::allSamples, f);
     engine->setRenderStateC(codes::render_state::off, f);
     engine->setRenderStateA(codes::render_state::off, f);
-    if (r._configuration->enableRenderStateB()) {
+    if (r.configuration().enableRenderStateB()) {
         engine->setRenderStateB(codes::render_state::on, f);
     }
-    engine->setVertexBuffer(0, r._vertexBuffer, 0, sizeof(ink_data::ink_vertex), f);
-    engine->setVertexDeclaration(r._vertexDeclaration, f);
+    r.resources().bind(*engine, f);
     engine->draw(codes::primitive::triangleStrip, first, count >= 3 ? count - 2 : 0, f);
     effect->end(engine, f);
 }
@@ -143,27 +109,16 @@ void ink_renderer::drawInk(const std::shared_ptr<graphics::iengine>& engine,
     const bool f = passThrough;
 
     if (ids) {
-        const std::uint32_t width = idTargetSize(viewport.width);
-        const std::uint32_t height = idTargetSize(viewport.height);
-        auto surface = engine->createSurface(
-            width, height, codes::surface::singleLevel, codes::surface::usageRenderTarget,
-            codes::surface::formatOneFloat, codes::surface::poolDefault,
-            codes::surface::singleSample, codes::surface::qualityDefault);
-        auto target = std::make_shared<graphics::render_target>();
-        target->viewport = viewport;
-        target->colorSurface = std::move(surface);
-        _idTarget = std::move(target);
-        _idTargetWidth = width;
-        _idTargetHeight = height;
-        engine->setViewport(_idTarget, f);
-        engine->setRenderSurfaces(_idTarget->colorSurface, _idTarget->depthSurface, f);
-        engine->clear(codes::clear::color, 0, 1.0f, 0);  // to 0: no stroke
+        _resources.beginIds(*engine, viewport, f);
     }
 
     const std::vector<ink_bundle>& bundles = *_bundles;
     for (std::size_t i = firstBundle; i < bundles.size(); ++i) {
         const ink_bundle& bundle = bundles[i];
-        const std::uint32_t uploaded = uploadBundle(*this, bundle, f);
+        // Committed geometry is uploaded also while stopped: the bundles describe only vertices
+        // that are final, and drawing them from a stale buffer would show another bundle's
+        // vertices.
+        const std::uint32_t uploaded = _resources.upload(_store.vertices().get(), bundle, f);
         for (std::size_t j = (i == firstBundle ? firstBlock : 0); j < bundle.blocks.size(); ++j) {
             const ink_block& block = bundle.blocks[j];
             // Only pieces wholly inside the vertices just uploaded; anything else would draw

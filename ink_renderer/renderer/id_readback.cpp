@@ -22,16 +22,17 @@ std::shared_ptr<iink_ids_map> ink_renderer::getIdsMap(std::uint32_t width, std::
     map->populate(0, 0, width, height, 1, &cells, ink_ids_map::initial_cells::unset);
     const std::size_t cellCount = std::size_t{width} * height;
     std::shared_ptr<graphics::itexture> texture;
-    if (_idTarget) {
-        texture = std::dynamic_pointer_cast<graphics::itexture>(_idTarget->colorSurface);
+    const auto& target = _resources.idTarget();
+    if (target) {
+        texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
         if (!texture) {
             throw std::runtime_error("the id target's surface cannot be read back as a texture");
         }
     }
 
     // Only the part of the request that lies on the surface; the rest of the map is 0.
-    const std::uint32_t columns = texture ? std::min(width, _idTargetWidth) : 0u;
-    const std::uint32_t rows = texture ? std::min(height, _idTargetHeight) : 0u;
+    const std::uint32_t columns = texture ? std::min(width, _resources.idTargetWidth()) : 0u;
+    const std::uint32_t rows = texture ? std::min(height, _resources.idTargetHeight()) : 0u;
     if (columns == 0 || rows == 0) {
         std::fill_n(cells, cellCount, 0.0f);
         return map;

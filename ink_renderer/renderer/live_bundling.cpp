@@ -36,25 +36,30 @@ std::uint32_t live_capacity::get() {
     return _value;
 }
 
-bool liveBundlesReusable(ink_renderer& r, const std::shared_ptr<iink_stroke>& stroke,
-                         live_capacity& capacity) {
-    const auto& live = r._liveBundling;
-    const auto& bundles = *r._bundles;
-    const auto& blocks = *r._blocks;
-    return sameOwner(live.bundles, r._bundles) && bundles.size() == live.bundleCount &&
-           !bundles.empty() && bundles.back().count == live.lastBundleCount &&
+bool live_bundler::reusable(const std::shared_ptr<std::vector<ink_bundle>>& bundleVector,
+                            const std::vector<ink_block>& blocks,
+                            const std::shared_ptr<iink_stroke>& stroke,
+                            live_capacity& capacity) const {
+    const auto& bundles = *bundleVector;
+    return sameOwner(_bundles, bundleVector) && bundles.size() == _bundleCount &&
+           !bundles.empty() && bundles.back().count == _lastBundleCount &&
            bundles.back().blocks.size() == 1 && blocks.size() == 1 && blocks[0].start == 0 &&
-           blocks[0].count == live.blockCount && sameOwner(blocks[0].stroke, stroke) &&
-           capacity.get() == live.capacity;
+           blocks[0].count == _blockCount && sameOwner(blocks[0].stroke, stroke) &&
+           capacity.get() == _capacity;
 }
 
-void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previous,
-                     live_capacity& liveCapacity) {
-    r._liveBundling = {};
-    if (r._blocks->size() != 1) {
+bool live_bundler::remembers(const std::shared_ptr<std::vector<ink_bundle>>& bundles) const {
+    return !_bundles.expired() && sameOwner(_bundles, bundles);
+}
+
+void live_bundler::bundle(const std::vector<ink_block>& blocks,
+                          const std::shared_ptr<std::vector<ink_bundle>>& bundleVector,
+                          std::vector<ink_bundle>& previous, live_capacity& liveCapacity) {
+    forget();
+    if (blocks.size() != 1) {
         return;
     }
-    const ink_data::ink_block block = (*r._blocks)[0];
+    const ink_data::ink_block block = blocks[0];
     const std::uint32_t capacity = liveCapacity.get();
     const std::uint64_t step = capacity - kOverlap;
     std::uint64_t keep = 0;
@@ -64,13 +69,13 @@ void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previou
         keep = previousSplits < splits ? previousSplits : splits;
     }
     if (previous.empty()) {
-        addBlockToBundles(capacity, block, *r._bundles);
+        addBlockToBundles(capacity, block, *bundleVector);
     } else {
         // Bundles before `keep` are full and identical in both bundlings; the rest is made the
         // way bundling continues a split block, in the previous bundles' own storage, so that a
         // steady live stroke allocates nothing here.
-        r._bundles->swap(previous);
-        std::vector<ink_data::ink_bundle>& bundles = *r._bundles;
+        bundleVector->swap(previous);
+        std::vector<ink_data::ink_bundle>& bundles = *bundleVector;
         std::uint64_t b = keep;
         for (;; ++b) {
             const std::uint64_t start = b * step;
@@ -92,9 +97,12 @@ void bundleLiveBlock(ink_renderer& r, std::vector<ink_data::ink_bundle>& previou
         }
         bundles.resize(b + 1);
     }
-    if (!r._bundles->empty()) {
-        r._liveBundling = {r._bundles, r._bundles->size(), r._bundles->back().count, block.count,
-                           capacity};
+    if (!bundleVector->empty()) {
+        _bundles = bundleVector;
+        _bundleCount = bundleVector->size();
+        _lastBundleCount = bundleVector->back().count;
+        _blockCount = block.count;
+        _capacity = capacity;
     }
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 primitive_values valuesOf(ink_renderer& r, bool withSegments) {
     primitive_values values;
-    values.width = r._stroke->getWidth();
+    values.width = r.stroke()->getWidth();
     values.floor = geometry::pressureFloor(values.width);
     if (withSegments) {
-        values.segments = r._configuration->getDotSegmentCount();
+        values.segments = r.configuration().getDotSegmentCount();
         values.rimStep = r.tessellation().dotRotationSegments() == values.segments
                              ? r.tessellation().dotRotation()
                              : ink_renderer::dotRotationFor(values.segments);
@@ -30,12 +30,12 @@ primitive_values valuesOf(ink_renderer& r, bool withSegments) {
 // Runs `write` with a vertex writer at `pos` and moves `pos` to where it stopped.
 template <class Write>
 std::uint32_t writeAt(ink_renderer& r, ink_renderer::ink_vertex*& pos, Write write) {
-    const auto index = static_cast<std::uint32_t>(pos - r._vertices->data());
+    const auto index = static_cast<std::uint32_t>(pos - r.store().vertices()->data());
     std::uint32_t written = 0;
     {
         vertex_writer writer(r, index);
         written = write(writer);
-        pos = r._vertices->data() + writer.index();
+        pos = r.store().vertices()->data() + writer.index();
     }
     return written;
 }

@@ -9,20 +9,28 @@
 #include "graphics/graphics_fwd.h"
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/renderer/geometry.h"
+#include "ink_renderer/renderer/gpu_resources.h"
+#include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/tessellation_state.h"
+#include "ink_renderer/renderer/vertex_store.h"
 
 namespace zarn::ink {
 
-// The implementation behind iink_renderer. Not visible to hosts (only the factories are
-// exported); its state is public so that the library's own tests and tools can inspect it.
+// The implementation behind iink_renderer: the orchestration of its parts and the iink_renderer
+// operations. Not visible to hosts (only the factories are exported). Its state is private; the
+// library's own tests and tools see it through the accessors below, and each part (the
+// tessellation state, the vertex store, the GPU resources, the live bundler) changes only
+// through its own operations.
+//
 // One concern per source file: renderer_state.cpp (construction, snapshot, reset, rollback),
-// resources.cpp (GPU resources), stroke_intake.cpp (the intake operations and loop),
-// tessellation_state.h (where the current stroke's tessellation stands between calls),
-// stroke_tessellator.h/.cpp (one intake call's run over the points), simple_tessellation.cpp and
-// smooth_tessellation.cpp (the two paths), primitives.h (side pair and dot), vertex_writer.h/.cpp
-// (the store's writer and growth), curve_sampling.h/.cpp, geometry.h (vectors, rotations,
-// angles), primitives.cpp (the primitives one at a time, for tests), live_bundling.cpp
-// (re-bundling a live stroke), drawing.cpp and id_readback.cpp.
+// stroke_intake.cpp (the intake operations and loop), tessellation_state.h (where the current
+// stroke's tessellation stands between calls), stroke_tessellator.h/.cpp (one intake call's run
+// over the points), simple_tessellation.cpp and smooth_tessellation.cpp (the two paths),
+// primitives.h (side pair and dot), vertex_store.h/.cpp (the store, its capacity, growth and
+// bounds), vertex_writer.h/.cpp (the store's writer during a call), curve_sampling.h/.cpp,
+// geometry.h (vectors, rotations, angles), primitives.cpp (the primitives one at a time, for
+// tests), live_bundling.h/.cpp (re-bundling a live stroke), gpu_resources.h with resources.cpp
+// (the GPU resources and the factory), drawing.cpp and id_readback.cpp.
 class ink_renderer : public iink_renderer, public std::enable_shared_from_this<ink_renderer> {
 public:
     using ink_vertex = ink_data::ink_vertex;
@@ -49,7 +57,7 @@ public:
     // GPU resources; called once by createInkRenderer right after construction.
     void initResources(const std::shared_ptr<graphics::iengine>& engine);
 
-    // Stroke primitives. A write position is the address of a vertex inside _vertices; it is
+    // Stroke primitives. A write position is the address of a vertex inside the store; it is
     // advanced by each vertex and moved when the store grows.
     float halfWidth(const ink_point& p);
     float2 pointNormal(std::uint32_t i);
@@ -80,9 +88,41 @@ public:
     tessellation_state& tessellation() { return _tessellation; }
     const tessellation_state& tessellation() const { return _tessellation; }
 
+    // The vertex store, its capacity and the bounds (vertex_store.h).
+    vertex_store& store() { return _store; }
+    const vertex_store& store() const { return _store; }
+
+    // The vertex declaration, the vertex buffer and the id target (gpu_resources.h).
+    gpu_resources& resources() { return _resources; }
+    const gpu_resources& resources() const { return _resources; }
+
+    // The live bundler (live_bundling.h).
+    const live_bundler& liveBundler() const { return _liveBundler; }
+
+    // The configuration, kept for the renderer's whole life.
+    iink_renderer_configuration& configuration() const { return *_configuration; }
+    // The current stroke (set by reset and addStroke), whose points intake reads.
+    const std::shared_ptr<iink_stroke>& stroke() const { return _stroke; }
+    // The geometry's blocks and bundles: the vectors themselves, shared with every snapshot
+    // (getInkData), whose holders may change them as append does.
+    const std::shared_ptr<std::vector<ink_block>>& blocks() const { return _blocks; }
+    const std::shared_ptr<std::vector<ink_bundle>>& bundles() const { return _bundles; }
+    // Blocks already placed into bundles: the next bundling starts at this block.
+    std::uint32_t bundledBlocks() const { return _bundledBlocks; }
+
+private:
+    // Intake's steps (stroke_intake.cpp).
+    void continueBehindBlocks();
+    bool pointsOrStop(iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,
+                      std::uint32_t& count);
+    bool sharesOtherGeometry() const;
+    void detachGeometry();
+    void dropLiveGeometry();
+    void dropBlocksFrom(std::size_t count);
+
     // State, in declaration order.
     std::shared_ptr<iink_stroke> _stroke;
-    rectangle _bounds;
+    // What getBounds shows while no point has been processed since the last reset or rollback.
     const rectangle _emptyBounds{0.0f, 0.0f, 0.0f, 0.0f};
     // Where the current stroke's tessellation stands: counters, the budget stop, smoothed-path
     // state, dot rotation.
@@ -90,31 +130,13 @@ public:
     std::uint32_t _bundledBlocks = 0;
     std::shared_ptr<std::vector<ink_block>> _blocks;
     std::shared_ptr<std::vector<ink_bundle>> _bundles;
-    std::uint32_t _vertexCapacity = 0;
-    std::shared_ptr<std::vector<ink_vertex>> _vertices;
-    std::shared_ptr<graphics::render_target> _idTarget;
-    std::shared_ptr<graphics::ivertex_declaration> _vertexDeclaration;
-    std::shared_ptr<graphics::ivertex_buffer> _vertexBuffer;
+    // The vertex store with its capacity and the bounds of what was written (vertex_store.h).
+    vertex_store _store;
+    // The vertex declaration, the vertex buffer and the id target (gpu_resources.h).
+    gpu_resources _resources;
     std::shared_ptr<iink_renderer_configuration> _configuration;
-    // Vertices the GPU vertex buffer holds, fixed at creation; the upload never copies more,
-    // even if the configuration's bundle capacity changed since.
-    std::uint32_t _vertexBufferCapacity = 0;
-    // Pixels of the id target's colour surface, as the last ids pass created it; getIdsMap never
-    // reads beyond them.
-    std::uint32_t _idTargetWidth = 0;
-    std::uint32_t _idTargetHeight = 0;
-    // The bundles the last updateStroke made from its one live block, so that the next one
-    // re-bundles only the tail of the live stroke (its work must not grow with the stroke's
-    // length). Trusted only while the bundles and blocks are still exactly as it left them.
-    // The bundle vector is held weakly, so that a vector made later at the same address (after
-    // setInkData released this one) can never pass for it.
-    struct live_bundling {
-        std::weak_ptr<const std::vector<ink_bundle>> bundles;
-        std::size_t bundleCount = 0;
-        std::uint32_t lastBundleCount = 0;
-        std::uint32_t blockCount = 0;
-        std::uint32_t capacity = 0;
-    } _liveBundling;
+    // What the last updateStroke's bundling of its live block made (live_bundling.h).
+    live_bundler _liveBundler;
 };
 
 }  // namespace zarn::ink

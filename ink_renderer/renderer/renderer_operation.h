@@ -13,8 +13,8 @@ namespace zarn::ink {
 struct renderer_operation {
     explicit renderer_operation(ink_renderer& renderer)
         : keepAlive(renderer.weak_from_this().lock()),
-          guard(&renderer, {renderer._vertices.get(), renderer._blocks.get(),
-                            renderer._bundles.get(), nullptr, nullptr, nullptr}) {}
+          guard(&renderer, {renderer.store().vertices().get(), renderer.blocks().get(),
+                            renderer.bundles().get(), nullptr, nullptr, nullptr}) {}
 
     std::shared_ptr<ink_renderer> keepAlive;
     operation_guard guard;

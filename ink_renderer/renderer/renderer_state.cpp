@@ -21,27 +21,23 @@ std::uint32_t initialVertexCount(
 // The vectors are created in declaration order (blocks, bundles, vertices); the store stays empty
 // until initResources sizes it, so that a failed initialisation allocates no vertices.
 ink_renderer::ink_renderer(std::shared_ptr<iink_renderer_configuration> configuration)
-    : _bounds(kEmptyBounds),
-      _blocks(std::make_shared<std::vector<ink_block>>()),
+    : _blocks(std::make_shared<std::vector<ink_block>>()),
       _bundles(std::make_shared<std::vector<ink_bundle>>()),
-      _vertexCapacity(initialVertexCount(configuration)),
-      _vertices(std::make_shared<std::vector<ink_vertex>>()),
+      _store(initialVertexCount(configuration)),
       _configuration(std::move(configuration)) {}
 
 // GPU resources go before the geometry, and the geometry before the stroke it was made from.
 ink_renderer::~ink_renderer() {
     _configuration.reset();
-    _vertexBuffer.reset();
-    _vertexDeclaration.reset();
-    _idTarget.reset();
-    _vertices.reset();
+    _resources.release();
+    _store.release();
     _bundles.reset();
     _blocks.reset();
     _stroke.reset();
 }
 
 const rectangle& ink_renderer::getBounds() const {
-    return _tessellation.pointIndex() != 0 ? _bounds : _emptyBounds;
+    return _tessellation.pointIndex() != 0 ? _store.bounds() : _emptyBounds;
 }
 
 std::shared_ptr<iink_data> ink_renderer::getInkData() {
@@ -50,7 +46,8 @@ std::shared_ptr<iink_data> ink_renderer::getInkData() {
     const renderer_operation operation(*this);
     // Shares the vectors without first allocating a store of the initial size only to drop it:
     // a snapshot costs the same whatever getInitialVertexCount() says.
-    return std::make_shared<ink_data>(_configuration, _vertices, _blocks, _bundles, _bounds);
+    return std::make_shared<ink_data>(_configuration, _store.vertices(), _blocks, _bundles,
+                                      _store.bounds());
 }
 
 void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
@@ -63,18 +60,17 @@ void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
     const auto& blocks = *generatedInkData->blocks;
     const auto end = static_cast<std::uint32_t>(usedVertices(blocks));
 
-    _vertices = generatedInkData->vertices;
+    _store.adopt(generatedInkData->vertices);
     _blocks = generatedInkData->blocks;
     _bundles = generatedInkData->bundles;
-    _bounds = generatedInkData->bounds;
-    _vertexCapacity = static_cast<std::uint32_t>(_vertices->size());
+    _store.setBounds(generatedInkData->bounds);
     _bundledBlocks = static_cast<std::uint32_t>(_blocks->size());
     _tessellation.continueAt(end);
 }
 
 void ink_renderer::reset(const std::shared_ptr<iink_stroke>& stroke) {
     const renderer_operation operation(*this);
-    _bounds = kEmptyBounds;
+    _store.clearBounds();
     _tessellation.restart();
     _tessellation.clearStop();
     _stroke = stroke;

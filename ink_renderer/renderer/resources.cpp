@@ -1,10 +1,12 @@
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "graphics/engine_codes.h"
 #include "graphics/graphics.h"
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/renderer/gpu_resources.h"
 #include "ink_renderer/renderer/renderer.h"
 
 namespace zarn::ink {
@@ -94,9 +96,19 @@ std::shared_ptr<graphics::iresource_cache> resourceCache(graphics::iengine& engi
     return required(engine.getResourceCache(), "the engine has no resource cache");
 }
 
+std::uint32_t idTargetSize(float size) {
+    // Truncation, defined only for sizes the 32-bit range can hold; anything else (negative, NaN,
+    // infinite, 2^32 and more) makes a target without pixels.
+    if (!(size >= 0.0f) || !(size < 4294967296.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
 }  // namespace
 
-void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engine) {
+void gpu_resources::create(const std::shared_ptr<graphics::iengine>& engine,
+                           iink_renderer_configuration& configuration) {
     for (const effect_entry& entry : kEffects) {
         auto cache = resourceCache(*engine);
         if (cache->findEffect(entry.name)) {
@@ -135,7 +147,7 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
     }
 
     // A byte size that wrapped would give a buffer smaller than the upload believes it is.
-    const std::uint32_t capacity = effectiveBundleCapacity(*_configuration);
+    const std::uint32_t capacity = effectiveBundleCapacity(configuration);
     const std::uint64_t byteSize = std::uint64_t{capacity} * kVertexStride;
     if (byteSize > UINT32_MAX) {
         throw std::length_error("the bundle capacity exceeds the vertex buffer's 32-bit size");
@@ -144,10 +156,64 @@ void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engin
                                                         codes::vertex_buffer::usageDynamic, engine),
                              "the engine made no vertex buffer");
     _vertexBufferCapacity = capacity;
+}
 
+std::uint32_t gpu_resources::upload(const std::vector<ink_vertex>* vertices,
+                                    const ink_data::ink_bundle& bundle, bool passThrough) {
+    const std::size_t stored = vertices ? vertices->size() : 0;
+    std::uint32_t count = bundle.count;
+    if (count > _vertexBufferCapacity) {
+        count = _vertexBufferCapacity;
+    }
+    if (bundle.start >= stored) {
+        count = 0;
+    } else if (count > stored - bundle.start) {
+        count = static_cast<std::uint32_t>(stored - bundle.start);
+    }
+    if (count == 0 || !_vertexBuffer) {
+        return 0;
+    }
+    void* address = nullptr;
+    _vertexBuffer->lock(&address, passThrough);
+    std::memcpy(address, vertices->data() + bundle.start, std::size_t{count} * sizeof(ink_vertex));
+    _vertexBuffer->unlock(passThrough);
+    return count;
+}
+
+void gpu_resources::bind(graphics::iengine& engine, bool passThrough) const {
+    engine.setVertexBuffer(0, _vertexBuffer, 0, sizeof(ink_vertex), passThrough);
+    engine.setVertexDeclaration(_vertexDeclaration, passThrough);
+}
+
+void gpu_resources::beginIds(graphics::iengine& engine, const graphics::viewport& viewport,
+                             bool passThrough) {
+    const std::uint32_t width = idTargetSize(viewport.width);
+    const std::uint32_t height = idTargetSize(viewport.height);
+    auto surface = engine.createSurface(
+        width, height, codes::surface::singleLevel, codes::surface::usageRenderTarget,
+        codes::surface::formatOneFloat, codes::surface::poolDefault, codes::surface::singleSample,
+        codes::surface::qualityDefault);
+    auto target = std::make_shared<graphics::render_target>();
+    target->viewport = viewport;
+    target->colorSurface = std::move(surface);
+    _idTarget = std::move(target);
+    _idTargetWidth = width;
+    _idTargetHeight = height;
+    engine.setViewport(_idTarget, passThrough);
+    engine.setRenderSurfaces(_idTarget->colorSurface, _idTarget->depthSurface, passThrough);
+    engine.clear(codes::clear::color, 0, 1.0f, 0);  // to 0: no stroke
+}
+
+void gpu_resources::release() {
+    _vertexBuffer.reset();
+    _vertexDeclaration.reset();
+    _idTarget.reset();
+}
+
+void ink_renderer::initResources(const std::shared_ptr<graphics::iengine>& engine) {
+    _resources.create(engine, *_configuration);
     _tessellation.useSegments(_configuration->getDotSegmentCount());
-
-    _vertices->resize(_vertexCapacity);
+    _store.allocate();
 }
 
 std::shared_ptr<iink_renderer> createInkRenderer(

@@ -11,8 +11,6 @@
 
 namespace zarn::ink {
 
-namespace {
-
 // A new stroke goes right behind the last block (at 0 without blocks), so that the blocks stay
 // contiguous and each one lies inside its bundle. The renderer's own end can differ from there:
 // another holder of the shared vectors appended blocks behind it, a reset moved it below kept
@@ -22,28 +20,28 @@ namespace {
 // Whatever made the blocks bundled them (append, updateStroke, addStroke; setInkData adopts
 // bundled data), so all of them count as bundled: a count kept from before would bundle blocks a
 // second time or leave the new one out. While stopped nothing is written and the counters stay.
-void continueBehindBlocks(ink_renderer& r) {
-    r._bundledBlocks = static_cast<std::uint32_t>(r._blocks->size());
-    if (r.tessellation().stopped()) {
+void ink_renderer::continueBehindBlocks() {
+    _bundledBlocks = static_cast<std::uint32_t>(_blocks->size());
+    if (_tessellation.stopped()) {
         return;
     }
-    const std::uint64_t end = usedVertices(*r._blocks);
+    const std::uint64_t end = usedVertices(*_blocks);
     if (end <= kMaxVertexCount) {
-        r.tessellation().continueAt(static_cast<std::uint32_t>(end));
+        _tessellation.continueAt(static_cast<std::uint32_t>(end));
     }
 }
 
 // The stroke's point list and its count; false when asking for them raised the budget signal:
 // like every host operation that intake calls, that stops the renderer instead of reaching the
 // host. A stroke without a point list has no points.
-bool pointsOrStop(ink_renderer& r, iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,
-                  std::uint32_t& count) {
+bool ink_renderer::pointsOrStop(iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,
+                                std::uint32_t& count) {
     try {
         points = stroke.getPoints();
         count = points ? points->size() : 0u;
         return true;
-    } catch (const ink_renderer::max_vertex_reached_exception&) {
-        r.tessellation().stop();
+    } catch (const max_vertex_reached_exception&) {
+        _tessellation.stop();
         return false;
     }
 }
@@ -53,52 +51,50 @@ bool pointsOrStop(ink_renderer& r, iink_stroke& stroke, std::shared_ptr<iink_poi
 // adopted one) shares them. A live update replaces every block and rewrites the store from the
 // committed end; on shared vectors that would take the kept strokes away from their other
 // holders and overwrite their vertices.
-bool sharesOtherGeometry(const ink_renderer& r) {
+bool ink_renderer::sharesOtherGeometry() const {
     const bool shared =
-        r._vertices.use_count() > 1 || r._blocks.use_count() > 1 || r._bundles.use_count() > 1;
+        _store.vertices().use_count() > 1 || _blocks.use_count() > 1 || _bundles.use_count() > 1;
     if (!shared) {
         return false;
     }
-    const auto& blocks = *r._blocks;
+    const auto& blocks = *_blocks;
     if (blocks.empty()) {
         return false;
     }
     const auto& only = blocks.front();
     const bool ownLiveStroke = blocks.size() == 1 && only.start == 0 &&
-                               !only.stroke.owner_before(r._stroke) &&
-                               !r._stroke.owner_before(only.stroke);
+                               !only.stroke.owner_before(_stroke) &&
+                               !_stroke.owner_before(only.stroke);
     return !ownLiveStroke;
 }
 
 // Gives the renderer copies of its vectors, so that what the others hold stays as it is. The
 // copies are made before any is installed: a failed allocation changes nothing.
-void detachGeometry(ink_renderer& r) {
-    auto vertices = std::make_shared<std::vector<ink_renderer::ink_vertex>>(*r._vertices);
-    auto blocks = std::make_shared<std::vector<ink_renderer::ink_block>>(*r._blocks);
-    auto bundles = std::make_shared<std::vector<ink_renderer::ink_bundle>>(*r._bundles);
-    r._vertices = std::move(vertices);
-    r._blocks = std::move(blocks);
-    r._bundles = std::move(bundles);
-    r._liveBundling = {};
+void ink_renderer::detachGeometry() {
+    auto vertices = std::make_shared<std::vector<ink_renderer::ink_vertex>>(*_store.vertices());
+    auto blocks = std::make_shared<std::vector<ink_renderer::ink_block>>(*_blocks);
+    auto bundles = std::make_shared<std::vector<ink_renderer::ink_bundle>>(*_bundles);
+    _store.replace(std::move(vertices));
+    _blocks = std::move(blocks);
+    _bundles = std::move(bundles);
+    _liveBundler.forget();
 }
 
 // A live update that did not finish leaves no block and no bundle: what it cleared stays
 // cleared, and nothing it made half-way is drawn.
-void dropLiveGeometry(ink_renderer& r) {
-    r._liveBundling = {};
-    r._bundles->clear();
-    r._blocks->clear();
+void ink_renderer::dropLiveGeometry() {
+    _liveBundler.forget();
+    _bundles->clear();
+    _blocks->clear();
 }
 
 // Removes the blocks an intake call appended from index `count` on, when it failed before they
 // were bundled.
-void dropBlocksFrom(ink_renderer& r, std::size_t count) {
-    if (r._blocks->size() > count) {
-        r._blocks->erase(r._blocks->begin() + static_cast<std::ptrdiff_t>(count), r._blocks->end());
+void ink_renderer::dropBlocksFrom(std::size_t count) {
+    if (_blocks->size() > count) {
+        _blocks->erase(_blocks->begin() + static_cast<std::ptrdiff_t>(count), _blocks->end());
     }
 }
-
-}  // namespace
 
 void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     const renderer_operation operation(*this);
@@ -113,11 +109,11 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     // The point list and its count are asked once for the whole call.
     std::shared_ptr<iink_point_list> points;
     std::uint32_t count = 0;
-    if (!pointsOrStop(*this, *stroke, points, count) || count == 0) {
+    if (!pointsOrStop(*stroke, points, count) || count == 0) {
         return;
     }
-    if (sharesOtherGeometry(*this)) {
-        detachGeometry(*this);
+    if (sharesOtherGeometry()) {
+        detachGeometry();
     }
     // The bundles of the previous update are set aside (not copied) so that the full ones can
     // be taken over; the renderer's own bundles and blocks are emptied first all the same, so an
@@ -125,21 +121,21 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     try {
         std::vector<ink_bundle> previous;
         live_capacity capacity(*_configuration);
-        if (liveBundlesReusable(*this, stroke, capacity)) {
+        if (_liveBundler.reusable(_bundles, *_blocks, stroke, capacity)) {
             previous.swap(*_bundles);
         }
-        _liveBundling = {};
+        _liveBundler.forget();
         _bundles->clear();
         _blocks->clear();
         tessellatePoints(stroke, *points, count, _tessellation.pointIndex(), 0);
-        bundleLiveBlock(*this, previous, capacity);
+        _liveBundler.bundle(*_blocks, _bundles, previous, capacity);
     } catch (const max_vertex_reached_exception&) {
         // From a host operation outside the per-point loop (the bundle capacity): the same stop
         // as inside it.
-        dropLiveGeometry(*this);
+        dropLiveGeometry();
         _tessellation.stop();
     } catch (...) {
-        dropLiveGeometry(*this);
+        dropLiveGeometry();
         throw;
     }
 }
@@ -151,12 +147,12 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
     }
     std::shared_ptr<iink_point_list> points;
     std::uint32_t count = 0;
-    if (!pointsOrStop(*this, *stroke, points, count) || count == 0) {
+    if (!pointsOrStop(*stroke, points, count) || count == 0) {
         return;
     }
     _stroke = stroke;
     _tessellation.rewindPoints();
-    continueBehindBlocks(*this);
+    continueBehindBlocks();
     // A provisional tail left by updateStroke becomes final, so that the new stroke is written
     // exactly where its block starts.
     _tessellation.commit();
@@ -169,11 +165,11 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
         _tessellation.commit();
         _bundledBlocks = bundleBlocks(_configuration, _blocks, _bundledBlocks, _bundles);
     } catch (const max_vertex_reached_exception&) {
-        dropBlocksFrom(*this, blocksBefore);
+        dropBlocksFrom(blocksBefore);
         _tessellation.commit();
         _tessellation.stop();
     } catch (...) {
-        dropBlocksFrom(*this, blocksBefore);
+        dropBlocksFrom(blocksBefore);
         throw;
     }
 }

@@ -12,9 +12,9 @@ stroke_tessellator::stroke_tessellator(ink_renderer& renderer, iink_point_list& 
       _points(points),
       _count(count),
       _writer(renderer, _state.vertexCommit()) {
-    _values.width = renderer._stroke->getWidth();
+    _values.width = renderer.stroke()->getWidth();
     _values.floor = geometry::pressureFloor(_values.width);
-    _values.segments = renderer._configuration->getDotSegmentCount();
+    _values.segments = renderer.configuration().getDotSegmentCount();
     // The rotation is made for the count in force, should the host have changed it since the
     // last time (its promise notwithstanding), so that every rim closes.
     _state.useSegments(_values.segments);
@@ -73,9 +73,9 @@ void stroke_tessellator::controlPoints(std::uint32_t i0, std::uint32_t i1) {
 
 void stroke_tessellator::samplesOf(const control_points& a) {
     if (!_curveAsked) {
-        _curve.spacing = _renderer._configuration->getSampleSpacing();
+        _curve.spacing = _renderer.configuration().getSampleSpacing();
         // Both answers sample the same way; the value is still asked, as hosts may count on it.
-        static_cast<void>(_renderer._configuration->getSamplingFlag());
+        static_cast<void>(_renderer.configuration().getSamplingFlag());
         _curveAsked = true;
     }
     sampleCurve(a, _curve, _samples);

@@ -1,14 +1,16 @@
 #pragma once
 
 // The vertex writer: every vertex of a stroke enters the renderer's store through it. It owns,
-// for the length of one intake call, the write position, the running bounds and the store's
-// growth; the renderer keeps the store, its capacity and the bounds between calls.
+// for the length of one intake call, the write position and the running bounds, and grows the
+// store; the vertex store (vertex_store.h) keeps the vertices, their capacity and the bounds
+// between calls.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/vertex_store.h"
 
 namespace zarn::ink {
 
@@ -22,7 +24,7 @@ public:
     using ink_vertex = ink_data::ink_vertex;
 
     // Writes into the renderer's store from vertex `index` on (see vertexSlot). The bounds are
-    // carried in the writer and handed back to the renderer when it is destroyed, also when an
+    // carried in the writer and handed back to the store when it is destroyed, also when an
     // exception leaves the call.
     vertex_writer(ink_renderer& renderer, std::uint32_t index);
     ~vertex_writer();
@@ -74,7 +76,8 @@ public:
 private:
     void grow();
 
-    ink_renderer& _renderer;
+    vertex_store& _store;
+    iink_renderer_configuration& _configuration;
     ink_vertex* _data = nullptr;
     std::uint32_t _capacity = 0;
     std::uint32_t _index = 0;

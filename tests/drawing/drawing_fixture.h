@@ -34,7 +34,7 @@ struct DrawingTest : ::testing::Test {
         renderer =
             std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
         ASSERT_NE(renderer, nullptr);
-        auto& vertices = *renderer->_vertices;
+        auto& vertices = *renderer->store().vertices();
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             const float v = static_cast<float>(i);
             vertices[i] = {v, v + 0.5f, 1.0f, 2.0f};
@@ -63,7 +63,7 @@ struct DrawingTest : ::testing::Test {
             bundle.blocks.push_back(block);
             bundle.count += spec.count;
         }
-        renderer->_bundles->push_back(bundle);
+        renderer->bundles()->push_back(bundle);
     }
 
     void draw(bool ids = false, std::uint32_t firstBundle = 0, std::uint32_t firstBlock = 0,
@@ -90,7 +90,8 @@ struct DrawingTest : ::testing::Test {
 
     // The bytes of `count` vertices of the store from `first` on.
     std::vector<std::uint8_t> vertexBytes(std::uint32_t first, std::uint32_t count) const {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(renderer->_vertices->data());
+        const auto* bytes =
+            reinterpret_cast<const std::uint8_t*>(renderer->store().vertices()->data());
         return {bytes + first * 16u, bytes + (first + count) * 16u};
     }
 

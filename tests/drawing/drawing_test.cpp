@@ -23,7 +23,7 @@ TEST_F(DrawingTest, OneBlockIssuesTheFullSequence) {
         SCOPED_TRACE(r.renderStateB);
         const std::string f = r.passThrough ? "true" : "false";
         configuration->renderStateB = r.renderStateB;
-        renderer->_bundles->clear();
+        renderer->bundles()->clear();
         engine->log->clear();
         auto s = stroke(7, 2, 1.0f);
         addBundle(0, {{s, 5}});
@@ -159,7 +159,7 @@ TEST_F(DrawingTest, ConstantsFollowIdColourAndWidth) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        renderer->_bundles->clear();
+        renderer->bundles()->clear();
         engine->log->clear();
         auto s = stroke(r.id, r.color, r.width);
         addBundle(0, {{s, 3}});
@@ -179,7 +179,7 @@ TEST_F(DrawingTest, EffectFollowsPassAndPen) {
          {row{false, false, "ink_ballpen_effect"}, row{true, false, "ink_highlighter_effect"},
           row{false, true, "ink_ids_effect"}, row{true, true, "ink_ids_effect"}}) {
         SCOPED_TRACE(r.effect);
-        renderer->_bundles->clear();
+        renderer->bundles()->clear();
         engine->log->clear();
         auto s = stroke(1, 1, 1.0f, r.highlighter);
         addBundle(0, {{s, 3}});
@@ -220,10 +220,12 @@ TEST_F(DrawingTest, IdsPassMakesAClearedTargetOfTheTruncatedSize) {
                                 std::to_string(engine->surfaces.size()) + ", null, true)"));
         EXPECT_THAT(lines("engine.clear"), ElementsAre("engine.clear(1, 0x00000000, 1, 0)"));
         EXPECT_EQ(engine->log->lines()[1].substr(0, 18), "engine.setViewport");
-        ASSERT_NE(renderer->_idTarget, nullptr);
-        EXPECT_EQ(renderer->_idTarget->colorSurface, engine->surfaces.back());
-        EXPECT_EQ(renderer->_idTarget->depthSurface, nullptr);
-        EXPECT_EQ(std::memcmp(&renderer->_idTarget->viewport, &viewport, sizeof viewport), 0);
+        ASSERT_NE(renderer->resources().idTarget(), nullptr);
+        EXPECT_EQ(renderer->resources().idTarget()->colorSurface, engine->surfaces.back());
+        EXPECT_EQ(renderer->resources().idTarget()->depthSurface, nullptr);
+        EXPECT_EQ(
+            std::memcmp(&renderer->resources().idTarget()->viewport, &viewport, sizeof viewport),
+            0);
     }
 }
 
@@ -231,9 +233,9 @@ TEST_F(DrawingTest, IdsPassSetsUpBeforeDrawingAndReplacesTheTarget) {
     auto s = stroke(4);
     addBundle(0, {{s, 3}});
     draw(true, 0, 0, {0, 0, 100.9f, 50.2f, 0, 1});
-    const auto first = renderer->_idTarget;
+    const auto first = renderer->resources().idTarget();
     draw(true, 0, 0, {0, 0, 100.9f, 50.2f, 0, 1});
-    EXPECT_NE(renderer->_idTarget, first);
+    EXPECT_NE(renderer->resources().idTarget(), first);
     const auto all = engine->log->lines();
     ASSERT_GE(all.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(all.begin(), all.begin() + 4),
@@ -253,7 +255,7 @@ TEST_F(DrawingTest, OrdinaryDrawingBindsNoTarget) {
     EXPECT_THAT(lines("engine.setViewport"), IsEmpty());
     EXPECT_THAT(lines("engine.setRenderSurfaces"), IsEmpty());
     EXPECT_THAT(lines("engine.clear"), IsEmpty());
-    EXPECT_EQ(renderer->_idTarget, nullptr);
+    EXPECT_EQ(renderer->resources().idTarget(), nullptr);
 }
 
 TEST_F(DrawingTest, StartsAtTheFirstBundleAndBlock) {
@@ -290,7 +292,7 @@ TEST_F(DrawingTest, PositionsPastTheEnd) {
                             "engine.setViewport({0, 0, 8, 4, 0, 1}, false)",
                             "engine.setRenderSurfaces(surface#1, null, false)",
                             "engine.clear(1, 0x00000000, 1, 0)"));
-    EXPECT_EQ(renderer->_idTarget->colorSurface, engine->surfaces[0]);
+    EXPECT_EQ(renderer->resources().idTarget()->colorSurface, engine->surfaces[0]);
 
     engine->log->clear();
     draw(false, 0xffffffffu, 0xffffffffu);
@@ -341,7 +343,7 @@ TEST_F(DrawingTest, UploadStaysInsideTheVertexBuffer) {
 }
 
 TEST_F(DrawingTest, UploadStaysInsideTheVertexStore) {
-    const auto stored = static_cast<std::uint32_t>(renderer->_vertices->size());
+    const auto stored = static_cast<std::uint32_t>(renderer->store().vertices()->size());
     auto a = stroke(1);
     addBundle(stored - 10, {{a, 6}, {a, 4}, {a, 3}});
     addBundle(stored, {{a, 3}});
@@ -366,7 +368,7 @@ TEST_F(DrawingTest, MissingEngineIsRejectedAndChangesNothing) {
     addBundle(0, {{a, 3}});
     EXPECT_THROW(renderer->drawInk(nullptr, shaderVector, {}, 0, 0, false, true),
                  std::invalid_argument);
-    EXPECT_EQ(renderer->_idTarget, nullptr);
+    EXPECT_EQ(renderer->resources().idTarget(), nullptr);
 }
 
 TEST_F(DrawingTest, EngineErrorsPassThroughAfterEarlierDraws) {
@@ -409,7 +411,7 @@ TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
     auto stopped = line(4, 5, 30.0f);
     renderer->addStroke(stopped);
     ASSERT_TRUE(renderer->tessellation().stopped());
-    const auto& bundles = *renderer->_bundles;
+    const auto& bundles = *renderer->bundles();
     ASSERT_GE(bundles.size(), 3u);
 
     engine->log->clear();
@@ -417,7 +419,7 @@ TEST(DrawingIntake, DrawsEveryBundleIntakeMadeAlsoWhenStopped) {
 
     std::vector<std::string> expectedDraws;
     std::vector<std::vector<std::uint8_t>> expectedUploads;
-    const auto* store = reinterpret_cast<const std::uint8_t*>(renderer->_vertices->data());
+    const auto* store = reinterpret_cast<const std::uint8_t*>(renderer->store().vertices()->data());
     for (const auto& bundle : bundles) {
         ASSERT_LE(bundle.count, 24u);
         expectedUploads.emplace_back(store + bundle.start * 16u,

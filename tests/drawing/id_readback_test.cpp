@@ -187,9 +187,9 @@ TEST_F(IdReadbackTest, UnreadableTargetIsAnError) {
     auto opaque = std::make_shared<opaque_engine>();
     auto r = std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, opaque));
     r->drawInk(opaque, shaderVector, {0, 0, 4, 4, 0, 1}, 0, 0, false, true);
-    const auto target = r->_idTarget;
+    const auto target = r->resources().idTarget();
     EXPECT_THROW(r->getIdsMap(4, 4, 0), std::runtime_error);
-    EXPECT_EQ(r->_idTarget, target);
+    EXPECT_EQ(r->resources().idTarget(), target);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct geometry_test : ::testing::Test {
     }
 
     std::vector<vertex> written(std::uint32_t start, std::uint32_t count) {
-        const auto& store = *r()._vertices;
+        const auto& store = *r().store().vertices();
         return {store.begin() + start, store.begin() + start + count};
     }
     std::vector<vertex> written() { return written(0, r().tessellation().vertexEnd()); }

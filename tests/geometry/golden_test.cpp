@@ -175,7 +175,7 @@ struct model {
 struct golden : geometry_test {
     std::vector<vertex> add(const std::vector<ink_point>& points, float width) {
         r().addStroke(makeStroke(points, width));
-        const auto& block = r()._blocks->back();
+        const auto& block = r().blocks()->back();
         return written(block.start, block.count);
     }
     model modelOf(const std::vector<ink_point>& points, float width) const {
@@ -295,8 +295,8 @@ TEST_P(golden_paths, LiveStrokeEndsLikeTheKeptStroke) {
                 stroke->list->points.push_back(points[next++]);
             r().updateStroke(stroke);
         }
-        ASSERT_EQ(r()._blocks->size(), 1u);
-        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+        ASSERT_EQ(r().blocks()->size(), 1u);
+        EXPECT_EQ((*r().blocks())[0].count, r().tessellation().vertexEnd());
         const auto live = written();
         const rectangle bounds = r().getBounds();
         for (const vertex& v : live) {
@@ -323,9 +323,9 @@ TEST_P(golden_paths, BlocksAreContiguousStripsOfTheirStrokesVertices) {
         r().addStroke(makeStroke(strokes.back(), 1.25f));
     }
     std::uint32_t start = 0;
-    ASSERT_EQ(r()._blocks->size(), strokes.size());
+    ASSERT_EQ(r().blocks()->size(), strokes.size());
     for (std::size_t k = 0; k < strokes.size(); ++k) {
-        const auto& block = (*r()._blocks)[k];
+        const auto& block = (*r().blocks())[k];
         model m = modelOf(strokes[k], 1.25f);
         const auto expected = smooth ? m.smooth() : m.simple();
         EXPECT_EQ(block.start, start);

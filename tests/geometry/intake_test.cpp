@@ -22,15 +22,15 @@ struct intake : geometry_test {
         return {r().tessellation().pointIndex(),
                 r().tessellation().vertexEnd(),
                 r().tessellation().vertexCommit(),
-                r()._bundledBlocks,
-                r()._blocks->size(),
-                r()._bundles->size(),
+                r().bundledBlocks(),
+                r().blocks()->size(),
+                r().bundles()->size(),
                 r().tessellation().stopped()};
     }
     // Pieces of blocks in the bundles whose stroke is not `stroke`.
     std::size_t piecesNotOf(const iink_stroke* stroke) {
         std::size_t n = 0;
-        for (const auto& bundle : *r()._bundles) {
+        for (const auto& bundle : *r().bundles()) {
             for (const auto& piece : bundle.blocks) {
                 n += piece.stroke.lock().get() != stroke ? 1u : 0u;
             }
@@ -56,7 +56,7 @@ TEST_F(intake, StrokeWithoutPointsChangesNothing) {
     auto empty = std::make_shared<test_stroke>();
     r().addStroke(empty);
     EXPECT_EQ(state(), before);
-    EXPECT_EQ(r()._stroke, kept);  // the empty stroke did not become current
+    EXPECT_EQ(r().stroke(), kept);  // the empty stroke did not become current
     r().reset(empty);
     const counters afterReset = state();
     r().updateStroke(empty);
@@ -73,11 +73,11 @@ TEST_F(intake, LiveStrokeIsOneBlockFromVertexZeroAndKeepsItsCommittedGeometry) {
             stroke->add(static_cast<float>(stroke->list->points.size()) * 2.0f, 1.0f);
         }
         r().updateStroke(stroke);
-        ASSERT_EQ(r()._blocks->size(), 1u);
-        EXPECT_EQ((*r()._blocks)[0].start, 0u);
-        EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
-        EXPECT_EQ((*r()._blocks)[0].stroke.lock(), stroke);
-        EXPECT_FALSE(r()._bundles->empty());
+        ASSERT_EQ(r().blocks()->size(), 1u);
+        EXPECT_EQ((*r().blocks())[0].start, 0u);
+        EXPECT_EQ((*r().blocks())[0].count, r().tessellation().vertexEnd());
+        EXPECT_EQ((*r().blocks())[0].stroke.lock(), stroke);
+        EXPECT_FALSE(r().bundles()->empty());
         EXPECT_EQ(r().tessellation().pointIndex(), static_cast<std::uint32_t>(points));
         // What was committed before this call is not rewritten.
         EXPECT_TRUE(sameVertices(written(0, commit), committed));
@@ -101,15 +101,15 @@ TEST_F(intake, KeptStrokesFollowEachOtherAndAreCommitted) {
     EXPECT_EQ(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
     r().addStroke(b);
     EXPECT_EQ(r().tessellation().vertexCommit(), r().tessellation().vertexEnd());
-    ASSERT_EQ(r()._blocks->size(), 2u);
-    const auto& blockA = (*r()._blocks)[0];
-    const auto& blockB = (*r()._blocks)[1];
+    ASSERT_EQ(r().blocks()->size(), 2u);
+    const auto& blockA = (*r().blocks())[0];
+    const auto& blockB = (*r().blocks())[1];
     EXPECT_EQ(blockA.start, 0u);
     EXPECT_EQ(blockB.start, blockA.start + blockA.count);
     EXPECT_EQ(blockB.start + blockB.count, r().tessellation().vertexEnd());
     EXPECT_EQ(blockB.stroke.lock(), b);
-    EXPECT_EQ(r()._bundledBlocks, 2u);
-    EXPECT_EQ(r()._stroke, b);
+    EXPECT_EQ(r().bundledBlocks(), 2u);
+    EXPECT_EQ(r().stroke(), b);
     EXPECT_EQ(written()[blockB.start].y, 10.0f);  // B's start dot centre
 }
 
@@ -124,27 +124,27 @@ TEST_F(intake, VertexBudgetStopsIntakeUntilRollback) {
     EXPECT_NO_THROW(r().addStroke(stopped));
     EXPECT_TRUE(r().tessellation().stopped());
     EXPECT_EQ(r().tessellation().pointIndex(), 3u);
-    EXPECT_EQ(r()._blocks->size(), 1u);  // none for the stopped stroke
-    EXPECT_EQ(r()._bundles->size(), kept.bundles);
+    EXPECT_EQ(r().blocks()->size(), 1u);  // none for the stopped stroke
+    EXPECT_EQ(r().bundles()->size(), kept.bundles);
     EXPECT_GT(r().tessellation().vertexEnd(),
               keptEnd);  // the two points written before the stop stay
 
     // Stopped: a further stroke becomes current but gets no block.
     auto next = line(3, 2.0f, 20.0f);
     r().addStroke(next);
-    EXPECT_EQ(r()._stroke, next);
-    EXPECT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ(r().stroke(), next);
+    EXPECT_EQ(r().blocks()->size(), 1u);
     // A live update while stopped drops the blocks and bundles and adds none.
     r().updateStroke(next);
-    EXPECT_TRUE(r()._blocks->empty());
-    EXPECT_TRUE(r()._bundles->empty());
+    EXPECT_TRUE(r().blocks()->empty());
+    EXPECT_TRUE(r().bundles()->empty());
 
     // Recovery: rollback returns to the end of the last bundle (none now) and clears the stop.
     r().rollback();
     EXPECT_FALSE(r().tessellation().stopped());
     r().addStroke(next);
-    ASSERT_EQ(r()._blocks->size(), 1u);
-    EXPECT_EQ((*r()._blocks)[0].start, 0u);
+    ASSERT_EQ(r().blocks()->size(), 1u);
+    EXPECT_EQ((*r().blocks())[0].start, 0u);
     EXPECT_EQ(written()[0].y, 20.0f);
 }
 
@@ -154,7 +154,7 @@ TEST_F(intake, BudgetSignalFromTheStoresGrowthStopsIntake) {
     configuration->initialVertexCount = 0;  // the very first vertex needs a growth
     EXPECT_NO_THROW(r().addStroke(line(3)));
     EXPECT_TRUE(r().tessellation().stopped());
-    EXPECT_TRUE(r()._blocks->empty());
+    EXPECT_TRUE(r().blocks()->empty());
     EXPECT_EQ(r().tessellation().pointIndex(), 1u);
 }
 
@@ -167,8 +167,8 @@ TEST_F(intake, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     r().rollback();
     EXPECT_EQ(r().tessellation().vertexEnd(), keptEnd);
     r().addStroke(line(2, 2.0f, 30.0f));
-    ASSERT_EQ(r()._blocks->size(), 2u);
-    EXPECT_EQ((*r()._blocks)[1].start, keptEnd);
+    ASSERT_EQ(r().blocks()->size(), 2u);
+    EXPECT_EQ((*r().blocks())[1].start, keptEnd);
     EXPECT_EQ(written()[keptEnd].y, 30.0f);
 }
 
@@ -182,7 +182,7 @@ TEST_F(intake, OtherExceptionsPassThroughWithoutABlock) {
     failing->add(0, 0);
     failing->add(1, 0);
     EXPECT_THROW(r().addStroke(failing), std::runtime_error);
-    EXPECT_EQ(r()._blocks->size(), 1u);
+    EXPECT_EQ(r().blocks()->size(), 1u);
     EXPECT_EQ(r().tessellation().pointIndex(), 0u);
     EXPECT_FALSE(r().tessellation().stopped());
 }
@@ -203,7 +203,7 @@ TEST_F(intake, UpdateForAStrokeThatIsNotCurrentIsIgnored) {
     r().updateStroke(longer);
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(sameVertices(written(), vertices));
-    EXPECT_EQ(r()._stroke, current);
+    EXPECT_EQ(r().stroke(), current);
 
     const auto snapshot = [this] { return state(); };
     EXPECT_TRUE(throwsAndChangesNothing<std::invalid_argument>(
@@ -256,9 +256,9 @@ TEST_P(intake_paths, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
     configuration->sampleSpacing = 0.5f;
     auto stroke = makeStroke(points, 1.0f);
     r().addStroke(stroke);
-    ASSERT_EQ(r()._blocks->size(), 1u);
-    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
-    EXPECT_LT(r().tessellation().vertexEnd(), r()._vertices->size());
+    ASSERT_EQ(r().blocks()->size(), 1u);
+    EXPECT_EQ((*r().blocks())[0].count, r().tessellation().vertexEnd());
+    EXPECT_LT(r().tessellation().vertexEnd(), r().store().vertices()->size());
     // Live, point by point.
     auto growing = std::make_shared<test_stroke>();
     r().reset(growing);
@@ -266,14 +266,14 @@ TEST_P(intake_paths, NonFiniteCoordinatesAndPressuresAreTessellatedSafely) {
         growing->list->points.push_back(p);
         r().updateStroke(growing);
     }
-    ASSERT_EQ(r()._blocks->size(), 1u);
-    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+    ASSERT_EQ(r().blocks()->size(), 1u);
+    EXPECT_EQ((*r().blocks())[0].count, r().tessellation().vertexEnd());
     // A non-finite width as well.
     auto wide = makeStroke(points, kNaN);
     r().addStroke(wide);
     auto wider = makeStroke(points, kInf);
     r().addStroke(wider);
-    EXPECT_EQ(r()._blocks->size(), 3u);
+    EXPECT_EQ(r().blocks()->size(), 3u);
 }
 
 // A snapshot shares the vectors; appending to it adds blocks behind the renderer's back.
@@ -290,14 +290,14 @@ TEST_F(intake, AddStrokeContinuesBehindGeometryAppendedThroughASharedInkData) {
         other->addStroke(strokes.back());
     }
     snapshot->append(other->getInkData());
-    const auto& blocks = *r()._blocks;
+    const auto& blocks = *r().blocks();
     ASSERT_EQ(blocks.size(), 5u);
     const std::uint32_t sharedEnd = blocks.back().start + blocks.back().count;
     const auto appended = written(ownEnd, sharedEnd - ownEnd);
-    const std::size_t storeSize = r()._vertices->size();
+    const std::size_t storeSize = r().store().vertices()->size();
     auto added = line(4, 1.0f, 90.0f);
     const std::size_t bundledPieces = piecesNotOf(added.get());
-    EXPECT_LT(r()._vertexCapacity, storeSize);  // stale
+    EXPECT_LT(r().store().capacity(), storeSize);  // stale
 
     r().addStroke(added);
     ASSERT_EQ(blocks.size(), 6u);
@@ -305,13 +305,13 @@ TEST_F(intake, AddStrokeContinuesBehindGeometryAppendedThroughASharedInkData) {
     EXPECT_EQ(blocks.back().stroke.lock(), added);
     EXPECT_TRUE(sameVertices(written(ownEnd, sharedEnd - ownEnd), appended));
     EXPECT_EQ(written()[sharedEnd].y, 90.0f);
-    EXPECT_GE(r()._vertices->size(), storeSize);
-    EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
-    EXPECT_EQ(r()._bundledBlocks, 6u);
+    EXPECT_GE(r().store().vertices()->size(), storeSize);
+    EXPECT_EQ(r().store().capacity(), r().store().vertices()->size());
+    EXPECT_EQ(r().bundledBlocks(), 6u);
     // Only the new block was bundled: the appended ones are not bundled twice.
     EXPECT_EQ(piecesNotOf(added.get()), bundledPieces);
-    EXPECT_GT(r()._bundles->size(), 0u);
-    EXPECT_EQ(snapshot->getBundleCount(), r()._bundles->size());
+    EXPECT_GT(r().bundles()->size(), 0u);
+    EXPECT_EQ(snapshot->getBundleCount(), r().bundles()->size());
 }
 
 TEST_F(intake, LiveUpdateOnAStoreGrownBehindItsBackNeverShrinksIt) {
@@ -319,14 +319,14 @@ TEST_F(intake, LiveUpdateOnAStoreGrownBehindItsBackNeverShrinksIt) {
     auto stroke = line(2);
     r().reset(stroke);
     r().updateStroke(stroke);
-    r()._vertices->resize(10000);  // another holder grew the shared store
+    r().store().vertices()->resize(10000);  // another holder grew the shared store
     for (int k = 0; k < 60; ++k) {
         stroke->add(10.0f + static_cast<float>(k), 0.0f);
         r().updateStroke(stroke);
     }
-    EXPECT_GE(r()._vertices->size(), 10000u);
-    EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
-    EXPECT_EQ((*r()._blocks)[0].count, r().tessellation().vertexEnd());
+    EXPECT_GE(r().store().vertices()->size(), 10000u);
+    EXPECT_EQ(r().store().capacity(), r().store().vertices()->size());
+    EXPECT_EQ((*r().blocks())[0].count, r().tessellation().vertexEnd());
 }
 
 TEST_F(intake, AddStrokeAfterResetKeepsTheKeptStrokesVertices) {
@@ -337,8 +337,8 @@ TEST_F(intake, AddStrokeAfterResetKeepsTheKeptStrokesVertices) {
     r().reset(nullptr);
     auto added = line(2, 3.0f, 40.0f);
     r().addStroke(added);
-    ASSERT_EQ(r()._blocks->size(), 3u);
-    EXPECT_EQ((*r()._blocks)[2].start, end);
+    ASSERT_EQ(r().blocks()->size(), 3u);
+    EXPECT_EQ((*r().blocks())[2].start, end);
     EXPECT_TRUE(sameVertices(written(0, end), kept));
 }
 
@@ -352,8 +352,8 @@ TEST_F(intake, AddStrokeAfterALiveStrokeStartsWhereItsBlockStarts) {
     const auto liveVertices = written();
     auto added = line(2, 3.0f, 40.0f);
     r().addStroke(added);
-    ASSERT_EQ(r()._blocks->size(), 2u);
-    const auto& block = (*r()._blocks)[1];
+    ASSERT_EQ(r().blocks()->size(), 2u);
+    const auto& block = (*r().blocks())[1];
     EXPECT_EQ(block.start, liveEnd);
     EXPECT_EQ(block.start + block.count, r().tessellation().vertexEnd());
     EXPECT_EQ(written()[block.start].y, 40.0f);  // the new stroke's start dot
@@ -387,9 +387,9 @@ TEST_F(intake, AddStrokeBundlesEveryBlockExactlyOnce) {
         }
         r().addStroke(line(2, 3.0f, 40.0f));
 
-        const auto& blocks = *r()._blocks;
-        ASSERT_EQ(r()._bundles->size(), 1u);
-        const auto& pieces = r()._bundles->front().blocks;
+        const auto& blocks = *r().blocks();
+        ASSERT_EQ(r().bundles()->size(), 1u);
+        const auto& pieces = r().bundles()->front().blocks;
         ASSERT_EQ(pieces.size(), blocks.size());
         std::uint32_t vertices = 0;
         for (std::size_t k = 0; k < blocks.size(); ++k) {
@@ -398,8 +398,8 @@ TEST_F(intake, AddStrokeBundlesEveryBlockExactlyOnce) {
             EXPECT_EQ(pieces[k].bundleOffset, blocks[k].start);
             vertices += blocks[k].count;
         }
-        EXPECT_EQ(r()._bundles->front().count, vertices);
-        EXPECT_EQ(r()._bundledBlocks, blocks.size());
+        EXPECT_EQ(r().bundles()->front().count, vertices);
+        EXPECT_EQ(r().bundledBlocks(), blocks.size());
     }
 }
 
@@ -424,17 +424,17 @@ TEST_F(intake, AddStrokeStartsRightBehindTheLastBlock) {
     list->points = failing->list->points;
     failing->list = list;
     EXPECT_THROW(r().addStroke(failing), std::runtime_error);
-    ASSERT_EQ(r()._blocks->size(), 1u);
-    const std::uint32_t lastEnd = r()._blocks->back().start + r()._blocks->back().count;
+    ASSERT_EQ(r().blocks()->size(), 1u);
+    const std::uint32_t lastEnd = r().blocks()->back().start + r().blocks()->back().count;
     ASSERT_GT(r().tessellation().vertexEnd(), lastEnd);  // vertices no block refers to
 
     r().addStroke(line(2, 3.0f, 40.0f));
-    const auto& blocks = *r()._blocks;
+    const auto& blocks = *r().blocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].start, lastEnd);
     EXPECT_EQ(written()[lastEnd].y, 40.0f);  // the new stroke's start dot
-    ASSERT_EQ(r()._bundles->size(), 1u);
-    const auto& bundle = r()._bundles->front();
+    ASSERT_EQ(r().bundles()->size(), 1u);
+    const auto& bundle = r().bundles()->front();
     ASSERT_EQ(bundle.blocks.size(), 2u);
     EXPECT_EQ(bundle.blocks[1].bundleOffset + bundle.blocks[1].count, bundle.count);
 }

@@ -13,7 +13,8 @@ using bundle = ink_data::ink_bundle;
 // The bundles that bundling the renderer's blocks from scratch gives.
 std::vector<bundle> rebundled(ink_renderer& r) {
     auto bundles = std::make_shared<std::vector<bundle>>();
-    bundleBlocks(r._configuration, r._blocks, 0, bundles);
+    const auto data = std::dynamic_pointer_cast<ink_data>(r.getInkData());
+    bundleBlocks(data->configuration, data->blocks, 0, bundles);
     return *bundles;
 }
 
@@ -65,13 +66,13 @@ TEST_P(live_bundling_paths, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
                 y += s * step(random);
             }
             r().updateStroke(stroke);
-            ASSERT_TRUE(sameBundles(*r()._bundles, rebundled(r())))
+            ASSERT_TRUE(sameBundles(*r().bundles(), rebundled(r())))
                 << "capacity " << capacity << " update " << update;
         }
         // A reset starts the live stroke again from vertex 0.
         r().reset(stroke);
         r().updateStroke(stroke);
-        EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+        EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
     }
 }
 
@@ -85,14 +86,14 @@ TEST_F(live_bundling, BundlesChangedByOthersAreBuiltAfresh) {
     r().reset(stroke);
     stroke->add(12, 0);
     r().updateStroke(stroke);
-    EXPECT_EQ(r()._blocks->size(), 1u);
-    EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
+    EXPECT_EQ(r().blocks()->size(), 1u);
+    EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
     // Another stroke made current: its bundles refer to it, not to the previous one.
     auto other = makeStroke({pt(0, 5), pt(4, 5), pt(8, 5), pt(12, 5), pt(16, 5)});
     r().reset(other);
     r().updateStroke(other);
-    EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r())));
-    for (const auto& b : *r()._bundles) {
+    EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
+    for (const auto& b : *r().bundles()) {
         EXPECT_EQ(b.blocks[0].stroke.lock(), other);
     }
 }
@@ -165,13 +166,13 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
             stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 3));
             r().updateStroke(stroke);
         }
-        ASSERT_GT(r()._bundles->size(), 3u) << c.what;
+        ASSERT_GT(r().bundles()->size(), 3u) << c.what;
         c.between(r(), stroke);
         for (int k = 12; k < 16; ++k) {
             stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 3));
             r().updateStroke(stroke);
-            ASSERT_EQ(r()._blocks->size(), 1u) << c.what;
-            EXPECT_TRUE(sameBundles(*r()._bundles, rebundled(r()))) << c.what << ", point " << k;
+            ASSERT_EQ(r().blocks()->size(), 1u) << c.what;
+            EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r()))) << c.what << ", point " << k;
         }
     }
 }
@@ -190,7 +191,7 @@ TEST_P(live_bundling_paths, BundleCapacityIsAskedOncePerLiveUpdate) {
         EXPECT_LE(configuration->maxVerticesPerBundleCalls - asked, 1) << k;
         // The bundles cover the live block's every vertex, in order, without a gap.
         std::uint64_t covered = 0;
-        for (const bundle& b : *r()._bundles) {
+        for (const bundle& b : *r().bundles()) {
             ASSERT_EQ(b.blocks.size(), 1u);
             ASSERT_LE(b.blocks[0].start, covered) << "gap before vertex " << covered;
             covered = std::uint64_t{b.blocks[0].start} + b.blocks[0].count;

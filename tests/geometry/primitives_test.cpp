@@ -84,9 +84,9 @@ TEST_F(primitives, PointNormalLooksAtTheNeighboursItHas) {
 
 TEST_F(primitives, SidePairStraddlesThePointAlongTheNormal) {
     current({}, 2.0f);
-    vertex* pos = r()._vertices->data() + 10;
+    vertex* pos = r().store().vertices()->data() + 10;
     EXPECT_EQ(r().emitSidePair(pt(5, 5, 0.5f), {0.6f, 0.8f}, pos), 2u);
-    EXPECT_EQ(pos, r()._vertices->data() + 12);
+    EXPECT_EQ(pos, r().store().vertices()->data() + 12);
     const float h = 1.6f;  // width 2 at the floor 0.8
     EXPECT_TRUE(sameVertices(written(10, 2), {{5 - 0.6f * h, 5 - 0.8f * h, 0.5f, 2.0f},
                                               {5 + 0.6f * h, 5 + 0.8f * h, 0.5f, 0.0f}}));
@@ -100,9 +100,9 @@ TEST_F(primitives, DotVertexCountFollowsTheSegmentCount) {
         configuration->dotSegmentCount = c.segments;
         renderer.reset();
         current();
-        vertex* pos = r()._vertices->data();
+        vertex* pos = r().store().vertices()->data();
         EXPECT_EQ(r().emitDot(pt(1, 2, 0.9f), {0, 1}, pos), c.vertices);
-        EXPECT_EQ(pos - r()._vertices->data(), c.vertices);
+        EXPECT_EQ(pos - r().store().vertices()->data(), c.vertices);
         const auto dot = written(0, c.vertices);
         for (std::uint32_t k = 0; k + 2 < c.vertices; ++k) {
             // Centre and rim alternate; every vertex carries the point's pressure.
@@ -119,7 +119,7 @@ TEST_F(primitives, DotVertexCountFollowsTheSegmentCount) {
 TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
     configuration->dotSegmentCount = 4;
     current();
-    vertex* pos = r()._vertices->data();
+    vertex* pos = r().store().vertices()->data();
     r().emitDot(pt(0, 0), {1, 0}, pos);
     const float c = r().tessellation().dotRotation().c, s = r().tessellation().dotRotation().s;
     // Rim k is rim k-1 rotated: (x c + y s, -x s + y c).
@@ -213,7 +213,7 @@ TEST_F(primitives, WidthAndSegmentCountAreAskedOncePerPrimitive) {
         auto counting = std::make_shared<counting_stroke>();
         r().reset(counting);
         configuration->dotSegmentCountCalls = 0;
-        vertex* pos = r()._vertices->data();
+        vertex* pos = r().store().vertices()->data();
         const std::string what = c.what;
         if (what == "half width") {
             r().halfWidth(pt(0, 0));

@@ -17,7 +17,7 @@ struct tessellation : geometry_test {
     std::uint32_t dotCentres(std::uint32_t from, std::uint32_t to) {
         std::uint32_t n = 0;
         for (std::uint32_t k = from; k < to; ++k) {
-            n += (*r()._vertices)[k].edge == 1.0f ? 1u : 0u;
+            n += (*r().store().vertices())[k].edge == 1.0f ? 1u : 0u;
         }
         return n;
     }
@@ -110,7 +110,7 @@ TEST_F(tessellation, FallingPressureOnAShortLastStepEndsWithACommittedDot) {
     // A further point writes the segment once more after the committed extra dot.
     live({pt(0, 0), pt(0.5f, 0), pt(1.0f, 0, 0.5f)});
     const auto committed = written(0, end);
-    stroke = std::dynamic_pointer_cast<test_stroke>(r()._stroke);
+    stroke = std::dynamic_pointer_cast<test_stroke>(r().stroke());
     stroke->add(1.5f, 0, 0.5f);
     r().updateStroke(stroke);
     EXPECT_TRUE(sameVertices(written(0, end), committed));

@@ -11,12 +11,12 @@ namespace {
 struct vertex_writer : geometry_test {
     // Writes one vertex at `index` the way the primitives do.
     void writeAt(std::uint32_t index, float x, float y) {
-        vertex* pos = r()._vertices->data() + index;
+        vertex* pos = r().store().vertices()->data() + index;
         pos->pressure = 0.25f;
         pos->edge = 2.0f;
         r().emitVertex(pos, x, y);
-        ASSERT_EQ(pos, r()._vertices->data() + index + 1);
-        const vertex& v = (*r()._vertices)[index];
+        ASSERT_EQ(pos, r().store().vertices()->data() + index + 1);
+        const vertex& v = (*r().store().vertices())[index];
         EXPECT_THAT(v, VertexBitsAre(vertex{x, y, 0.25f, 2.0f}));
     }
 };
@@ -25,13 +25,13 @@ TEST_F(vertex_writer, GrowsBeforeTheLastSlotIsWritten) {
     configuration->initialVertexCount = 1000;
     configuration->vertexGrowthPercent = 50;
     writeAt(998, 1, 2);
-    EXPECT_EQ(r()._vertices->size(), 1000u);
-    EXPECT_EQ(r()._vertexCapacity, 1000u);
+    EXPECT_EQ(r().store().vertices()->size(), 1000u);
+    EXPECT_EQ(r().store().capacity(), 1000u);
     writeAt(999, 3, 4);
-    EXPECT_EQ(r()._vertices->size(), 1500u);
-    EXPECT_EQ(r()._vertexCapacity, 1500u);
+    EXPECT_EQ(r().store().vertices()->size(), 1500u);
+    EXPECT_EQ(r().store().capacity(), 1500u);
     // What was written before the growth is kept.
-    EXPECT_THAT((*r()._vertices)[998], VertexBitsAre(vertex{1, 2, 0.25f, 2.0f}));
+    EXPECT_THAT((*r().store().vertices())[998], VertexBitsAre(vertex{1, 2, 0.25f, 2.0f}));
 }
 
 // Every configuration leaves room for at least one vertex beyond the one written.
@@ -58,49 +58,49 @@ TEST_F(vertex_writer, GrowthAlwaysLeavesAVertexBeyondTheOneWritten) {
         r().addStroke(stroke);
         const std::uint32_t end = r().tessellation().vertexEnd();
         EXPECT_GT(end, 40u);
-        EXPECT_GT(r()._vertices->size(), end) << c.initial << " " << c.percent;
-        EXPECT_EQ(r()._vertexCapacity, r()._vertices->size());
-        ASSERT_EQ(r()._blocks->size(), 1u);
-        EXPECT_EQ((*r()._blocks)[0].count, end);
+        EXPECT_GT(r().store().vertices()->size(), end) << c.initial << " " << c.percent;
+        EXPECT_EQ(r().store().capacity(), r().store().vertices()->size());
+        ASSERT_EQ(r().blocks()->size(), 1u);
+        EXPECT_EQ((*r().blocks())[0].count, end);
     }
 }
 
 TEST_F(vertex_writer, BoundsGrowStrictlyWithEveryVertex) {
     const rectangle empty{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
-    r()._bounds = empty;
+    r().store().setBounds(empty);
     writeAt(0, 1, -1);
     writeAt(1, -2, 5);
     writeAt(2, 0, 0);
-    const rectangle b = r()._bounds;
+    const rectangle b = r().store().bounds();
     EXPECT_EQ(b.left, -2.0f);
     EXPECT_EQ(b.right, 1.0f);
     EXPECT_EQ(b.bottom, -1.0f);
     EXPECT_EQ(b.top, 5.0f);
     // A NaN coordinate fails every comparison and leaves the bounds as they were.
     writeAt(3, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(r()._bounds.left, -2.0f);
-    EXPECT_EQ(r()._bounds.top, 5.0f);
+    EXPECT_EQ(r().store().bounds().left, -2.0f);
+    EXPECT_EQ(r().store().bounds().top, 5.0f);
 }
 
 TEST_F(vertex_writer, SlotBeyondThe32BitRangeThrowsLengthErrorAndChangesNothing) {
-    const std::size_t size = r()._vertices->size();
+    const std::size_t size = r().store().vertices()->size();
     EXPECT_THROW(vertexSlot(r(), std::numeric_limits<std::uint32_t>::max() - 1u),
                  std::length_error);
-    EXPECT_EQ(r()._vertices->size(), size);
-    EXPECT_EQ(r()._vertexCapacity, size);
+    EXPECT_EQ(r().store().vertices()->size(), size);
+    EXPECT_EQ(r().store().capacity(), size);
 }
 
 TEST_F(vertex_writer, SlotTakesTheCapacityFromTheStoreAndNeverShrinksIt) {
     configuration->initialVertexCount = 100;
-    r()._vertices->resize(5000);  // grown by another holder of the shared store
-    EXPECT_EQ(r()._vertexCapacity, 100u);
+    r().store().vertices()->resize(5000);  // grown by another holder of the shared store
+    EXPECT_EQ(r().store().capacity(), 100u);
     vertex* pos = vertexSlot(r(), 120);
-    EXPECT_EQ(r()._vertexCapacity, 5000u);
-    EXPECT_EQ(r()._vertices->size(), 5000u);
-    EXPECT_EQ(pos, r()._vertices->data() + 120);
+    EXPECT_EQ(r().store().capacity(), 5000u);
+    EXPECT_EQ(r().store().vertices()->size(), 5000u);
+    EXPECT_EQ(pos, r().store().vertices()->data() + 120);
     // A slot at the store's last vertex makes room for the one after it.
     vertexSlot(r(), 4999);
-    EXPECT_GE(r()._vertices->size(), 5001u);
+    EXPECT_GE(r().store().vertices()->size(), 5001u);
 }
 
 }  // namespace

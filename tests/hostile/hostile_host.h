@@ -165,7 +165,7 @@ struct geometry_state {
     }
     static geometry_state of(const ink_data& d) { return of(*d.vertices, *d.blocks, *d.bundles); }
     static geometry_state of(const ink_renderer& r) {
-        return of(*r._vertices, *r._blocks, *r._bundles);
+        return of(*r.store().vertices(), *r.blocks(), *r.bundles());
     }
 };
 

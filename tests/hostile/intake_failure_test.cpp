@@ -82,7 +82,8 @@ struct fixture {
                    geometry_state::freshBundles(*data->vertices, data->blocks, kCapacity);
         }
         return geometry_state::of(*renderer).bundles ==
-               geometry_state::freshBundles(*renderer->_vertices, renderer->_blocks, kCapacity);
+               geometry_state::freshBundles(*renderer->store().vertices(), renderer->blocks(),
+                                            kCapacity);
     }
 };
 
@@ -145,7 +146,7 @@ TEST_P(CapacityFailure, AtEveryCallLeavesNoBlockOutsideTheBundles) {
         } else {
             f.renderer->rollback();
             f.renderer->addStroke(f.stroke(3, 120.0f));
-            EXPECT_FALSE(f.renderer->_blocks->empty());
+            EXPECT_FALSE(f.renderer->blocks()->empty());
         }
         EXPECT_TRUE(f.tiled(c.op));
     }

@@ -60,11 +60,11 @@ struct scene {
                 renderer->tessellation().pointIndex(),
                 renderer->tessellation().vertexEnd(),
                 renderer->tessellation().vertexCommit(),
-                renderer->_bundledBlocks,
+                renderer->bundledBlocks(),
                 renderer->tessellation().stopped(),
-                !renderer->_stroke            ? 0
-                : renderer->_stroke == stroke ? 1
-                                              : 2,
+                !renderer->stroke()            ? 0
+                : renderer->stroke() == stroke ? 1
+                                               : 2,
                 engine->log->lines()};
     }
 };
@@ -207,7 +207,7 @@ TEST(Reentrancy, CallsIntoOtherObjectsAreAllowed) {
         viewBundles = view->getBundleCount();
     });
     EXPECT_EQ(s.take().renderer, expected.renderer);
-    EXPECT_EQ(other->_blocks->size(), 1u);
+    EXPECT_EQ(other->blocks()->size(), 1u);
     EXPECT_EQ(std::dynamic_pointer_cast<ink_data>(independent)->blocks->size(), 1u);
     EXPECT_GE(viewBundles, 1u);     // the kept stroke laid out before
     EXPECT_EQ(bounds.right, 0.0f);  // no point of the running call processed yet

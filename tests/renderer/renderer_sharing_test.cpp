@@ -29,7 +29,7 @@ struct RendererSharingTest : ::testing::Test {
     }
     std::uint32_t blockCount() const {
         std::uint32_t count = 0;
-        for (const auto& b : *renderer->_bundles) {
+        for (const auto& b : *renderer->bundles()) {
             count += static_cast<std::uint32_t>(b.blocks.size());
         }
         return count;
@@ -45,7 +45,7 @@ TEST_P(RendererSharingPaths, BoundsOfAOnePointStrokeAreThoseOfItsDot) {
     ASSERT_GT(fresh->tessellation().vertexEnd(), 2u);
     rectangle expected{FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX};
     for (std::uint32_t i = 0; i < fresh->tessellation().vertexEnd(); ++i) {
-        const auto& v = (*fresh->_vertices)[i];
+        const auto& v = (*fresh->store().vertices())[i];
         expected = {std::min(expected.left, v.x), std::max(expected.top, v.y),
                     std::max(expected.right, v.x), std::min(expected.bottom, v.y)};
     }
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(paths, RendererSharingPaths, ::testing::ValuesIn(test::
 TEST_F(RendererSharingTest, StrokeAfterSnapshotShowsInItsCountsButNotItsBounds) {
     configuration->maxVerticesPerBundle = 10000;
     renderer->addStroke(line(0.0f, 10.0f, 0.0f));
-    const rectangle before = renderer->_bounds;
+    const rectangle before = renderer->store().bounds();
     auto snapshot = renderer->getInkData();
     ASSERT_EQ(snapshot->getBundleCount(), 1u);
     ASSERT_EQ(snapshot->getBlockCount(0), 1u);
@@ -78,7 +78,7 @@ TEST_F(RendererSharingTest, StrokeAfterSnapshotShowsInItsCountsButNotItsBounds) 
     EXPECT_EQ(kept.top, before.top);
     EXPECT_EQ(kept.right, before.right);
     EXPECT_EQ(kept.bottom, before.bottom);
-    EXPECT_GT(renderer->_bounds.right, kept.right);  // the renderer's own bounds did widen
+    EXPECT_GT(renderer->store().bounds().right, kept.right);  // the renderer's own bounds did widen
 }
 
 TEST_F(RendererSharingTest, AddStrokeAfterSetInkDataWritesBehindTheAdoptedGeometry) {
@@ -104,7 +104,7 @@ TEST_F(RendererSharingTest, AddStrokeAfterSetInkDataWritesBehindTheAdoptedGeomet
     const auto& last = data->bundles->back().blocks.back();
     EXPECT_EQ(last.stroke.lock(), stroke);
     EXPECT_EQ(last.start + last.count, renderer->tessellation().vertexCommit());
-    EXPECT_EQ(renderer->_bundledBlocks, 3u);
+    EXPECT_EQ(renderer->bundledBlocks(), 3u);
 }
 
 // Points that end the vertex budget partway through a stroke.
@@ -121,7 +121,7 @@ struct budget_points : test::test_point_list {
 TEST_F(RendererSharingTest, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     renderer->addStroke(line(0.0f, 10.0f, 0.0f));
     const std::uint32_t bundledEnd =
-        renderer->_bundles->back().start + renderer->_bundles->back().count;
+        renderer->bundles()->back().start + renderer->bundles()->back().count;
     const std::uint32_t blocks = blockCount();
 
     auto stopped = std::make_shared<test::test_stroke>();
@@ -143,8 +143,8 @@ TEST_F(RendererSharingTest, RollbackAfterAStopOverwritesTheOrphanedVertices) {
     EXPECT_EQ(renderer->tessellation().vertexCommit(), bundledEnd);
 
     renderer->addStroke(line(0.0f, 10.0f, 30.0f));
-    ASSERT_EQ(renderer->_blocks->size(), 2u);
-    EXPECT_EQ(renderer->_blocks->back().start, bundledEnd);
+    ASSERT_EQ(renderer->blocks()->size(), 2u);
+    EXPECT_EQ(renderer->blocks()->back().start, bundledEnd);
 }
 
 TEST_F(RendererSharingTest, ResetKeepsTheKeptGeometryOfASnapshot) {
@@ -196,10 +196,10 @@ TEST_F(RendererSharingTest, LiveUpdateOverSharedKeptGeometryLeavesTheOtherHolder
         EXPECT_EQ(std::memcmp(data.vertices->data(), vertices.data(),
                               vertices.size() * sizeof(ink_data::ink_vertex)),
                   0);
-        EXPECT_NE(live->_blocks, data.blocks);
-        ASSERT_EQ(live->_blocks->size(), 1u);  // the live behaviour of the renderer itself
-        EXPECT_EQ(live->_blocks->front().start, 0u);
-        EXPECT_EQ(live->_blocks->front().stroke.lock(), stroke);
+        EXPECT_NE(live->blocks(), data.blocks);
+        ASSERT_EQ(live->blocks()->size(), 1u);  // the live behaviour of the renderer itself
+        EXPECT_EQ(live->blocks()->front().start, 0u);
+        EXPECT_EQ(live->blocks()->front().stroke.lock(), stroke);
     }
 }
 
@@ -215,10 +215,10 @@ TEST_F(RendererSharingTest, SnapshotOfAnOwnLiveStrokeKeepsFollowingIt) {
     stroke->add(30.0f, 0.0f);
     renderer->updateStroke(stroke);
 
-    EXPECT_EQ(data.blocks, renderer->_blocks);
+    EXPECT_EQ(data.blocks, renderer->blocks());
     ASSERT_EQ(data.blocks->size(), 1u);
     EXPECT_GT(data.blocks->front().count, before);
-    EXPECT_EQ(view->getBundleCount(), renderer->_bundles->size());
+    EXPECT_EQ(view->getBundleCount(), renderer->bundles()->size());
 }
 
 }  // namespace

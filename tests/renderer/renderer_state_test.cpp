@@ -46,20 +46,22 @@ struct RendererStateTest : ::testing::Test {
     }
 
     // Puts geometry into the renderer the way intake leaves it: `blocks` committed and bundled
-    // into one bundle, the counters behind them.
+    // into one bundle, the counters behind them. The blocks and the bundle go into the
+    // renderer's own vectors through a snapshot, which the renderer then adopts: that puts the
+    // counters behind the last block and counts every block as bundled.
     void addGeometry(std::initializer_list<block> blocks, std::uint32_t pointIndex = 3) {
+        auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
         bundle b;
         for (const block& k : blocks) {
-            renderer->_blocks->push_back(k);
+            data->blocks->push_back(k);
             b.blocks.push_back(k);
         }
         b.start = b.blocks.front().start;
         b.count = b.blocks.back().start + b.blocks.back().count - b.start;
-        renderer->_bundles->push_back(b);
-        renderer->_bundledBlocks = static_cast<std::uint32_t>(renderer->_blocks->size());
-        renderer->tessellation().continueAt(b.start + b.count);
+        data->bundles->push_back(b);
+        data->bounds = {1.0f, 9.0f, 7.0f, -2.0f};
+        renderer->setInkData(data);
         pointsDone(pointIndex);
-        renderer->_bounds = {1.0f, 9.0f, 7.0f, -2.0f};
     }
 };
 
@@ -67,12 +69,12 @@ TEST_F(RendererStateTest, ConstructionGivesTheInitialState) {
     configuration->initialVertexCount = 64;
     ink_renderer fresh(configuration);
     EXPECT_EQ(configuration->initialVertexCountCalls, 2);  // once for the fixture, once here
-    EXPECT_EQ(fresh._stroke, nullptr);
+    EXPECT_EQ(fresh.stroke(), nullptr);
     EXPECT_EQ(fresh.tessellation().dotRotation().c, 1.0f);
     EXPECT_EQ(fresh.tessellation().dotRotation().s, 0.0f);
     EXPECT_FALSE(fresh.tessellation().stopped());
-    expectEmptyBounds(fresh._bounds);
-    expectBounds(fresh._emptyBounds, {0.0f, 0.0f, 0.0f, 0.0f});
+    expectEmptyBounds(fresh.store().bounds());
+    expectBounds(fresh.getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});  // no point processed yet
     EXPECT_EQ(fresh.tessellation().pointIndex(), 0u);
     EXPECT_EQ(fresh.tessellation().vertexEnd(), 0u);
     EXPECT_EQ(fresh.tessellation().vertexCommit(), 0u);
@@ -80,18 +82,18 @@ TEST_F(RendererStateTest, ConstructionGivesTheInitialState) {
     EXPECT_EQ(fresh.tessellation().tailNormal().y, 0.0f);
     EXPECT_EQ(fresh.tessellation().lastSample().x, 0.0f);
     EXPECT_EQ(fresh.tessellation().lastSample().y, 0.0f);
-    EXPECT_EQ(fresh._bundledBlocks, 0u);
-    ASSERT_NE(fresh._blocks, nullptr);
-    ASSERT_NE(fresh._bundles, nullptr);
-    ASSERT_NE(fresh._vertices, nullptr);
-    EXPECT_TRUE(fresh._blocks->empty());
-    EXPECT_TRUE(fresh._bundles->empty());
-    EXPECT_TRUE(fresh._vertices->empty());  // sized by initResources, not before
-    EXPECT_EQ(fresh._vertexCapacity, 64u);
-    EXPECT_EQ(fresh._idTarget, nullptr);
-    EXPECT_EQ(fresh._vertexDeclaration, nullptr);
-    EXPECT_EQ(fresh._vertexBuffer, nullptr);
-    EXPECT_EQ(fresh._configuration, configuration);
+    EXPECT_EQ(fresh.bundledBlocks(), 0u);
+    ASSERT_NE(fresh.blocks(), nullptr);
+    ASSERT_NE(fresh.bundles(), nullptr);
+    ASSERT_NE(fresh.store().vertices(), nullptr);
+    EXPECT_TRUE(fresh.blocks()->empty());
+    EXPECT_TRUE(fresh.bundles()->empty());
+    EXPECT_TRUE(fresh.store().vertices()->empty());  // sized by initResources, not before
+    EXPECT_EQ(fresh.store().capacity(), 64u);
+    EXPECT_EQ(fresh.resources().idTarget(), nullptr);
+    EXPECT_EQ(fresh.resources().vertexDeclaration(), nullptr);
+    EXPECT_EQ(fresh.resources().vertexBuffer(), nullptr);
+    EXPECT_EQ(&fresh.configuration(), configuration.get());
     EXPECT_EQ(configuration->maxVerticesPerBundleCalls, 1);  // the fixture's initResources only
 }
 
@@ -100,15 +102,19 @@ TEST_F(RendererStateTest, ConstructionWithoutConfigurationIsRefused) {
 }
 
 TEST_F(RendererStateTest, BoundsAreZeroUntilAPointIsProcessed) {
-    renderer->_bounds = {1.0f, 2.0f, 3.0f, 4.0f};
+    renderer->store().setBounds({1.0f, 2.0f, 3.0f, 4.0f});
     const rectangle& none = renderer->getBounds();
-    EXPECT_EQ(&none, &renderer->_emptyBounds);
+    EXPECT_NE(&none, &renderer->store().bounds());
     expectBounds(none, {0.0f, 0.0f, 0.0f, 0.0f});
     pointsDone(1);
     const rectangle& some = renderer->getBounds();
-    EXPECT_EQ(&some, &renderer->_bounds);
-    renderer->_bounds.left = -5.0f;  // the reference follows the member
-    EXPECT_EQ(some.left, -5.0f);
+    EXPECT_EQ(&some, &renderer->store().bounds());
+    rectangle wider = some;
+    wider.left = -5.0f;
+    renderer->store().setBounds(wider);
+    EXPECT_EQ(some.left, -5.0f);  // the reference follows the member
+    renderer->rollback();
+    EXPECT_EQ(&renderer->getBounds(), &none);  // the same zeros again, not a copy
 }
 
 TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
@@ -116,9 +122,9 @@ TEST_F(RendererStateTest, InkDataSharesTheVectorsAndCopiesTheBounds) {
     const auto endBefore = renderer->tessellation().vertexEnd();
     auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->vertices, renderer->_vertices);
-    EXPECT_EQ(data->blocks, renderer->_blocks);
-    EXPECT_EQ(data->bundles, renderer->_bundles);
+    EXPECT_EQ(data->vertices, renderer->store().vertices());
+    EXPECT_EQ(data->blocks, renderer->blocks());
+    EXPECT_EQ(data->bundles, renderer->bundles());
     EXPECT_EQ(data->configuration, configuration);
     expectBounds(data->bounds, {1.0f, 9.0f, 7.0f, -2.0f});
     EXPECT_EQ(renderer->tessellation().vertexEnd(), endBefore);
@@ -129,7 +135,7 @@ TEST_F(RendererStateTest, InkDataDoesNotAllocateAStoreOfItsOwn) {
     // A snapshot must cost the same whatever the initial store size: it neither asks for that
     // size nor allocates a store only to drop it.
     const int asked = configuration->initialVertexCountCalls;
-    const auto storeBefore = renderer->_vertices->data();
+    const auto storeBefore = renderer->store().vertices()->data();
     auto data = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     EXPECT_EQ(configuration->initialVertexCountCalls, asked);
     EXPECT_EQ(data->vertices->data(), storeBefore);
@@ -147,7 +153,7 @@ TEST_F(RendererStateTest, SnapshotSeesLaterGeometryButKeepsItsBounds) {
     auto snapshot = renderer->getInkData();
     // More geometry after the snapshot: a second bundle and a wider rectangle.
     addGeometry({block{{}, 10, 0, 6}}, 5);
-    renderer->_bounds = {-50.0f, 60.0f, 70.0f, -80.0f};
+    renderer->store().setBounds({-50.0f, 60.0f, 70.0f, -80.0f});
     EXPECT_EQ(snapshot->getBundleCount(), 2u);
     EXPECT_EQ(snapshot->getBlockCount(1), 1u);
     expectBounds(std::dynamic_pointer_cast<ink_data>(snapshot)->bounds, {1.0f, 9.0f, 7.0f, -2.0f});
@@ -172,23 +178,23 @@ TEST_F(RendererStateTest, SetInkDataAdoptsVectorsAndCountersFromTheLastBlock) {
     renderer->reset(stroke);
     renderer->tessellation().stop();
     pointsDone(7);
-    auto oldVertices = renderer->_vertices;
+    auto oldVertices = renderer->store().vertices();
 
     renderer->setInkData(data);
 
-    EXPECT_EQ(renderer->_vertices, data->vertices);
-    EXPECT_EQ(renderer->_blocks, data->blocks);
-    EXPECT_EQ(renderer->_bundles, data->bundles);
+    EXPECT_EQ(renderer->store().vertices(), data->vertices);
+    EXPECT_EQ(renderer->blocks(), data->blocks);
+    EXPECT_EQ(renderer->bundles(), data->bundles);
     EXPECT_EQ(oldVertices.use_count(), 1);  // the renderer let go of its own store
-    expectBounds(renderer->_bounds, {-1.0f, 2.0f, 3.0f, -4.0f});
-    EXPECT_EQ(renderer->_vertexCapacity, 600u);
-    EXPECT_EQ(renderer->_bundledBlocks, 2u);
+    expectBounds(renderer->store().bounds(), {-1.0f, 2.0f, 3.0f, -4.0f});
+    EXPECT_EQ(renderer->store().capacity(), 600u);
+    EXPECT_EQ(renderer->bundledBlocks(), 2u);
     EXPECT_EQ(renderer->tessellation().vertexEnd(), 500u);
     EXPECT_EQ(renderer->tessellation().vertexCommit(), 500u);
     // Untouched.
     EXPECT_EQ(renderer->tessellation().pointIndex(), 7u);
     EXPECT_TRUE(renderer->tessellation().stopped());
-    EXPECT_EQ(renderer->_stroke, stroke);
+    EXPECT_EQ(renderer->stroke(), stroke);
     EXPECT_EQ(renderer->tessellation().lastNormal().x, lastNormal.x);
     EXPECT_EQ(renderer->tessellation().lastNormal().y, lastNormal.y);
     expectBounds(renderer->getBounds(), {-1.0f, 2.0f, 3.0f, -4.0f});
@@ -199,11 +205,11 @@ TEST_F(RendererStateTest, SetInkDataWithoutBlocksStartsAtZero) {
     configuration->initialVertexCount = 40;
     auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
     renderer->setInkData(data);
-    EXPECT_EQ(renderer->_bundledBlocks, 0u);
+    EXPECT_EQ(renderer->bundledBlocks(), 0u);
     EXPECT_EQ(renderer->tessellation().vertexEnd(), 0u);
     EXPECT_EQ(renderer->tessellation().vertexCommit(), 0u);
-    EXPECT_EQ(renderer->_vertexCapacity, 40u);
-    expectEmptyBounds(renderer->_bounds);
+    EXPECT_EQ(renderer->store().capacity(), 40u);
+    expectEmptyBounds(renderer->store().bounds());
     expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});  // no point since the reset
 }
 
@@ -216,22 +222,22 @@ TEST_F(RendererStateTest, SetInkDataRefusesEmptyAndForeignDataAndChangesNothing)
     auto hollow = std::make_shared<ink_data>(configuration);
     hollow->blocks.reset();  // an ink data whose vectors were taken away
     addGeometry({block{{}, 0, 0, 10}});
-    const auto vertices = renderer->_vertices;
-    const auto blocks = renderer->_blocks;
-    const auto bundles = renderer->_bundles;
+    const auto vertices = renderer->store().vertices();
+    const auto blocks = renderer->blocks();
+    const auto bundles = renderer->bundles();
     for (const std::shared_ptr<iink_data>& bad :
          {std::shared_ptr<iink_data>{},
           std::shared_ptr<iink_data>{std::make_shared<foreign_data>()},
           std::shared_ptr<iink_data>{hollow}}) {
         EXPECT_THROW(renderer->setInkData(bad), std::invalid_argument);
-        EXPECT_EQ(renderer->_vertices, vertices);
-        EXPECT_EQ(renderer->_blocks, blocks);
-        EXPECT_EQ(renderer->_bundles, bundles);
+        EXPECT_EQ(renderer->store().vertices(), vertices);
+        EXPECT_EQ(renderer->blocks(), blocks);
+        EXPECT_EQ(renderer->bundles(), bundles);
         EXPECT_EQ(renderer->tessellation().vertexEnd(), 10u);
         EXPECT_EQ(renderer->tessellation().vertexCommit(), 10u);
-        EXPECT_EQ(renderer->_bundledBlocks, 1u);
-        EXPECT_EQ(renderer->_vertexCapacity, configuration->initialVertexCount);
-        expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
+        EXPECT_EQ(renderer->bundledBlocks(), 1u);
+        EXPECT_EQ(renderer->store().capacity(), configuration->initialVertexCount);
+        expectBounds(renderer->store().bounds(), {1.0f, 9.0f, 7.0f, -2.0f});
     }
 }
 
@@ -244,16 +250,16 @@ TEST_F(RendererStateTest, ResetStartsALiveStrokeAndKeepsTheGeometry) {
 
     renderer->reset(stroke);
 
-    expectEmptyBounds(renderer->_bounds);
+    expectEmptyBounds(renderer->store().bounds());
     expectBounds(renderer->getBounds(), {0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_EQ(renderer->tessellation().pointIndex(), 0u);
     EXPECT_EQ(renderer->tessellation().vertexEnd(), 0u);
     EXPECT_EQ(renderer->tessellation().vertexCommit(), 0u);
     EXPECT_FALSE(renderer->tessellation().stopped());
-    EXPECT_EQ(renderer->_stroke, stroke);
-    EXPECT_EQ(renderer->_bundledBlocks, 2u);
-    EXPECT_EQ(renderer->_blocks->size(), 2u);
-    EXPECT_EQ(renderer->_vertexCapacity, configuration->initialVertexCount);
+    EXPECT_EQ(renderer->stroke(), stroke);
+    EXPECT_EQ(renderer->bundledBlocks(), 2u);
+    EXPECT_EQ(renderer->blocks()->size(), 2u);
+    EXPECT_EQ(renderer->store().capacity(), configuration->initialVertexCount);
     EXPECT_EQ(snapshot->getBundleCount(), 1u);
 }
 
@@ -272,10 +278,10 @@ TEST_F(RendererStateTest, RollbackReturnsToTheEndOfTheLastBundle) {
     EXPECT_EQ(renderer->tessellation().vertexEnd(), 30u);
     EXPECT_EQ(renderer->tessellation().pointIndex(), 0u);
     EXPECT_FALSE(renderer->tessellation().stopped());
-    EXPECT_EQ(renderer->_bundledBlocks, 2u);
-    EXPECT_EQ(renderer->_stroke, stroke);
-    expectBounds(renderer->_bounds, {1.0f, 9.0f, 7.0f, -2.0f});
-    EXPECT_EQ(renderer->_blocks->size(), 2u);
+    EXPECT_EQ(renderer->bundledBlocks(), 2u);
+    EXPECT_EQ(renderer->stroke(), stroke);
+    expectBounds(renderer->store().bounds(), {1.0f, 9.0f, 7.0f, -2.0f});
+    EXPECT_EQ(renderer->blocks()->size(), 2u);
 }
 
 TEST_F(RendererStateTest, RollbackWithoutBundlesReturnsToZero) {
@@ -290,7 +296,7 @@ TEST_F(RendererStateTest, RollbackWithoutBundlesReturnsToZero) {
 
 TEST_F(RendererStateTest, VectorsOutliveTheRendererInTheirSnapshot) {
     addGeometry({block{{}, 0, 0, 10}});
-    (*renderer->_vertices)[3] = {1.0f, 2.0f, 0.5f, 1.0f};
+    (*renderer->store().vertices())[3] = {1.0f, 2.0f, 0.5f, 1.0f};
     auto snapshot = std::dynamic_pointer_cast<ink_data>(renderer->getInkData());
     renderer.reset();
     EXPECT_EQ(snapshot->getBundleCount(), 1u);
@@ -308,17 +314,44 @@ TEST(RendererDestruction, ReleasesResourcesThenGeometryThenTheStroke) {
                         std::uint32_t) override {}
         void create(const void*, std::uint32_t) override {}
     };
+    struct quiet_surface : graphics::isurface {};
+    // Hands out objects whose release the log records; once the engine is gone, the renderer
+    // holds the only references to them.
+    struct logging_engine : test::recording_engine {
+        test::release_log* log = nullptr;
+        std::shared_ptr<graphics::ivertex_buffer> createVertexBuffer(
+            std::uint32_t, std::uint32_t, const std::shared_ptr<graphics::iengine>&) override {
+            return log->make<quiet_buffer>("vertexBuffer");
+        }
+        std::shared_ptr<graphics::ivertex_declaration> createVertexDeclaration() override {
+            return log->make<quiet_declaration>("vertexDeclaration");
+        }
+        std::shared_ptr<graphics::isurface> createSurface(std::uint32_t, std::uint32_t,
+                                                          std::uint32_t, std::uint32_t,
+                                                          std::uint32_t, std::uint32_t,
+                                                          std::uint32_t, std::uint32_t) override {
+            return log->make<quiet_surface>("idTarget");
+        }
+    };
 
     test::release_log log;
-    auto renderer =
-        std::make_shared<ink_renderer>(log.make<test::test_configuration>("configuration"));
-    renderer->_vertexBuffer = log.make<quiet_buffer>("vertexBuffer");
-    renderer->_vertexDeclaration = log.make<quiet_declaration>("vertexDeclaration");
-    renderer->_idTarget = log.make<graphics::render_target>("idTarget");
-    renderer->_vertices = log.make<std::vector<ink_data::ink_vertex>>("vertices");
-    renderer->_bundles = log.make<std::vector<ink_data::ink_bundle>>("bundles");
-    renderer->_blocks = log.make<std::vector<ink_data::ink_block>>("blocks");
+    auto configuration = log.make<test::test_configuration>("configuration");
+    auto renderer = std::make_shared<ink_renderer>(configuration);
+    {
+        auto engine = std::make_shared<logging_engine>();
+        engine->log = &log;
+        renderer->initResources(engine);
+        // The ids pass makes the id target.
+        renderer->drawInk(engine, {}, {0.0f, 0.0f, 4.0f, 4.0f, 0.0f, 1.0f}, 0, 0, false, true);
+    }
+    ASSERT_NE(renderer->resources().idTarget(), nullptr);
+    renderer->setInkData(std::make_shared<ink_data>(
+        configuration, log.make<std::vector<ink_data::ink_vertex>>("vertices"),
+        log.make<std::vector<ink_data::ink_block>>("blocks"),
+        log.make<std::vector<ink_data::ink_bundle>>("bundles"), rectangle{}));
+    configuration.reset();
     renderer->reset(log.make<test::test_stroke>("stroke"));
+    ASSERT_TRUE(log.order->empty());
 
     renderer.reset();
     EXPECT_EQ(*log.order,

@@ -56,15 +56,15 @@ TEST_F(ResourcesTest, FreshEngineGetsEffectsDeclarationAndOneBufferInOrder) {
                             "engine.createVertexBuffer(1600, 1, engine)"));
 
     ASSERT_EQ(engine->declarations.size(), 1u);
-    EXPECT_EQ(renderer->_vertexDeclaration, engine->declarations[0]);
+    EXPECT_EQ(renderer->resources().vertexDeclaration(), engine->declarations[0]);
     EXPECT_EQ(engine->cache->declarations.at(L"ink_vertex_decl"), engine->declarations[0]);
     EXPECT_TRUE(engine->declarations[0]->created);
     EXPECT_EQ(engine->declarations[0]->code, ballpen->vertexShaderCode);
     ASSERT_EQ(engine->buffers.size(), 1u);
-    EXPECT_EQ(renderer->_vertexBuffer, engine->buffers[0]);
+    EXPECT_EQ(renderer->resources().vertexBuffer(), engine->buffers[0]);
     EXPECT_EQ(engine->buffers[0]->bytes.size(), 1600u);
-    EXPECT_EQ(renderer->_vertexBufferCapacity, 100u);
-    EXPECT_EQ(renderer->_idTarget, nullptr);
+    EXPECT_EQ(renderer->resources().vertexBufferCapacity(), 100u);
+    EXPECT_EQ(renderer->resources().idTarget(), nullptr);
     EXPECT_EQ(renderer->weak_from_this().lock(), renderer);  // shared ownership from the start
 }
 
@@ -147,10 +147,10 @@ TEST_F(ResourcesTest, SecondRendererOnOneEngineOnlyLooksUp) {
                     "engine.getResourceCache()", "cache.findEffect(ink_ballpen_effect)",
                     "engine.getResourceCache()", "cache.findVertexDeclaration(ink_vertex_decl, 1)",
                     "engine.createVertexBuffer(1600, 1, engine)"));
-    EXPECT_EQ(second->_vertexDeclaration, first->_vertexDeclaration);
+    EXPECT_EQ(second->resources().vertexDeclaration(), first->resources().vertexDeclaration());
     ASSERT_EQ(engine->buffers.size(), 2u);
-    EXPECT_EQ(first->_vertexBuffer, engine->buffers[0]);
-    EXPECT_EQ(second->_vertexBuffer, engine->buffers[1]);
+    EXPECT_EQ(first->resources().vertexBuffer(), engine->buffers[0]);
+    EXPECT_EQ(second->resources().vertexBuffer(), engine->buffers[1]);
     EXPECT_EQ(engine->createdEffects.size(), 3u);
 }
 
@@ -188,11 +188,11 @@ TEST_F(ResourcesTest, VertexBufferHoldsTheEffectiveBundleCapacity) {
         SCOPED_TRACE(r.maxVertices);
         configuration->maxVerticesPerBundle = r.maxVertices;
         auto renderer = create();
-        auto buffer =
-            std::dynamic_pointer_cast<test::recording_vertex_buffer>(renderer->_vertexBuffer);
+        auto buffer = std::dynamic_pointer_cast<test::recording_vertex_buffer>(
+            renderer->resources().vertexBuffer());
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(buffer->bytes.size(), std::size_t{16} * r.capacity);
-        EXPECT_EQ(renderer->_vertexBufferCapacity, r.capacity);
+        EXPECT_EQ(renderer->resources().vertexBufferCapacity(), r.capacity);
         engine->buffers.clear();
     }
     // The largest capacity whose byte size still fits 32 bits.
@@ -201,7 +201,7 @@ TEST_F(ResourcesTest, VertexBufferHoldsTheEffectiveBundleCapacity) {
     auto renderer =
         std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, sizing));
     EXPECT_THAT(sizing->askedByteSizes, ElementsAre(4294967280u));
-    EXPECT_EQ(renderer->_vertexBufferCapacity, 268435455u);
+    EXPECT_EQ(renderer->resources().vertexBufferCapacity(), 268435455u);
 }
 
 TEST_F(ResourcesTest, BundleCapacityBeyondA32BitBufferSizeIsRefused) {
@@ -214,9 +214,9 @@ TEST_F(ResourcesTest, StoreIsSizedToTheInitialVertexCount) {
     configuration->initialVertexCount = 321;
     auto renderer = create();
     EXPECT_EQ(configuration->initialVertexCountCalls, 1);
-    EXPECT_EQ(renderer->_vertexCapacity, 321u);
-    ASSERT_EQ(renderer->_vertices->size(), 321u);
-    for (const auto& v : *renderer->_vertices) {
+    EXPECT_EQ(renderer->store().capacity(), 321u);
+    ASSERT_EQ(renderer->store().vertices()->size(), 321u);
+    for (const auto& v : *renderer->store().vertices()) {
         ASSERT_EQ(v.x, 0.0f);
         ASSERT_EQ(v.y, 0.0f);
         ASSERT_EQ(v.pressure, 0.0f);
@@ -227,8 +227,8 @@ TEST_F(ResourcesTest, StoreIsSizedToTheInitialVertexCount) {
     auto data = std::dynamic_pointer_cast<ink_data>(createInkData(configuration));
     EXPECT_EQ(configuration->initialVertexCountCalls, 2);
     EXPECT_EQ(data->vertices->size(), 321u);
-    EXPECT_NE(data->vertices, renderer->_vertices);
-    EXPECT_EQ(data->configuration, renderer->_configuration);
+    EXPECT_NE(data->vertices, renderer->store().vertices());
+    EXPECT_EQ(data->configuration.get(), &renderer->configuration());
 }
 
 TEST_F(ResourcesTest, RotationForFourSegmentsUsesSinglePrecisionQuarterTurn) {

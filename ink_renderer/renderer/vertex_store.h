@@ -1,0 +1,74 @@
+#pragma once
+
+// The renderer's vertex store: the shared vector of vertices (which every snapshot of the
+// renderer shares), its capacity, and the bounds of every vertex written since the last reset.
+// The store grows only through slot() and grow(); the vertex writer carries the bounds during an
+// intake call and hands them back with setBounds().
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink {
+
+class vertex_store {
+public:
+    using ink_vertex = ink_data::ink_vertex;
+    using vertex_vector = std::vector<ink_vertex>;
+
+    // An empty store that allocate() sizes to `capacity` vertices; empty bounds.
+    explicit vertex_store(std::uint32_t capacity);
+
+    // The vector itself: shared with every snapshot, which may resize it.
+    const std::shared_ptr<vertex_vector>& vertices() const { return _vertices; }
+    // The store's size in vertices as last seen; slot() and grow() take it from the vector first.
+    std::uint32_t capacity() const { return _vertexCapacity; }
+    const rectangle& bounds() const { return _bounds; }
+
+    void setBounds(const rectangle& bounds) { _bounds = bounds; }
+    void clearBounds();
+    // Widens the bounds by a vertex. Each comparison is strict, so a NaN never enters and of two
+    // equal values the first one stays.
+    void include(float x, float y) {
+        if (_bounds.left > x) {
+            _bounds.left = x;
+        }
+        if (x > _bounds.right) {
+            _bounds.right = x;
+        }
+        if (_bounds.bottom > y) {
+            _bounds.bottom = y;
+        }
+        if (y > _bounds.top) {
+            _bounds.top = y;
+        }
+    }
+
+    // Sizes the vector to the capacity (zero vertices), as the renderer's resources are made.
+    void allocate();
+    // Continues on `vertices`, whose size becomes the capacity (an adopted ink data's store).
+    void adopt(std::shared_ptr<vertex_vector> vertices);
+    // Continues on `vertices`, a copy of the store of the same size (detaching from others).
+    void replace(std::shared_ptr<vertex_vector> vertices) { _vertices = std::move(vertices); }
+    // Lets go of the vector (it lives on in any other holder).
+    void release() { _vertices.reset(); }
+
+    // The write position for vertex `index`. Takes the capacity from the vector's actual size,
+    // since another holder of the shared vector may have grown it, and grows the store when
+    // `index` and the vertex after it do not both fit (a store of size 0, or counters beyond
+    // the store).
+    ink_vertex* slot(std::uint32_t index, iink_renderer_configuration& configuration);
+    // Resizes the vector to the grown size (getVertexGrowthPercent() asked once), at least
+    // `minimum` vertices, and keeps the capacity equal to its size. Throws std::length_error
+    // (nothing changed) beyond the 32-bit index range.
+    void grow(std::uint64_t minimum, iink_renderer_configuration& configuration);
+
+private:
+    rectangle _bounds;
+    std::uint32_t _vertexCapacity;
+    std::shared_ptr<vertex_vector> _vertices;
+};
+
+}  // namespace zarn::ink
