@@ -92,7 +92,7 @@ void keptStrokes(benchmark::State& state, bool smoothing) {
     for (auto _ : state) {
         renderer->blocks()->clear();
         renderer->bundles()->clear();
-        renderer->bundledBlocks() = 0;
+        // addStroke counts the (now no) blocks as bundled and starts behind them.
         renderer->rollback();
         const std::uint64_t allocationsBefore = zarn::ink::bench::allocationCount();
         const auto start = clock::now();

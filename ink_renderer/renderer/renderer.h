@@ -79,11 +79,6 @@ public:
     std::vector<ink_point> buildControlPoints(std::uint32_t i0, std::uint32_t i1);
     std::vector<ink_point> sampleCurve(std::vector<ink_point> controlPoints);
 
-    // The intake loop over points [firstPoint, count) of `points`, the list of the current
-    // stroke and its count as asked once by the calling operation (stroke_tessellator.h).
-    void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, iink_point_list& points,
-                          std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart);
-
     // Where the tessellation of the current stroke stands (tessellation_state.h).
     tessellation_state& tessellation() { return _tessellation; }
     const tessellation_state& tessellation() const { return _tessellation; }
@@ -93,10 +88,9 @@ public:
     const vertex_store& store() const { return _store; }
 
     // The vertex declaration, the vertex buffer and the id target (gpu_resources.h).
-    gpu_resources& resources() { return _resources; }
     const gpu_resources& resources() const { return _resources; }
 
-    // The live bundler (live_bundling.h).
+    // What the last live update's bundling made (live_bundling.h).
     const live_bundler& liveBundler() const { return _liveBundler; }
 
     // The configuration, kept for the renderer's whole life.
@@ -111,6 +105,10 @@ public:
     std::uint32_t bundledBlocks() const { return _bundledBlocks; }
 
 private:
+    // The intake loop over points [firstPoint, count) of `points`, the list of the current
+    // stroke and its count as asked once by the calling operation (stroke_tessellator.h).
+    void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, iink_point_list& points,
+                          std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart);
     // Intake's steps (stroke_intake.cpp).
     void continueBehindBlocks();
     bool pointsOrStop(iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/renderer/live_bundling.h"
 #include "tests/geometry/geometry_fixture.h"
 #include "tests/support/paths.h"
 
@@ -68,6 +69,8 @@ TEST_P(live_bundling_paths, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
             r().updateStroke(stroke);
             ASSERT_TRUE(sameBundles(*r().bundles(), rebundled(r())))
                 << "capacity " << capacity << " update " << update;
+            // Remembered, so that the next update re-bundles only the tail.
+            EXPECT_TRUE(r().liveBundler().remembers(r().bundles())) << update;
         }
         // A reset starts the live stroke again from vertex 0.
         r().reset(stroke);
@@ -201,6 +204,62 @@ TEST_P(live_bundling_paths, BundleCapacityIsAskedOncePerLiveUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(paths, live_bundling_paths, ::testing::ValuesIn(bothPaths), pathName);
+
+// The live bundler trusts what it made only while the bundles, the live block, its stroke and
+// the capacity are exactly as it left them; taking over the previous bundles gives the same
+// bundles as a bundling from scratch.
+TEST(live_bundler, TrustsOnlyTheBundlingItMade) {
+    auto config = std::make_shared<test_configuration>();
+    config->maxVerticesPerBundle = 24;
+    auto stroke = std::make_shared<test_stroke>();
+    auto blocks = std::make_shared<std::vector<ink_data::ink_block>>(
+        1, ink_data::ink_block{stroke, 0, 0, 100});
+    auto bundles = std::make_shared<std::vector<bundle>>();
+    live_bundler bundler;
+    std::vector<bundle> previous;
+    {
+        live_capacity capacity(*config);
+        EXPECT_FALSE(bundler.reusable(bundles, *blocks, stroke, capacity));
+        bundler.bundle(*blocks, bundles, previous, capacity);
+    }
+    auto scratch = std::make_shared<std::vector<bundle>>();
+    bundleBlocks(config, blocks, 0, scratch);
+    EXPECT_TRUE(sameBundles(*bundles, *scratch));
+    EXPECT_TRUE(bundler.remembers(bundles));
+    {
+        live_capacity capacity(*config);
+        EXPECT_TRUE(bundler.reusable(bundles, *blocks, stroke, capacity));
+        EXPECT_FALSE(bundler.reusable(bundles, *blocks, std::make_shared<test_stroke>(), capacity));
+        auto copy = std::make_shared<std::vector<bundle>>(*bundles);
+        EXPECT_FALSE(bundler.remembers(copy));
+        EXPECT_FALSE(bundler.reusable(copy, *blocks, stroke, capacity));
+        auto longer = *blocks;
+        longer[0].count = 101;
+        EXPECT_FALSE(bundler.reusable(bundles, longer, stroke, capacity));
+    }
+    {
+        config->maxVerticesPerBundle = 25;
+        live_capacity capacity(*config);
+        EXPECT_FALSE(bundler.reusable(bundles, *blocks, stroke, capacity));
+        config->maxVerticesPerBundle = 24;
+    }
+
+    // The live block grows: the full bundles are taken over from the previous bundling.
+    (*blocks)[0].count = 160;
+    previous.swap(*bundles);
+    {
+        live_capacity capacity(*config);
+        bundler.bundle(*blocks, bundles, previous, capacity);
+    }
+    scratch->clear();
+    bundleBlocks(config, blocks, 0, scratch);
+    EXPECT_TRUE(sameBundles(*bundles, *scratch));
+
+    bundler.forget();
+    EXPECT_FALSE(bundler.remembers(bundles));
+    live_capacity capacity(*config);
+    EXPECT_FALSE(bundler.reusable(bundles, *blocks, stroke, capacity));
+}
 
 }  // namespace
 }  // namespace zarn::ink::test
