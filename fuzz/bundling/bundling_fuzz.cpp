@@ -98,7 +98,7 @@ void fuzzBundling(fuzz_input& in, bool changingCapacity) {
     // Placing nothing changes nothing.
     const std::vector<ink_bundle> placed = *bundles;
     FUZZ_CHECK(bundleBlocks(configuration, blocks, bundled, bundles) == bundled);
-    FUZZ_CHECK(sameBundles(placed, *bundles));
+    checkSameBundles(*bundles, placed);
 
     if (changingCapacity) {
         checkBundlesBounded(*bundles, largest);
@@ -109,7 +109,7 @@ void fuzzBundling(fuzz_input& in, bool changingCapacity) {
     // Incremental bundling gives the same bundles as bundling everything at once.
     auto once = std::make_shared<std::vector<ink_bundle>>();
     bundleBlocks(configuration, blocks, 0, once);
-    FUZZ_CHECK(sameBundles(*once, *bundles));
+    checkSameBundles(*bundles, *once);
 }
 
 // A store's content, to check what append copies and what it leaves alone.
@@ -134,7 +134,7 @@ struct snapshot {
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             FUZZ_CHECK((*data.blocks)[i] == blocks[i]);
         }
-        FUZZ_CHECK(sameBundles(*data.bundles, bundles));
+        checkSameBundles(*data.bundles, bundles);
         FUZZ_CHECK(std::memcmp(&data.bounds, &bounds, sizeof bounds) == 0);
     }
 };

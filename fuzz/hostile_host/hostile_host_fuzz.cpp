@@ -167,14 +167,7 @@ std::shared_ptr<hostile_stroke> makeHostileStroke(world& w, fuzz_input& in) {
     list->h = &w.h;
     list->abortOnBadRead = true;
     stroke->list = list;
-    stroke->id = in.count();
-    stroke->highlighter = in.flag();
-    stroke->color = in.byte() % 10;
-    stroke->width = in.number();
-    const std::uint32_t points = in.byte() % (kMaxPoints + 1);
-    for (std::uint32_t i = 0; i < points && !in.empty(); ++i) {
-        addPoint(in, *stroke);
-    }
+    decodeStroke(in, *stroke, kMaxPoints);
     return stroke;
 }
 

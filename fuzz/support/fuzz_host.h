@@ -60,16 +60,21 @@ inline void addPoint(fuzz_input& in, test_stroke& stroke) {
     points.push_back(p);
 }
 
-inline std::shared_ptr<test_stroke> makeStroke(fuzz_input& in, std::uint32_t maxPoints) {
-    auto stroke = makeEmptyStroke();
-    stroke->id = in.count();
-    stroke->highlighter = in.flag();
-    stroke->color = in.byte() % 10;
-    stroke->width = in.number();
+// The stroke's id, pen, colour, width and up to `maxPoints` points from the input.
+inline void decodeStroke(fuzz_input& in, test_stroke& stroke, std::uint32_t maxPoints) {
+    stroke.id = in.count();
+    stroke.highlighter = in.flag();
+    stroke.color = in.byte() % 10;
+    stroke.width = in.number();
     const std::uint32_t points = in.byte() % (maxPoints + 1);
     for (std::uint32_t i = 0; i < points && !in.empty(); ++i) {
-        addPoint(in, *stroke);
+        addPoint(in, stroke);
     }
+}
+
+inline std::shared_ptr<test_stroke> makeStroke(fuzz_input& in, std::uint32_t maxPoints) {
+    auto stroke = makeEmptyStroke();
+    decodeStroke(in, *stroke, maxPoints);
     return stroke;
 }
 

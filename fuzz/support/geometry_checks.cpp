@@ -53,22 +53,12 @@ bool operator==(const ink_block& a, const ink_block& b) {
            a.count == b.count;
 }
 
-bool sameBundles(const std::vector<ink_bundle>& a, const std::vector<ink_bundle>& b) {
-    if (a.size() != b.size()) {
-        return false;
+void checkSameBundles(const std::vector<ink_bundle>& actual,
+                      const std::vector<ink_bundle>& expected) {
+    const std::string difference = test::bundlesDifference(actual, expected);
+    if (!difference.empty()) {
+        fail(__FILE__, __LINE__, difference.c_str());
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].start != b[i].start || a[i].count != b[i].count ||
-            a[i].blocks.size() != b[i].blocks.size()) {
-            return false;
-        }
-        for (std::size_t j = 0; j < a[i].blocks.size(); ++j) {
-            if (!(a[i].blocks[j] == b[i].blocks[j])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 }  // namespace zarn::ink::fuzz

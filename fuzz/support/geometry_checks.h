@@ -9,7 +9,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "ink_renderer/ink_renderer.h"
-#include "tests/support/bundle_tiling.h"
+#include "tests/support/bundle_checks.h"
 
 namespace zarn::ink::fuzz {
 
@@ -41,6 +41,10 @@ void checkStoreGeometry(const std::vector<ink_block>& blocks,
                         std::uint32_t capacity);
 
 bool operator==(const ink_block& a, const ink_block& b);
-bool sameBundles(const std::vector<ink_bundle>& a, const std::vector<ink_bundle>& b);
+
+// `actual` is the same list as `expected`, as test::bundlesDifference compares them; aborts with
+// the difference.
+void checkSameBundles(const std::vector<ink_bundle>& actual,
+                      const std::vector<ink_bundle>& expected);
 
 }  // namespace zarn::ink::fuzz

@@ -11,6 +11,7 @@
 #include "ink_renderer/renderer/curve_sampling.h"
 #include "ink_renderer/renderer/geometry.h"
 #include "ink_renderer/renderer/stroke_tessellator.h"
+#include "tests/support/sanitizers.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -29,19 +30,6 @@ std::uint32_t bitsOf(float f) {
 
 // Sanitizer builds run the scans ten times slower: there every 64th float is checked, and every
 // float near the thresholds.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 bool checked(std::uint32_t bits, std::uint32_t threshold) {
     if (!kSanitized) {
         return true;

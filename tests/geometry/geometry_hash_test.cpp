@@ -24,6 +24,7 @@
 #include "host/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink::test {
@@ -174,24 +175,11 @@ std::uint64_t geometryHashOf(const hash_case& c) {
     return hash.result();
 }
 
-// Sanitizer builds run ten times slower; there the long strokes are left to the plain build.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 class geometry_hashes : public ::testing::TestWithParam<hash_case> {};
 
 TEST_P(geometry_hashes, matchTheRecordedGeometry) {
     const hash_case& c = GetParam();
+    // Sanitizer builds run ten times slower; there the long strokes are left to the plain build.
     if (kSanitized && c.file == "long") {
         GTEST_SKIP() << "long.json is checked by the build without sanitizers";
     }

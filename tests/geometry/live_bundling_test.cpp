@@ -4,6 +4,7 @@
 #include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/renderer/live_bundling.h"
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/bundle_checks.h"
 #include "tests/support/paths.h"
 
 namespace zarn::ink::test {
@@ -17,29 +18,6 @@ std::vector<bundle> rebundled(ink_renderer& r) {
     const auto data = std::dynamic_pointer_cast<ink_data>(r.getInkData());
     bundleBlocks(data->configuration, data->blocks, 0, bundles);
     return *bundles;
-}
-
-::testing::AssertionResult sameBundles(const std::vector<bundle>& actual,
-                                       const std::vector<bundle>& expected) {
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << actual.size() << " bundles, expected " << expected.size();
-    }
-    for (std::size_t b = 0; b < actual.size(); ++b) {
-        const bundle& a = actual[b];
-        const bundle& e = expected[b];
-        bool same = a.start == e.start && a.count == e.count && a.blocks.size() == e.blocks.size();
-        for (std::size_t k = 0; same && k < a.blocks.size(); ++k) {
-            const auto& x = a.blocks[k];
-            const auto& y = e.blocks[k];
-            same = x.start == y.start && x.count == y.count && x.bundleOffset == y.bundleOffset &&
-                   x.stroke.lock() == y.stroke.lock();
-        }
-        if (!same) {
-            return ::testing::AssertionFailure() << "bundle " << b << " differs";
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 struct live_bundling : geometry_test {};
@@ -67,7 +45,7 @@ TEST_P(live_bundling_paths, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
                 y += s * step(random);
             }
             r().updateStroke(stroke);
-            ASSERT_TRUE(sameBundles(*r().bundles(), rebundled(r())))
+            ASSERT_EQ(bundlesDifference(*r().bundles(), rebundled(r())), "")
                 << "capacity " << capacity << " update " << update;
             // Remembered, so that the next update re-bundles only the tail.
             EXPECT_TRUE(r().liveBundler().remembers(r().bundles())) << update;
@@ -75,7 +53,7 @@ TEST_P(live_bundling_paths, EveryUpdateGivesTheBundlesOfTheLiveBlock) {
         // A reset starts the live stroke again from vertex 0.
         r().reset(stroke);
         r().updateStroke(stroke);
-        EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
+        EXPECT_EQ(bundlesDifference(*r().bundles(), rebundled(r())), "");
     }
 }
 
@@ -90,12 +68,12 @@ TEST_F(live_bundling, BundlesChangedByOthersAreBuiltAfresh) {
     stroke->add(12, 0);
     r().updateStroke(stroke);
     EXPECT_EQ(r().blocks()->size(), 1u);
-    EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
+    EXPECT_EQ(bundlesDifference(*r().bundles(), rebundled(r())), "");
     // Another stroke made current: its bundles refer to it, not to the previous one.
     auto other = makeStroke({pt(0, 5), pt(4, 5), pt(8, 5), pt(12, 5), pt(16, 5)});
     r().reset(other);
     r().updateStroke(other);
-    EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r())));
+    EXPECT_EQ(bundlesDifference(*r().bundles(), rebundled(r())), "");
     for (const auto& b : *r().bundles()) {
         EXPECT_EQ(b.blocks[0].stroke.lock(), other);
     }
@@ -175,7 +153,8 @@ TEST_F(live_bundling, EveryStateChangeBetweenUpdatesGivesTheBundlesOfTheLiveBloc
             stroke->add(static_cast<float>(k) * 3.0f, static_cast<float>(k % 3));
             r().updateStroke(stroke);
             ASSERT_EQ(r().blocks()->size(), 1u) << c.what;
-            EXPECT_TRUE(sameBundles(*r().bundles(), rebundled(r()))) << c.what << ", point " << k;
+            EXPECT_EQ(bundlesDifference(*r().bundles(), rebundled(r())), "")
+                << c.what << ", point " << k;
         }
     }
 }
@@ -224,7 +203,7 @@ TEST(live_bundler, TrustsOnlyTheBundlingItMade) {
     }
     auto scratch = std::make_shared<std::vector<bundle>>();
     bundleBlocks(config, blocks, 0, scratch);
-    EXPECT_TRUE(sameBundles(*bundles, *scratch));
+    EXPECT_EQ(bundlesDifference(*bundles, *scratch), "");
     EXPECT_TRUE(bundler.remembers(bundles));
     {
         live_capacity capacity(*config);
@@ -253,7 +232,7 @@ TEST(live_bundler, TrustsOnlyTheBundlingItMade) {
     }
     scratch->clear();
     bundleBlocks(config, blocks, 0, scratch);
-    EXPECT_TRUE(sameBundles(*bundles, *scratch));
+    EXPECT_EQ(bundlesDifference(*bundles, *scratch), "");
 
     bundler.forget();
     EXPECT_FALSE(bundler.remembers(bundles));

@@ -7,7 +7,7 @@
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "tests/ink_data/bundle_view.h"
-#include "tests/support/bundle_tiling.h"
+#include "tests/support/bundle_checks.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink {
@@ -81,6 +81,31 @@ TEST(BundlingProperty, InvariantsHoldAndIncrementalEqualsAllAtOnce) {
     }
 }
 
+// Three blocks of 5, 9 and 4 vertices bundled at a capacity of 6: a sound bundling that splits.
+struct sound_bundling {
+    std::vector<std::shared_ptr<iink_stroke>> strokes;
+    std::vector<ink_block> blocks;
+    std::vector<ink_bundle> bundles;
+
+    sound_bundling() {
+        std::uint32_t start = 0;
+        for (const std::uint32_t count : {5u, 9u, 4u}) {
+            strokes.push_back(std::make_shared<test::test_stroke>());
+            ink_block block;
+            block.stroke = strokes.back();
+            block.start = start;
+            block.count = count;
+            blocks.push_back(block);
+            start += count;
+        }
+        auto configuration = std::make_shared<test::test_configuration>();
+        configuration->maxVerticesPerBundle = 6;
+        auto list = std::make_shared<std::vector<ink_bundle>>();
+        bundleBlocks(configuration, std::make_shared<std::vector<ink_block>>(blocks), 0, list);
+        bundles = *list;
+    }
+};
+
 // The tiling check that the property above (and the fuzz targets) rely on finds each kind of
 // fault in bundles that were sound before the fault was put in.
 struct tiling_fault {
@@ -91,28 +116,13 @@ struct tiling_fault {
 class TilingCheck : public ::testing::TestWithParam<tiling_fault> {};
 
 TEST_P(TilingCheck, FindsTheFault) {
-    std::vector<std::shared_ptr<iink_stroke>> strokes;
-    std::vector<ink_block> blocks;
-    std::uint32_t start = 0;
-    for (const std::uint32_t count : {5u, 9u, 4u}) {
-        strokes.push_back(std::make_shared<test::test_stroke>());
-        ink_block block;
-        block.stroke = strokes.back();
-        block.start = start;
-        block.count = count;
-        blocks.push_back(block);
-        start += count;
-    }
-    auto configuration = std::make_shared<test::test_configuration>();
-    configuration->maxVerticesPerBundle = 6;
-    auto bundles = std::make_shared<std::vector<ink_bundle>>();
-    bundleBlocks(configuration, std::make_shared<std::vector<ink_block>>(blocks), 0, bundles);
+    sound_bundling sound;
     std::uint32_t capacity = 6;
-    ASSERT_GE(bundles->size(), 3u);
-    ASSERT_EQ(test::tilingFault(blocks, *bundles, capacity), "");
+    ASSERT_GE(sound.bundles.size(), 3u);
+    ASSERT_EQ(test::tilingFault(sound.blocks, sound.bundles, capacity), "");
 
-    GetParam().put(blocks, *bundles, capacity);
-    EXPECT_NE(test::tilingFault(blocks, *bundles, capacity), "");
+    GetParam().put(sound.blocks, sound.bundles, capacity);
+    EXPECT_NE(test::tilingFault(sound.blocks, sound.bundles, capacity), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(
         tiling_fault{"bundleWithoutPieces", [](std::vector<ink_block>&, std::vector<ink_bundle>& b,
                                                std::uint32_t&) { b.push_back({}); }}),
     [](const ::testing::TestParamInfo<tiling_fault>& info) { return info.param.name; });
+
+// The comparison of bundle lists that tests and fuzz targets rely on sees each kind of difference.
+struct bundle_difference {
+    const char* name;
+    std::function<void(std::vector<ink_bundle>&, const sound_bundling&)> put;
+};
+
+class BundleComparison : public ::testing::TestWithParam<bundle_difference> {};
+
+TEST_P(BundleComparison, SeesTheDifference) {
+    const sound_bundling sound;
+    std::vector<ink_bundle> changed = sound.bundles;
+    ASSERT_EQ(test::bundlesDifference(changed, sound.bundles), "");
+
+    GetParam().put(changed, sound);
+    EXPECT_NE(test::bundlesDifference(changed, sound.bundles), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BundlingProperty, BundleComparison,
+    ::testing::Values(
+        bundle_difference{"bundleMissing",
+                          [](std::vector<ink_bundle>& b, const sound_bundling&) { b.pop_back(); }},
+        bundle_difference{"bundleStart",
+                          [](std::vector<ink_bundle>& b, const sound_bundling&) { ++b[1].start; }},
+        bundle_difference{"bundleCount",
+                          [](std::vector<ink_bundle>& b, const sound_bundling&) { --b[1].count; }},
+        bundle_difference{"pieceMissing", [](std::vector<ink_bundle>& b,
+                                             const sound_bundling&) { b[0].blocks.pop_back(); }},
+        bundle_difference{"pieceStart", [](std::vector<ink_bundle>& b,
+                                           const sound_bundling&) { ++b[0].blocks[0].start; }},
+        bundle_difference{"pieceOffset",
+                          [](std::vector<ink_bundle>& b, const sound_bundling&) {
+                              ++b[0].blocks[0].bundleOffset;
+                          }},
+        bundle_difference{"pieceCount", [](std::vector<ink_bundle>& b,
+                                           const sound_bundling&) { ++b[0].blocks[0].count; }},
+        bundle_difference{"pieceStroke",
+                          [](std::vector<ink_bundle>& b, const sound_bundling& s) {
+                              b[0].blocks[0].stroke = s.strokes.back();
+                          }}),
+    [](const ::testing::TestParamInfo<bundle_difference>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zarn::ink

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/inkr/run_inkr.h"
+#include "tests/support/sanitizers.h"
 
 // inkr's vertex budget: a file whose geometry would need more vertices than --max-vertices (or
 // the default, a quarter of the memory) is refused with exit 2 and one line naming the file,
@@ -84,18 +85,7 @@ TEST_F(inkr_test, budgetLetsThroughWhatFits) {
     EXPECT_TRUE(fs::exists(dir / "out.json"));
 }
 
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+using ink::test::kSanitized;
 
 // 16 MiB of one-point strokes need some 75 million vertices (1.2 GB), about 3.4 GB of peak memory
 // without a budget; under a 4 GB address-space limit the default budget (a quarter of it)

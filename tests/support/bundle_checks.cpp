@@ -1,4 +1,4 @@
-#include "tests/support/bundle_tiling.h"
+#include "tests/support/bundle_checks.h"
 
 namespace zarn::ink::test {
 
@@ -92,6 +92,41 @@ std::string tilingFault(const std::vector<ink_block>& blocks,
     }
     if (block != blocks.size()) {
         return "block " + std::to_string(block) + " is not wholly in the bundles";
+    }
+    return "";
+}
+
+std::string bundlesDifference(const std::vector<ink_bundle>& actual,
+                              const std::vector<ink_bundle>& expected) {
+    const auto bundleText = [](const ink_bundle& b) {
+        return "{start " + std::to_string(b.start) + ", count " + std::to_string(b.count) + ", " +
+               std::to_string(b.blocks.size()) + " pieces}";
+    };
+    const auto pieceText = [](const ink_block& p) {
+        return "{start " + std::to_string(p.start) + ", offset " + std::to_string(p.bundleOffset) +
+               ", count " + std::to_string(p.count) + "}";
+    };
+    if (actual.size() != expected.size()) {
+        return std::to_string(actual.size()) + " bundles, expected " +
+               std::to_string(expected.size());
+    }
+    for (std::size_t b = 0; b < actual.size(); ++b) {
+        const ink_bundle& a = actual[b];
+        const ink_bundle& e = expected[b];
+        if (a.start != e.start || a.count != e.count || a.blocks.size() != e.blocks.size()) {
+            return "bundle " + std::to_string(b) + " is " + bundleText(a) + ", expected " +
+                   bundleText(e);
+        }
+        for (std::size_t p = 0; p < a.blocks.size(); ++p) {
+            const ink_block& x = a.blocks[p];
+            const ink_block& y = e.blocks[p];
+            if (x.start != y.start || x.bundleOffset != y.bundleOffset || x.count != y.count) {
+                return where(p, b) + " is " + pieceText(x) + ", expected " + pieceText(y);
+            }
+            if (!sameStroke(x, y)) {
+                return where(p, b) + " refers to another stroke";
+            }
+        }
     }
     return "";
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The check that a bundle list is the bundling of a block list, shared by the tests and the fuzz
-// targets: it names the first fault it finds, so that a test can print it and a fuzz target can
-// abort with it.
+// Checks of bundle lists shared by the tests and the fuzz targets: whether a list is the bundling
+// of a block list, and whether two lists are the same. Each names the first fault or difference
+// it finds ("" when there is none), so that a test can print it and a fuzz target abort with it.
 
 #include <cstdint>
 #include <string>
@@ -23,5 +23,11 @@ bool sameStroke(const ink_data::ink_block& a, const ink_data::ink_block& b);
 // next bundle two vertices before the split; every bundle but the last is full.
 std::string tilingFault(const std::vector<ink_data::ink_block>& blocks,
                         const std::vector<ink_data::ink_bundle>& bundles, std::uint32_t capacity);
+
+// How `actual` differs from `expected`: the number of bundles, a bundle's start, count or number
+// of pieces, or a piece's start, offset, count or stroke (compared by identity, also once gone);
+// "" when they are the same.
+std::string bundlesDifference(const std::vector<ink_data::ink_bundle>& actual,
+                              const std::vector<ink_data::ink_bundle>& expected);
 
 }  // namespace zarn::ink::test
