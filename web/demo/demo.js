@@ -139,7 +139,7 @@ function undoLast() {
     if (step.kind === 'add') {
         ink.removeStroke(step.id);
     } else {
-        for (const s of step.strokes) ink.addStroke(s.points, s);
+        ink.addStrokes(step.strokes);
     }
     requestFrame();
 }
@@ -191,11 +191,11 @@ async function makeSurface() {
     const strokes = ink !== null ? ink.strokes : [];
     if (ink !== null) ink.dispose();
     ink = await createInkSurface(canvas, { smoothing: $('smoothing').checked });
-    for (const s of strokes) ink.addStroke(s.points, s);
+    ink.addStrokes(strokes);
     window.demo.ink = ink;
     requestFrame();
 }
-$('smoothing').addEventListener('change', makeSurface);
+$('smoothing').addEventListener('change', () => { window.demo.ready = makeSurface(); });
 
 // For scripts and tests: the surface, undo, the latest medians of the readout.
 window.demo = {

@@ -141,14 +141,18 @@ void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_
     // Every stroke is made and checked before the first is kept.
     std::vector<std::shared_ptr<host::ink_stroke>> made;
     made.reserve(strokes.size());
-    std::set<std::uint32_t> batchIds;
+    std::vector<std::uint32_t> batchIds(strokes.size());
+    std::transform(strokes.begin(), strokes.end(), batchIds.begin(),
+                   [](const stroke_entry& entry) { return entry.id; });
+    std::sort(batchIds.begin(), batchIds.end());
+    const auto twice = std::adjacent_find(batchIds.begin(), batchIds.end());
+    if (twice != batchIds.end()) {
+        throw std::invalid_argument("stroke id " + std::to_string(*twice) +
+                                    " is given twice in one batch");
+    }
     std::size_t at = 0;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const stroke_entry& entry = strokes[k];
-        if (!batchIds.insert(entry.id).second) {
-            throw std::invalid_argument("stroke id " + std::to_string(entry.id) +
-                                        " is given twice in one batch");
-        }
         // In 64 bits: size_t has 32 in WebAssembly, where three times a count can wrap.
         const std::uint64_t floats = std::uint64_t{entry.pointCount} * 3;
         if (floats > xyp.size() - at) {

@@ -182,11 +182,18 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
     const afterErasing = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id));
     await page.click('#undo');
     const afterUndo = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id).sort());
+    // The simple path: a new surface takes the strokes over in one batch.
+    await page.click('#smoothing');
+    const afterToggle = await page.evaluate(async () => {
+        await window.demo.ready;
+        return { ids: window.demo.ink.strokes.map((s) => s.id).sort(), points: window.demo.ink.pointCount };
+    });
     await page.close();
     assert.deepEqual(problems, []);
     const strokes = result.saved.strokes;
     assert.deepEqual(afterErasing, [strokes[1].id]);
     assert.deepEqual(afterUndo, strokes.map((s) => s.id).sort());
+    assert.deepEqual(afterToggle, { ids: afterUndo, points: result.pointCount });
     assert.equal(strokes.length, 2);
     assert.ok(strokes[0].points.length >= 25, `mouse stroke of ${strokes[0].points.length} points`);
     assert.ok(strokes[1].points.length >= 15, `touch stroke of ${strokes[1].points.length} points`);
