@@ -1,4 +1,3 @@
-#include <optional>
 #include <stdexcept>
 
 #include "ink_renderer/ink_data/bundling.h"
@@ -178,12 +177,12 @@ namespace {
 
 // The bounds of a pending tail, taken while the call already ends with its own outcome: what
 // taking them may raise (store growth) must not replace that outcome.
-void abandonQuietly(std::optional<stroke_tessellator>& tessellator) {
-    if (!tessellator) {
+void abandonQuietly(stroke_tessellator& tessellator) {
+    if (!tessellator.started()) {
         return;
     }
     try {
-        tessellator->abandonPending();
+        tessellator.abandonPending();
     } catch (...) {
     }
 }
@@ -193,32 +192,33 @@ void abandonQuietly(std::optional<stroke_tessellator>& tessellator) {
 void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
                                     iink_point_list& points, std::uint32_t count,
                                     std::uint32_t firstPoint, std::uint32_t blockStart) {
-    // Made at the first point, inside the try: it asks the host for the call's values, which may
-    // raise the budget signal like any other host operation.
-    std::optional<stroke_tessellator> tessellator;
-    for (std::uint32_t i = firstPoint; i < count; ++i) {
-        if (_tessellation.stopped()) {
-            return;
-        }
-        _tessellation.restartAtCommit();
-        try {
-            // Inside the try: growing the store asks the host for the growth percent.
-            if (!tessellator) {
-                tessellator.emplace(*this, points, count);
+    {
+        // Started at the first point, inside the try: it asks the host for the call's values,
+        // which may raise the budget signal like any other host operation.
+        stroke_tessellator tessellator(*this, points, count);
+        for (std::uint32_t i = firstPoint; i < count; ++i) {
+            if (_tessellation.stopped()) {
+                return;
             }
-            tessellator->restartAtCommit();
-            const bool smooth = _configuration->useSmoothing();
-            tessellator->tessellate(i, smooth, std::uint64_t{i} + 1u == count);
-        } catch (const max_vertex_reached_exception&) {
-            abandonQuietly(tessellator);
-            _tessellation.stop();
-        } catch (...) {
-            abandonQuietly(tessellator);
-            throw;
+            _tessellation.restartAtCommit();
+            try {
+                // Inside the try: growing the store asks the host for the growth percent.
+                if (!tessellator.started()) {
+                    tessellator.start();
+                }
+                tessellator.restartAtCommit();
+                const bool smooth = _configuration->useSmoothing();
+                tessellator.tessellate(i, smooth, std::uint64_t{i} + 1u == count);
+            } catch (const max_vertex_reached_exception&) {
+                abandonQuietly(tessellator);
+                _tessellation.stop();
+            } catch (...) {
+                abandonQuietly(tessellator);
+                throw;
+            }
+            _tessellation.pointDone();
         }
-        _tessellation.pointDone();
     }
-    tessellator.reset();
     if (_tessellation.stopped()) {
         return;
     }

@@ -11,15 +11,19 @@ stroke_tessellator::stroke_tessellator(ink_renderer& renderer, iink_point_list& 
       _state(renderer.tessellation()),
       _points(points),
       _count(count),
-      _writer(renderer, _state.vertexCommit()) {
-    _values.width = renderer.stroke()->getWidth();
+      _writer(renderer) {}
+
+void stroke_tessellator::start() {
+    _writer.moveTo(_state.vertexCommit());
+    _values.width = _renderer.stroke()->getWidth();
     _values.floor = geometry::pressureFloor(_values.width);
-    _values.segments = renderer.configuration().getDotSegmentCount();
+    _values.segments = _renderer.configuration().getDotSegmentCount();
     // The rotation is made for the count in force, should the host have changed it since the
     // last time (its promise notwithstanding), so that every rim closes.
     _state.useSegments(_values.segments);
     _values.rimStep = _state.dotRotation();
     _windowIndex.fill(std::numeric_limits<std::uint64_t>::max());
+    _started = true;
 }
 
 void stroke_tessellator::restartAtCommit() {

@@ -26,9 +26,14 @@ namespace zarn::ink {
 class stroke_tessellator {
 public:
     // For the `count` points of `points` (the count the caller asked in this call). Asks the
-    // width of the renderer's current stroke and the dot segment count, and brings the dot
-    // rotation to that count.
+    // host nothing until start().
     stroke_tessellator(ink_renderer& renderer, iink_point_list& points, std::uint32_t count);
+
+    // Before the first point: moves to the commit (growing the store, which may ask the host),
+    // asks the width of the renderer's current stroke and the dot segment count, and brings the
+    // dot rotation to that count.
+    void start();
+    bool started() const { return _started; }
 
     // Continues at the renderer's commit: the write position of the next point.
     void restartAtCommit();
@@ -90,8 +95,10 @@ private:
     vertex_writer _writer;
 
     static constexpr std::uint32_t kWindow = 8;
-    std::array<ink_point, kWindow> _window{};
-    std::array<std::uint64_t, kWindow> _windowIndex{};
+    // Filled by start(); the indices say which slots hold points.
+    std::array<ink_point, kWindow> _window;
+    std::array<std::uint64_t, kWindow> _windowIndex;
+    bool _started = false;
 
     // The tail of the previous point of this call, held instead of written: a start dot (point
     // 0 on either path), the simple path's side pair and dot, or the smoothed path's provisional

@@ -15,6 +15,11 @@ vertex_writer::vertex_writer(ink_renderer& renderer, std::uint32_t index)
     moveTo(index);
 }
 
+vertex_writer::vertex_writer(ink_renderer& renderer)
+    : _store(renderer.store()),
+      _configuration(renderer.configuration()),
+      _bounds(renderer.store().bounds()) {}
+
 vertex_writer::~vertex_writer() {
     _store.setBounds(_bounds);
 }

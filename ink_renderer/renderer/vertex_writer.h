@@ -27,6 +27,8 @@ public:
     // carried in the writer and handed back to the store when it is destroyed, also when an
     // exception leaves the call.
     vertex_writer(ink_renderer& renderer, std::uint32_t index);
+    // A writer that writes nothing before its first moveTo.
+    explicit vertex_writer(ink_renderer& renderer);
     ~vertex_writer();
     vertex_writer(const vertex_writer&) = delete;
     vertex_writer& operator=(const vertex_writer&) = delete;
