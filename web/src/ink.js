@@ -73,16 +73,19 @@ function pointsOf(canvas, points) {
     if (points instanceof Float32Array) return points;
     if (typeof PointerEvent !== 'undefined' && points instanceof PointerEvent) return eventPoints(canvas, points);
     if (!Array.isArray(points)) throw new Error('points are an array of [x, y, pressure], a Float32Array of triples or PointerEvents');
-    const parts = [];
-    let length = 0;
-    for (const p of points) {
-        const part = typeof PointerEvent !== 'undefined' && p instanceof PointerEvent
-            ? eventPoints(canvas, p)
-            : Float32Array.of(p[0], p[1], p.length > 2 ? p[2] : 1);
-        parts.push(part);
-        length += part.length;
+    const isEvent = (p) => typeof PointerEvent !== 'undefined' && p instanceof PointerEvent;
+    if (!points.some(isEvent)) {
+        // Tuples straight into one array, without a small array per point.
+        const out = new Float32Array(points.length * 3);
+        points.forEach((p, k) => {
+            out[3 * k] = p[0];
+            out[3 * k + 1] = p[1];
+            out[3 * k + 2] = p.length > 2 ? p[2] : 1;
+        });
+        return out;
     }
-    const out = new Float32Array(length);
+    const parts = points.map((p) => (isEvent(p) ? eventPoints(canvas, p) : Float32Array.of(p[0], p[1], p.length > 2 ? p[2] : 1)));
+    const out = new Float32Array(parts.reduce((n, part) => n + part.length, 0));
     let at = 0;
     for (const part of parts) {
         out.set(part, at);
