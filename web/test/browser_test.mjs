@@ -4,7 +4,8 @@
 //   hit test;
 // - errors arrive as Errors with the library's messages, and many add/remove cycles do not grow
 //   the WebAssembly heap;
-// - the module's vertices in the browser equal the native ones on the golden strokes.
+// - the module's vertices in the browser equal the native ones on the golden strokes, kept
+//   (from a file and from a batch) and live.
 // Skips, saying why, only when the browser cannot start.
 //
 //   node web/test/browser_test.mjs --inkr build/test/tools/inkr/inkr
@@ -292,7 +293,7 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
     assert.ok(result.later - result.warm < 1024, `heap in use ${result.warm} bytes after 10 cycles, ${result.later} after 50`);
 });
 
-test('golden strokes: the module in the browser gives the native vertices bit for bit', { skip }, async () => {
+test('golden strokes: the module in the browser gives the native vertices bit for bit, kept and live', { skip }, async () => {
     const file = path.join(work, 'golden.json');
     const text = JSON.stringify(goldenStrokes());
     writeFileSync(file, text);
@@ -303,6 +304,9 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
         const out = path.join(work, 'geometry.json');
         execFileSync(inkr, ['tessellate', file, '--config', configFile, '-o', out]);
         const native = new Float32Array(JSON.parse(readFileSync(out, 'utf8')).geometry.vertices.flat());
+        execFileSync(inkr, ['tessellate', file, '--config', configFile, '-o', out, '--live']);
+        // The live strokes' geometries one after another.
+        const nativeLive = new Float32Array(JSON.parse(readFileSync(out, 'utf8')).geometries.flatMap((g) => g.vertices.flat()));
         const options = { smoothing: configuration.useSmoothing, sampleSpacing: configuration.getSampleSpacing, dotSegmentCount: configuration.getDotSegmentCount };
         // Read from the file, and given as one batch of strokes.
         const results = await page.evaluate(async (text, options) => {
@@ -314,14 +318,29 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
                 geometry.dispose();
                 return Array.from(new Uint32Array(vertices.buffer, vertices.byteOffset, vertices.length));
             };
+            // Each stroke drawn live, a point per extendStroke, its geometry taken before the end.
+            const live = async () => {
+                const geometry = await createInkGeometry(options);
+                const parts = [];
+                for (const s of JSON.parse(text).strokes) {
+                    geometry.beginStroke(s.id, s.width);
+                    for (const p of s.points) geometry.extendStroke([p]);
+                    parts.push(...new Uint32Array(geometry.liveVertices().buffer));
+                    geometry.endStroke();
+                }
+                geometry.dispose();
+                return parts;
+            };
             return {
                 loaded: await bitsOf((g) => g.loadJSON(text)),
                 batch: await bitsOf((g) => g.addStrokes(JSON.parse(text).strokes)),
+                live: await live(),
             };
         }, text, options);
-        const nativeBits = new Uint32Array(native.buffer);
         for (const [how, bits] of Object.entries(results)) {
-            assert.equal(bits.length, native.length, how);
+            const nativeBits = new Uint32Array((how === 'live' ? nativeLive : native).buffer);
+            assert.ok(nativeBits.length > 1000, 'the golden strokes make vertices');
+            assert.equal(bits.length, nativeBits.length, how);
             const first = bits.findIndex((b, k) => b !== nativeBits[k]);
             assert.equal(first, -1, `${how}: first differing float ${first} under ${JSON.stringify(configuration)}`);
         }
