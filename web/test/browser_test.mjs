@@ -5,7 +5,7 @@
 // - errors arrive as Errors with the library's messages, and many add/remove cycles do not grow
 //   the WebAssembly heap;
 // - the module's vertices in the browser equal the native ones on the golden strokes, kept
-//   (from a file and from a batch) and live.
+//   (from a file, from a batch, in a module worker) and live.
 // Skips, saying why, only when the browser cannot start.
 //
 //   node web/test/browser_test.mjs --inkr build/test/tools/inkr/inkr
@@ -331,16 +331,24 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
                 geometry.dispose();
                 return parts;
             };
+            // The same in a module worker (no document there).
+            const inWorker = () => new Promise((done) => {
+                const worker = new Worker('/test/geometry_worker.js', { type: 'module' });
+                worker.onmessage = ({ data }) => { worker.terminate(); done(data.bits ?? [data.error]); };
+                worker.onerror = (e) => { worker.terminate(); done([`worker: ${e.message}`]); };
+                worker.postMessage({ text, options });
+            });
             return {
                 loaded: await bitsOf((g) => g.loadJSON(text)),
                 batch: await bitsOf((g) => g.addStrokes(JSON.parse(text).strokes)),
                 live: await live(),
+                worker: await inWorker(),
             };
         }, text, options);
         for (const [how, bits] of Object.entries(results)) {
             const nativeBits = new Uint32Array((how === 'live' ? nativeLive : native).buffer);
             assert.ok(nativeBits.length > 1000, 'the golden strokes make vertices');
-            assert.equal(bits.length, nativeBits.length, how);
+            assert.equal(bits.length, nativeBits.length, `${how}: ${bits.length === 1 ? bits[0] : ''}`);
             const first = bits.findIndex((b, k) => b !== nativeBits[k]);
             assert.equal(first, -1, `${how}: first differing float ${first} under ${JSON.stringify(configuration)}`);
         }
