@@ -17,6 +17,10 @@ template <class T, class U>
 bool sameOwner(const std::weak_ptr<T>& a, const std::shared_ptr<U>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
+template <class T, class U>
+bool sameOwner(const std::weak_ptr<T>& a, const std::weak_ptr<U>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
 
 // Bundles of a block from vertex 0 of `count` vertices that are full and continued in the
 // next bundle: bundle b starts at b * (capacity - 2) and is split while more than `capacity`
@@ -41,7 +45,7 @@ bool live_bundler::reusable(const std::shared_ptr<std::vector<ink_bundle>>& bund
                             const std::shared_ptr<iink_stroke>& stroke,
                             live_capacity& capacity) const {
     const auto& bundles = *bundleVector;
-    return sameOwner(_bundles, bundleVector) && bundles.size() == _bundleCount &&
+    return _trusted && sameOwner(_bundles, bundleVector) && bundles.size() == _bundleCount &&
            !bundles.empty() && bundles.back().count == _lastBundleCount &&
            bundles.back().blocks.size() == 1 && blocks.size() == 1 && blocks[0].start == 0 &&
            blocks[0].count == _blockCount && sameOwner(blocks[0].stroke, stroke) &&
@@ -49,7 +53,7 @@ bool live_bundler::reusable(const std::shared_ptr<std::vector<ink_bundle>>& bund
 }
 
 bool live_bundler::remembers(const std::shared_ptr<std::vector<ink_bundle>>& bundles) const {
-    return !_bundles.expired() && sameOwner(_bundles, bundles);
+    return _trusted && !_bundles.expired() && sameOwner(_bundles, bundles);
 }
 
 void live_bundler::bundle(const std::vector<ink_block>& blocks,
@@ -59,7 +63,9 @@ void live_bundler::bundle(const std::vector<ink_block>& blocks,
     if (blocks.size() != 1) {
         return;
     }
-    const ink_data::ink_block block = blocks[0];
+    // By reference: nothing here changes the blocks, and a copy would take the stroke's weak
+    // pointer anew.
+    const ink_data::ink_block& block = blocks[0];
     const std::uint32_t capacity = liveCapacity.get();
     const std::uint64_t step = capacity - kOverlap;
     std::uint64_t keep = 0;
@@ -86,8 +92,12 @@ void live_bundler::bundle(const std::vector<ink_block>& blocks,
             ink_data::ink_bundle& bundle = bundles[b];
             bundle.start = static_cast<std::uint32_t>(start);
             bundle.count = static_cast<std::uint32_t>(remaining > capacity ? capacity : remaining);
-            bundle.blocks.clear();
-            ink_data::ink_block& piece = bundle.blocks.emplace_back(block);
+            if (bundle.blocks.size() != 1 || !sameOwner(bundle.blocks[0].stroke, block.stroke)) {
+                bundle.blocks.clear();
+                bundle.blocks.emplace_back(block);
+            }
+            // A piece of the same stroke keeps its weak pointer.
+            ink_data::ink_block& piece = bundle.blocks[0];
             piece.start = bundle.start;
             piece.bundleOffset = 0;
             piece.count = bundle.count;
@@ -98,7 +108,10 @@ void live_bundler::bundle(const std::vector<ink_block>& blocks,
         bundles.resize(b + 1);
     }
     if (!bundleVector->empty()) {
-        _bundles = bundleVector;
+        if (!sameOwner(_bundles, bundleVector)) {
+            _bundles = bundleVector;
+        }
+        _trusted = true;
         _bundleCount = bundleVector->size();
         _lastBundleCount = bundleVector->back().count;
         _blockCount = block.count;

@@ -48,14 +48,17 @@ public:
                 const std::shared_ptr<std::vector<ink_bundle>>& bundles,
                 std::vector<ink_bundle>& previous, live_capacity& capacity);
 
-    // Forgets what the last bundling made: the next update bundles the live block afresh.
-    void forget() { *this = live_bundler{}; }
+    // Forgets what the last bundling made: the next update bundles the live block afresh. The
+    // weak pointer stays (untrusted), so that bundling the same vector again does not take it
+    // anew: each take and release is an atomic operation on its count.
+    void forget() { _trusted = false; }
 
     // Whether it remembers a bundling of `bundles` (the same vector, still alive).
     bool remembers(const std::shared_ptr<std::vector<ink_bundle>>& bundles) const;
 
 private:
     std::weak_ptr<const std::vector<ink_bundle>> _bundles;
+    bool _trusted = false;
     std::size_t _bundleCount = 0;
     std::uint32_t _lastBundleCount = 0;
     std::uint32_t _blockCount = 0;

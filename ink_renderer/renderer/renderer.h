@@ -107,8 +107,10 @@ public:
 private:
     // The intake loop over points [firstPoint, count) of `points`, the list of the current
     // stroke and its count as asked once by the calling operation (stroke_tessellator.h).
+    // `reuse`: a weak pointer to take for the block when it is the stroke's (no atomic take).
     void tessellatePoints(const std::shared_ptr<iink_stroke>& stroke, iink_point_list& points,
-                          std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart);
+                          std::uint32_t count, std::uint32_t firstPoint, std::uint32_t blockStart,
+                          std::weak_ptr<iink_stroke> reuse = {});
     // Intake's steps (stroke_intake.cpp).
     void continueBehindBlocks();
     bool pointsOrStop(iink_stroke& stroke, std::shared_ptr<iink_point_list>& points,

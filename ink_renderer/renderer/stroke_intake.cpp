@@ -125,8 +125,15 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
         }
         _liveBundler.forget();
         _bundles->clear();
+        // The live block's weak pointer to the stroke is kept for the new block: taking it anew
+        // and releasing the old one are two atomic operations in every update.
+        std::weak_ptr<iink_stroke> liveStroke;
+        if (_blocks->size() == 1) {
+            liveStroke = std::move(_blocks->front().stroke);
+        }
         _blocks->clear();
-        tessellatePoints(stroke, *points, count, _tessellation.pointIndex(), 0);
+        tessellatePoints(stroke, *points, count, _tessellation.pointIndex(), 0,
+                         std::move(liveStroke));
         _liveBundler.bundle(*_blocks, _bundles, previous, capacity);
     } catch (const max_vertex_reached_exception&) {
         // From a host operation outside the per-point loop (the bundle capacity): the same stop
@@ -191,7 +198,8 @@ void abandonQuietly(stroke_tessellator& tessellator) {
 
 void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
                                     iink_point_list& points, std::uint32_t count,
-                                    std::uint32_t firstPoint, std::uint32_t blockStart) {
+                                    std::uint32_t firstPoint, std::uint32_t blockStart,
+                                    std::weak_ptr<iink_stroke> reuse) {
     {
         // Started at the first point, inside the try: it asks the host for the call's values,
         // which may raise the budget signal like any other host operation.
@@ -223,7 +231,11 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
         return;
     }
     ink_block block;
-    block.stroke = stroke;
+    if (!reuse.owner_before(stroke) && !stroke.owner_before(reuse)) {
+        block.stroke = std::move(reuse);
+    } else {
+        block.stroke = stroke;
+    }
     block.start = blockStart;
     block.bundleOffset = 0;
     const std::uint32_t end = _tessellation.vertexEnd();
