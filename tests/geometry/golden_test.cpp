@@ -339,6 +339,30 @@ TEST_P(golden_paths, BlocksAreContiguousStripsOfTheirStrokesVertices) {
     }
 }
 
+// The store growing in the middle of a primitive or of a segment's side pairs changes no vertex:
+// strokes kept in a store that starts at 16 vertices and grows by 1 % give the bits of a store
+// that never grows.
+TEST_P(golden_paths, AGrowingStoreGivesTheVerticesOfALargeOne) {
+    std::mt19937 random(9);
+    configuration->smoothing = GetParam().smoothing;
+    std::vector<std::vector<ink_point>> strokes;
+    for (int k = 0; k < 12; ++k) {
+        strokes.push_back(walk(random, 2 + 7 * k, true));
+    }
+    configuration->initialVertexCount = 1u << 20;
+    for (const auto& points : strokes) {
+        r().addStroke(makeStroke(points, 1.25f));
+    }
+    const std::vector<vertex> large = written();
+    renderer.reset();
+    configuration->initialVertexCount = 16;
+    configuration->vertexGrowthPercent = 1;
+    for (const auto& points : strokes) {
+        r().addStroke(makeStroke(points, 1.25f));
+    }
+    EXPECT_TRUE(sameVertices(written(), large));
+}
+
 INSTANTIATE_TEST_SUITE_P(paths, golden_paths, ::testing::ValuesIn(bothPaths), pathName);
 
 }  // namespace
