@@ -14,6 +14,15 @@ thread_local operation_guard* innermost = nullptr;
 
 operation_guard::operation_guard(const void* object, std::array<const void*, 6> vectors)
     : _object(object), _vectors(vectors), _outer(innermost) {
+    enter();
+}
+
+operation_guard::operation_guard(const void* object, const void* a, const void* b, const void* c)
+    : _object(object), _vectors{a, b, c, nullptr, nullptr, nullptr}, _outer(innermost) {
+    enter();
+}
+
+void operation_guard::enter() {
     for (const operation_guard* running = _outer; running != nullptr; running = running->_outer) {
         if (running->_object == _object) {
             throw std::logic_error(

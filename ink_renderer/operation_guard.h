@@ -17,11 +17,15 @@ public:
     // `object` is the renderer or ink data; `vectors` the addresses of the vectors the
     // operation reads or changes (empty entries are ignored).
     operation_guard(const void* object, std::array<const void*, 6> vectors);
+    // Three vectors, handed over in registers: every renderer operation takes one of these.
+    operation_guard(const void* object, const void* a, const void* b, const void* c);
     ~operation_guard();
     operation_guard(const operation_guard&) = delete;
     operation_guard& operator=(const operation_guard&) = delete;
 
 private:
+    void enter();
+
     const void* _object;
     std::array<const void*, 6> _vectors;
     operation_guard* _outer;

@@ -9,6 +9,7 @@
 
 #include "ink_renderer/renderer/force_inline.h"
 #include "ink_renderer/renderer/geometry.h"
+#include "ink_renderer/renderer/vertex_lanes.h"
 #include "ink_renderer/renderer/vertex_writer.h"
 
 namespace zarn::ink {
@@ -111,12 +112,10 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
         if constexpr (kWrite) {
             if (w.fits(total)) {
                 // Whole vertices, so that the rim's chain of turns is not held up by the stores.
-                const vertex_writer::ink_vertex centre{p.x, p.y, p.pressure, kEdgeCentre};
-                for (std::uint64_t k = 0; k <= v.segments; ++k) {
-                    w.store(centre);
-                    w.store(vertex_writer::ink_vertex{p.x + r.x, p.y + r.y, p.pressure, kEdgeRim});
-                    r = v.rimStep.apply(r);
-                }
+                const std::uint64_t positions = std::uint64_t{v.segments} + 1u;
+                lanes::rim(w.claim(static_cast<std::uint32_t>(2u * positions)),
+                           {p.x, p.y, p.pressure, r.x, r.y}, kEdgeCentre, kEdgeRim, v.rimStep.c,
+                           v.rimStep.s, positions);
                 sidePair<true, false>(w, v, p, n);
                 return static_cast<std::uint32_t>(total);
             }

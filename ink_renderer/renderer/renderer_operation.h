@@ -12,9 +12,20 @@ namespace zarn::ink {
 // the renderer alive until it returns even if a callback drops the host's last reference.
 struct renderer_operation {
     explicit renderer_operation(ink_renderer& renderer)
-        : keepAlive(renderer.weak_from_this().lock()),
-          guard(&renderer, {renderer.store().vertices().get(), renderer.blocks().get(),
-                            renderer.bundles().get(), nullptr, nullptr, nullptr}) {}
+        : keepAlive(owner(renderer)),
+          guard(&renderer, renderer.store().vertices().get(), renderer.blocks().get(),
+                renderer.bundles().get()) {}
+
+    // shared_from_this takes one reference where weak_from_this().lock() also copies and drops a
+    // weak one: two atomic operations fewer in every call. A renderer that no shared_ptr owns
+    // (only tests make one) has nothing to keep alive.
+    static std::shared_ptr<ink_renderer> owner(ink_renderer& renderer) {
+        try {
+            return renderer.shared_from_this();
+        } catch (const std::bad_weak_ptr&) {
+            return nullptr;
+        }
+    }
 
     std::shared_ptr<ink_renderer> keepAlive;
     operation_guard guard;

@@ -55,6 +55,13 @@ public:
         _data[_index++] = ink_vertex{x, y, pressure, edge};
     }
 
+    // The next `count` slots, where fits(count) has been checked; the caller writes them all.
+    ink_vertex* claim(std::uint32_t count) {
+        ink_vertex* run = _data + _index;
+        _index += count;
+        return run;
+    }
+
     // store() of a whole vertex, written at once.
     void store(const ink_vertex& vertex) { _data[_index++] = vertex; }
 
