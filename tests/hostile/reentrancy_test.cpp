@@ -222,6 +222,23 @@ TEST(Reentrancy, RendererReleasedFromItsOwnCallbackLivesUntilTheCallReturns) {
     EXPECT_TRUE(watch.expired());
 }
 
+TEST(Reentrancy, RendererThatNoSharedPointerOwnsWorksAndRefusesReentry) {
+    scene s;
+    ink_renderer local(s.configuration);
+    bool refused = false;
+    s.h->arm(hook_point::width, [&] {
+        try {
+            local.addStroke(s.newStroke(5.0f));
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    });
+    local.addStroke(s.stroke);
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(local.blocks()->size(), 1u);
+    EXPECT_GT(local.blocks()->front().count, 0u);
+}
+
 TEST(Reentrancy, GuardEndsWithAnOperationThatThrows) {
     scene s;
     s.h->arm(hook_point::pointRead, [] { throw std::runtime_error("host failure"); });
