@@ -80,8 +80,11 @@ INK_FORCE_INLINE std::uint32_t sidePairInline(vertex_writer& w, const primitive_
     }
     if constexpr (kWrite) {
         if (w.fits(2)) {
-            w.put(x0, y0, p.pressure, kEdgeOutlineFirst);
-            w.put(x1, y1, p.pressure, kEdgeOutlineSecond);
+            lanes::bounds_lanes bounds = w.boundsLanes();
+            vertex_writer::ink_vertex* out = w.cursor();
+            lanes::sidePair<true>(out, bounds, p.x, p.y, p.pressure, offset.x, offset.y,
+                                  kEdgeOutlineFirst, kEdgeOutlineSecond);
+            w.resume(out + 2, bounds);
         } else {
             w.emit(x0, y0, p.pressure, kEdgeOutlineFirst);
             w.emit(x1, y1, p.pressure, kEdgeOutlineSecond);

@@ -43,6 +43,10 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
     float rl = geometry::length(running);
     bool fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs});
     std::uint32_t fastWritten = 0;
+    // The fast side pairs are written through a local cursor and bounds, which no vertex store
+    // can alias, and handed back to the writer around every other write.
+    vertex_writer::ink_vertex* out = _writer.cursor();
+    lanes::bounds_lanes bounds = _writer.boundsLanes();
     for (std::uint32_t k = 0; k < pairs; ++k) {
         // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed, normalised;
         // (0, 0) for a zero sum.
@@ -57,6 +61,7 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
         const float c = (nx * rx + ny * ry) / (nl * rl);
         const float2 n{nx, ny};
         if (cornerByCosine(c)) {
+            _writer.resume(out, bounds);
             written<kWrite>(fastWritten);
             fastWritten = 0;
             // A corner's side pair and dot take the mean pressure of the three samples.
@@ -65,26 +70,28 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
             emitSidePair<kWrite>(cp, n);
             emitDot<kWrite>(cp, n);
             fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs - k - 1});
+            out = _writer.cursor();
+            bounds = _writer.boundsLanes();
         } else if (fast) {
             // sidePair: p -/+ n h.
             const float h = _values.halfWidth(p[k + 1]);
-            const float ox = nx * h;
-            const float oy = ny * h;
+            lanes::sidePair<kWrite>(out, bounds, x[k + 1], y[k + 1], p[k + 1], nx * h, ny * h,
+                                    kEdgeOutlineFirst, kEdgeOutlineSecond);
             if constexpr (kWrite) {
-                _writer.put(x[k + 1] - ox, y[k + 1] - oy, p[k + 1], kEdgeOutlineFirst);
-                _writer.put(x[k + 1] + ox, y[k + 1] + oy, p[k + 1], kEdgeOutlineSecond);
+                out += 2;
                 fastWritten += 2;
-            } else {
-                _writer.include(x[k + 1] - ox, y[k + 1] - oy);
-                _writer.include(x[k + 1] + ox, y[k + 1] + oy);
             }
         } else {
+            _writer.resume(out, bounds);
             emitSidePair<kWrite>(s[k], n);
+            out = _writer.cursor();
+            bounds = _writer.boundsLanes();
         }
         rx = nx;
         ry = ny;
         rl = nl;
     }
+    _writer.resume(out, bounds);
     written<kWrite>(fastWritten);
     running = float2{rx, ry};
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-// A dot's rim written with each vertex held in one 4-lane register where the target has them
-// (SSE2, WebAssembly SIMD), so that a vertex is stored in one 16-byte write instead of four: the
-// rim loop writes little else, and four stores per vertex were most of its instructions. The lanes'
-// arithmetic is the scalar code's, operation for operation, so every vertex keeps its bits.
+// The per-vertex work of the primitives with each vertex held in one 4-lane register where the
+// target has them (SSE2, WebAssembly SIMD): a vertex stored in one 16-byte write instead of four,
+// and the bounds widened by one lane-wise minimum instead of four compare-and-selects through
+// memory. Every lane does the scalar code's operation in its order, so every vertex and the
+// bounds keep their bits; a NaN stays a NaN, though which operand's payload and sign it carries
+// follows no rule here, as in the compiler's scalar code (which commutes additions). The scalar
+// forms are always built, so that tests can hold the two side by side.
 
 #include <cstdint>
 
@@ -22,7 +25,7 @@ namespace zarn::ink::lanes {
 
 using ink_vertex = ink_data::ink_vertex;
 
-// Where a rim starts: the dot's centre and pressure, and the first rim vector.
+// Where a dot's rim starts: the centre and its pressure, and the first rim vector.
 struct rim_start {
     float x;
     float y;
@@ -31,106 +34,191 @@ struct rim_start {
     float ry;
 };
 
+namespace scalar {
+
 // Writes `positions` pairs of vertices for the dot at `a`: its centre, then the rim vertex at
 // the centre offset by the rim vector, which is turned by (c, s) after each pair as
 // geometry::rotation::apply does.
+inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
+                float s, std::uint64_t positions) {
+    float x = a.rx;
+    float y = a.ry;
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        out[2 * k] = ink_vertex{a.x, a.y, a.pressure, centreEdge};
+        out[2 * k + 1] = ink_vertex{a.x + x, a.y + y, a.pressure, rimEdge};
+        const float nx = c * x + s * y;
+        y = -s * x + c * y;
+        x = nx;
+    }
+}
+
+// Running bounds, widened as the vertex writer always has: each comparison is strict, so a NaN
+// never enters and of two equal values the first one stays.
+struct bounds_lanes {
+    rectangle r;
+
+    explicit bounds_lanes(const rectangle& b) : r(b) {}
+    rectangle rect() const { return r; }
+
+    INK_FORCE_INLINE void take(float x, float y) {
+        r.left = r.left > x ? x : r.left;
+        r.right = x > r.right ? x : r.right;
+        r.bottom = r.bottom > y ? y : r.bottom;
+        r.top = y > r.top ? y : r.top;
+    }
+};
+
+// A side pair: (x - ox, y - oy, pressure, first) then (x + ox, y + oy, pressure, second), both
+// taken into the bounds; with kWrite false only taken into the bounds.
+template <bool kWrite>
+INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
+                               float ox, float oy, float first, float second) {
+    const float x0 = x - ox, y0 = y - oy;
+    const float x1 = x + ox, y1 = y + oy;
+    b.take(x0, y0);
+    b.take(x1, y1);
+    if constexpr (kWrite) {
+        out[0] = ink_vertex{x0, y0, pressure, first};
+        out[1] = ink_vertex{x1, y1, pressure, second};
+    }
+}
+
+}  // namespace scalar
+
 #if defined(INK_VERTEX_LANES_SSE)
-struct rim_lanes {
-    __m128 middle;
-    __m128 base;
-    __m128 x;
-    __m128 y;
+namespace sse {
 
-    rim_lanes(const rim_start& a, float centreEdge, float rimEdge)
-        : middle(_mm_setr_ps(a.x, a.y, a.pressure, centreEdge)),
-          base(_mm_setr_ps(a.x, a.y, a.pressure, rimEdge)),
-          x(_mm_set1_ps(a.rx)),
-          y(_mm_set1_ps(a.ry)) {}
-
-    // The turn is taken in lane 0 alone, so that it is the scalar turn; the other lanes are
-    // never stored.
-    INK_FORCE_INLINE void write(ink_vertex* out, __m128 vc, __m128 vs, __m128 vns) {
-        _mm_storeu_ps(&out[0].x, middle);
+// The turn runs in lane 0 alone, with the scalar instructions, so that it is the scalar turn;
+// the other lanes are never stored.
+inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
+                float s, std::uint64_t positions) {
+    const __m128 middle = _mm_setr_ps(a.x, a.y, a.pressure, centreEdge);
+    const __m128 base = _mm_setr_ps(a.x, a.y, a.pressure, rimEdge);
+    const __m128 vc = _mm_set1_ps(c);
+    const __m128 vs = _mm_set1_ps(s);
+    const __m128 vns = _mm_set1_ps(-s);
+    __m128 x = _mm_set1_ps(a.rx);
+    __m128 y = _mm_set1_ps(a.ry);
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        _mm_storeu_ps(&out[2 * k].x, middle);
         const __m128 sum = _mm_add_ps(base, _mm_unpacklo_ps(x, y));
-        _mm_storeu_ps(&out[1].x, _mm_shuffle_ps(sum, base, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(&out[2 * k + 1].x, _mm_shuffle_ps(sum, base, _MM_SHUFFLE(3, 2, 1, 0)));
         const __m128 nx = _mm_add_ss(_mm_mul_ss(vc, x), _mm_mul_ss(vs, y));
         y = _mm_add_ss(_mm_mul_ss(vns, x), _mm_mul_ss(vc, y));
         x = nx;
     }
+}
+
+// The bounds as (left, bottom, -right, -top): minps(a, b) is a < b ? a : b in every lane, which
+// for a new value a is the scalar comparison; the negated lanes give the maximum the same way,
+// and negation is exact.
+struct bounds_lanes {
+    __m128 v;
+
+    explicit bounds_lanes(const rectangle& b)
+        : v(_mm_setr_ps(b.left, b.bottom, -b.right, -b.top)) {}
+
+    rectangle rect() const {
+        alignas(16) float f[4];
+        _mm_store_ps(f, v);
+        return rectangle{f[0], -f[3], -f[2], f[1]};
+    }
+
+    INK_FORCE_INLINE void take(float x, float y) {
+        take(_mm_unpacklo_ps(_mm_set1_ps(x), _mm_set1_ps(y)));
+    }
+
+    // Takes in the vertex held as (x, y, x, y).
+    INK_FORCE_INLINE void take(__m128 xyxy) {
+        const __m128 sign = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
+        v = _mm_min_ps(_mm_xor_ps(xyxy, sign), v);
+    }
 };
 
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    rim_lanes lanes(a, centreEdge, rimEdge);
-    const __m128 vc = _mm_set1_ps(c);
-    const __m128 vs = _mm_set1_ps(s);
-    const __m128 vns = _mm_set1_ps(-s);
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        lanes.write(out + 2 * k, vc, vs, vns);
+template <bool kWrite>
+INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
+                               float ox, float oy, float first, float second) {
+    const __m128 xyxy = _mm_unpacklo_ps(_mm_set1_ps(x), _mm_set1_ps(y));
+    const __m128 oo = _mm_unpacklo_ps(_mm_set1_ps(ox), _mm_set1_ps(oy));
+    const __m128 v0 = _mm_sub_ps(xyxy, oo);
+    const __m128 v1 = _mm_add_ps(xyxy, oo);
+    b.take(v0);
+    b.take(v1);
+    if constexpr (kWrite) {
+        // (pressure, first, pressure, second)
+        const __m128 pe =
+            _mm_unpacklo_ps(_mm_set1_ps(pressure), _mm_setr_ps(first, second, 0.0f, 0.0f));
+        _mm_storeu_ps(&out[0].x, _mm_shuffle_ps(v0, pe, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(&out[1].x, _mm_shuffle_ps(v1, pe, _MM_SHUFFLE(3, 2, 1, 0)));
     }
 }
 
+}  // namespace sse
+namespace active = sse;
 #elif defined(INK_VERTEX_LANES_WASM)
-struct rim_lanes {
-    v128_t middle;
-    v128_t base;
-    float x;
-    float y;
+namespace wasm {
 
-    rim_lanes(const rim_start& a, float centreEdge, float rimEdge)
-        : middle(wasm_f32x4_make(a.x, a.y, a.pressure, centreEdge)),
-          base(wasm_f32x4_make(a.x, a.y, a.pressure, rimEdge)),
-          x(a.rx),
-          y(a.ry) {}
-
-    // Lanes 2 and 3 of the sum are never stored.
-    INK_FORCE_INLINE void write(ink_vertex* out, float c, float s) {
-        wasm_v128_store(&out[0], middle);
+inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
+                float s, std::uint64_t positions) {
+    const v128_t middle = wasm_f32x4_make(a.x, a.y, a.pressure, centreEdge);
+    const v128_t base = wasm_f32x4_make(a.x, a.y, a.pressure, rimEdge);
+    float x = a.rx;
+    float y = a.ry;
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        wasm_v128_store(&out[2 * k], middle);
+        // Lanes 2 and 3 of the sum are never stored.
         const v128_t sum = wasm_f32x4_add(base, wasm_f32x4_make(x, y, 0.0f, 0.0f));
-        wasm_v128_store(&out[1], wasm_i32x4_shuffle(sum, base, 0, 1, 6, 7));
+        wasm_v128_store(&out[2 * k + 1], wasm_i32x4_shuffle(sum, base, 0, 1, 6, 7));
         const float nx = c * x + s * y;
         y = -s * x + c * y;
         x = nx;
     }
+}
+
+// As the SSE form; pmin(a, b) is b < a ? b : a, so the bounds go first.
+struct bounds_lanes {
+    v128_t v;
+
+    explicit bounds_lanes(const rectangle& b)
+        : v(wasm_f32x4_make(b.left, b.bottom, -b.right, -b.top)) {}
+
+    rectangle rect() const {
+        return rectangle{wasm_f32x4_extract_lane(v, 0), -wasm_f32x4_extract_lane(v, 3),
+                         -wasm_f32x4_extract_lane(v, 2), wasm_f32x4_extract_lane(v, 1)};
+    }
+
+    INK_FORCE_INLINE void take(float x, float y) { take(wasm_f32x4_make(x, y, x, y)); }
+
+    INK_FORCE_INLINE void take(v128_t xyxy) {
+        const v128_t sign = wasm_i32x4_const(0, 0, INT32_MIN, INT32_MIN);
+        v = wasm_f32x4_pmin(v, wasm_v128_xor(xyxy, sign));
+    }
 };
 
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    rim_lanes lanes(a, centreEdge, rimEdge);
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        lanes.write(out + 2 * k, c, s);
+template <bool kWrite>
+INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
+                               float ox, float oy, float first, float second) {
+    const v128_t xyxy = wasm_f32x4_make(x, y, x, y);
+    const v128_t oo = wasm_f32x4_make(ox, oy, ox, oy);
+    const v128_t v0 = wasm_f32x4_sub(xyxy, oo);
+    const v128_t v1 = wasm_f32x4_add(xyxy, oo);
+    b.take(v0);
+    b.take(v1);
+    if constexpr (kWrite) {
+        const v128_t pe = wasm_f32x4_make(pressure, first, pressure, second);
+        wasm_v128_store(&out[0], wasm_i32x4_shuffle(v0, pe, 0, 1, 4, 5));
+        wasm_v128_store(&out[1], wasm_i32x4_shuffle(v1, pe, 0, 1, 6, 7));
     }
 }
+
+}  // namespace wasm
+namespace active = wasm;
 #else
-struct rim_scalar {
-    ink_vertex middle;
-    ink_vertex base;
-    float x;
-    float y;
-
-    rim_scalar(const rim_start& a, float centreEdge, float rimEdge)
-        : middle{a.x, a.y, a.pressure, centreEdge},
-          base{a.x, a.y, a.pressure, rimEdge},
-          x(a.rx),
-          y(a.ry) {}
-
-    INK_FORCE_INLINE void write(ink_vertex* out, float c, float s) {
-        out[0] = middle;
-        out[1] = ink_vertex{base.x + x, base.y + y, base.pressure, base.edge};
-        const float nx = c * x + s * y;
-        y = -s * x + c * y;
-        x = nx;
-    }
-};
-
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    rim_scalar r(a, centreEdge, rimEdge);
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        r.write(out + 2 * k, c, s);
-    }
-}
-
+namespace active = scalar;
 #endif
+
+using active::bounds_lanes;
+using active::rim;
+using active::sidePair;
 
 }  // namespace zarn::ink::lanes

@@ -21,7 +21,7 @@ vertex_writer::vertex_writer(ink_renderer& renderer)
       _bounds(renderer.store().bounds()) {}
 
 vertex_writer::~vertex_writer() {
-    _store.setBounds(_bounds);
+    _store.setBounds(_bounds.rect());
 }
 
 void vertex_writer::moveTo(std::uint32_t index) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ink_renderer/renderer/renderer.h"
+#include "ink_renderer/renderer/vertex_lanes.h"
 #include "ink_renderer/renderer/vertex_store.h"
 
 namespace zarn::ink {
@@ -34,7 +35,8 @@ public:
     vertex_writer& operator=(const vertex_writer&) = delete;
 
     std::uint32_t index() const { return _index; }
-    const rectangle& bounds() const { return _bounds; }
+    rectangle bounds() const { return _bounds.rect(); }
+    const lanes::bounds_lanes& boundsLanes() const { return _bounds; }
     // Continues at vertex `index`, growing the store as vertexSlot does.
     void moveTo(std::uint32_t index);
 
@@ -62,6 +64,14 @@ public:
         return run;
     }
 
+    // For a run of writes made outside the writer (where fits() has been checked for them): the
+    // slot of the next vertex, and then where the run ended, with the bounds it carried.
+    ink_vertex* cursor() const { return _data + _index; }
+    void resume(const ink_vertex* at, const lanes::bounds_lanes& bounds) {
+        _index = static_cast<std::uint32_t>(at - _data);
+        _bounds = bounds;
+    }
+
     // store() of a whole vertex, written at once.
     void store(const ink_vertex& vertex) { _data[_index++] = vertex; }
 
@@ -75,12 +85,7 @@ public:
 
     // Widens the bounds by a vertex without writing it. Each comparison is strict, so a NaN
     // never enters and of two equal values the first one stays.
-    void include(float x, float y) {
-        _bounds.left = _bounds.left > x ? x : _bounds.left;
-        _bounds.right = x > _bounds.right ? x : _bounds.right;
-        _bounds.bottom = _bounds.bottom > y ? y : _bounds.bottom;
-        _bounds.top = y > _bounds.top ? y : _bounds.top;
-    }
+    void include(float x, float y) { _bounds.take(x, y); }
 
 private:
     void grow();
@@ -90,7 +95,8 @@ private:
     ink_vertex* _data = nullptr;
     std::uint32_t _capacity = 0;
     std::uint32_t _index = 0;
-    rectangle _bounds;
+    // Kept in the lanes' form, so that taking a vertex in is one lane-wise minimum.
+    lanes::bounds_lanes _bounds;
 };
 
 }  // namespace zarn::ink
