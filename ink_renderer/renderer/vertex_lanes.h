@@ -158,6 +158,12 @@ namespace active = sse;
 #elif defined(INK_VERTEX_LANES_WASM)
 namespace wasm {
 
+// (a, b, a, b) from two floats by two splats and a shuffle, which engines compile to fewer
+// instructions than four lane replacements.
+INK_FORCE_INLINE v128_t pairTwice(float a, float b) {
+    return wasm_i32x4_shuffle(wasm_f32x4_splat(a), wasm_f32x4_splat(b), 0, 4, 1, 5);
+}
+
 inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
                 float s, std::uint64_t positions) {
     const v128_t middle = wasm_f32x4_make(a.x, a.y, a.pressure, centreEdge);
@@ -167,7 +173,7 @@ inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rim
     for (std::uint64_t k = 0; k < positions; ++k) {
         wasm_v128_store(&out[2 * k], middle);
         // Lanes 2 and 3 of the sum are never stored.
-        const v128_t sum = wasm_f32x4_add(base, wasm_f32x4_make(x, y, 0.0f, 0.0f));
+        const v128_t sum = wasm_f32x4_add(base, pairTwice(x, y));
         wasm_v128_store(&out[2 * k + 1], wasm_i32x4_shuffle(sum, base, 0, 1, 6, 7));
         const float nx = c * x + s * y;
         y = -s * x + c * y;
@@ -187,7 +193,7 @@ struct bounds_lanes {
                          -wasm_f32x4_extract_lane(v, 2), wasm_f32x4_extract_lane(v, 1)};
     }
 
-    INK_FORCE_INLINE void take(float x, float y) { take(wasm_f32x4_make(x, y, x, y)); }
+    INK_FORCE_INLINE void take(float x, float y) { take(pairTwice(x, y)); }
 
     INK_FORCE_INLINE void take(v128_t xyxy) {
         const v128_t sign = wasm_i32x4_const(0, 0, INT32_MIN, INT32_MIN);
@@ -198,14 +204,15 @@ struct bounds_lanes {
 template <bool kWrite>
 INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
                                float ox, float oy, float first, float second) {
-    const v128_t xyxy = wasm_f32x4_make(x, y, x, y);
-    const v128_t oo = wasm_f32x4_make(ox, oy, ox, oy);
+    const v128_t xyxy = pairTwice(x, y);
+    const v128_t oo = pairTwice(ox, oy);
     const v128_t v0 = wasm_f32x4_sub(xyxy, oo);
     const v128_t v1 = wasm_f32x4_add(xyxy, oo);
     b.take(v0);
     b.take(v1);
     if constexpr (kWrite) {
-        const v128_t pe = wasm_f32x4_make(pressure, first, pressure, second);
+        const v128_t pe = wasm_i32x4_shuffle(
+            wasm_f32x4_splat(pressure), wasm_f32x4_make(first, second, 0.0f, 0.0f), 0, 4, 1, 5);
         wasm_v128_store(&out[0], wasm_i32x4_shuffle(v0, pe, 0, 1, 4, 5));
         wasm_v128_store(&out[1], wasm_i32x4_shuffle(v1, pe, 0, 1, 6, 7));
     }
