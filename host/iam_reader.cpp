@@ -32,7 +32,8 @@ public:
             throw ink_file_error(_name, root ? line(root) : "",
                                  std::string("expected a <WhiteboardCaptureSession> element at "
                                              "the top, found ") +
-                                     (root ? "<" + std::string(root.name()) + ">" : "none"));
+                                     (root ? std::string("<").append(root.name()).append(">")
+                                           : std::string("none")));
         }
         for (pugi::xml_node child : root.children()) {
             if (child.type() != pugi::node_element) {
@@ -42,8 +43,10 @@ public:
             if (kind == "StrokeSet") {
                 readStrokeSet(child);
             } else if (kind == "WhiteboardDescription" || kind == "General") {
+                // Appended rather than "<" + std::string(kind), here and above: GCC 12 at -O3
+                // warns falsely (-Wrestrict) inside that operator.
                 note(std::string(kind), child,
-                     "<" + std::string(kind) + "> not used for a picture");
+                     std::string("<").append(kind).append("> not used for a picture"));
             } else {
                 warn("element:" + std::string(kind), child,
                      "element <" + std::string(kind) + "> ignored");

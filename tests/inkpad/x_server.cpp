@@ -133,7 +133,9 @@ x_server* x_server::shared(std::string& why) {
                 } else {
                     server.reset(new x_server());
                     server->_pid = pid;
-                    server->_display = ":" + number.substr(0, number.find('\n'));
+                    // Appended rather than ":" + ...: GCC 12 at -O3 warns falsely
+                    // (-Wrestrict) there.
+                    server->_display = std::string(":").append(number, 0, number.find('\n'));
                 }
             }
         }

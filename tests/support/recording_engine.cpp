@@ -212,10 +212,11 @@ void recording_effect::applyState(const std::wstring& name, const float* blendFa
                                   std::uint32_t sampleMask, bool passThrough) {
     std::string factor = "null";
     if (blendFactor != nullptr) {
-        factor = "{" +
-                 join(number(blendFactor[0]), number(blendFactor[1]), number(blendFactor[2]),
-                      number(blendFactor[3])) +
-                 "}";
+        // Appended rather than "{" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) there.
+        factor = std::string("{")
+                     .append(join(number(blendFactor[0]), number(blendFactor[1]),
+                                  number(blendFactor[2]), number(blendFactor[3])))
+                     .append("}");
     }
     record("applyState", join(narrow(name), factor, hex(sampleMask), flag(passThrough)));
     appliedState = name;
@@ -401,10 +402,10 @@ void recording_engine::setViewport(const std::shared_ptr<graphics::render_target
     std::string area = "null";
     if (target) {
         const auto& v = target->viewport;
-        area = "{" +
-               join(number(v.left), number(v.top), number(v.width), number(v.height),
-                    number(v.minDepth), number(v.maxDepth)) +
-               "}";
+        area = std::string("{")
+                   .append(join(number(v.left), number(v.top), number(v.width), number(v.height),
+                                number(v.minDepth), number(v.maxDepth)))
+                   .append("}");
         boundViewport = v;
     }
     record("setViewport", join(area, flag(passThrough)));
