@@ -19,8 +19,9 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
         emitDot<true>(p0, n);
         return;
     }
-    const ink_point cur = point(i);
-    const ink_point prev = point(i - 1);
+    // In the window, which keeps both while this point's normal reads the point after.
+    const ink_point& cur = point(i);
+    const ink_point& prev = point(i - 1);
     const bool tailPending = _pending.kind == tail_kind::simpleTail;
     float2 n = tailPending ? _pending.n : pointNormal(i - 1);
     if (i == 1) {

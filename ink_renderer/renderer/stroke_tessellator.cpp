@@ -30,17 +30,15 @@ void stroke_tessellator::restartAtCommit() {
     _writer.moveTo(_state.vertexCommit());
 }
 
-const ink_point& stroke_tessellator::point(std::uint32_t j) {
-    const std::uint32_t slot = j % kWindow;
-    if (_windowIndex[slot] != j) {
-        // Checked against the count asked in this call: the host is never asked for an index
-        // beyond the count it gave.
-        if (j >= _count) {
-            throw std::out_of_range("point index beyond the stroke's points");
-        }
-        _window[slot] = _points.at(j);
-        _windowIndex[slot] = j;
+const ink_point& stroke_tessellator::fetch(std::uint32_t j) {
+    // Checked against the count asked in this call: the host is never asked for an index
+    // beyond the count it gave.
+    if (j >= _count) {
+        throw std::out_of_range("point index beyond the stroke's points");
     }
+    const std::uint32_t slot = j % kWindow;
+    _window[slot] = _points.at(j);
+    _windowIndex[slot] = j;
     return _window[slot];
 }
 

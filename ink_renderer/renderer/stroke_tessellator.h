@@ -48,7 +48,15 @@ public:
 private:
     // Point j of the stroke, checked against the count; the last few points are kept, so that
     // the host is asked for each point about once.
-    const ink_point& point(std::uint32_t j);
+    const ink_point& point(std::uint32_t j) {
+        const std::uint32_t slot = j % kWindow;
+        if (_windowIndex[slot] == j) {
+            return _window[slot];
+        }
+        return fetch(j);
+    }
+    // point() for a point not in the window: asks the host.
+    const ink_point& fetch(std::uint32_t j);
     float2 pointNormal(std::uint32_t i);
     // The control points of the segment from point i0 to i1, into _segment.
     void controlPoints(std::uint32_t i0, std::uint32_t i1);
