@@ -39,7 +39,13 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
     _pending.kind = tail_kind::none;
     commit();
 
-    n = pointNormal(i);
+    // pointNormal(i), from the points at hand: the host is asked for the point after only.
+    if (std::uint64_t{i} + 1u < _count) {
+        n = geometry::joinNormal(geometry::positionOf(prev), geometry::positionOf(cur),
+                                 geometry::positionOf(point(i + 1)));
+    } else {
+        n = geometry::segmentNormal(geometry::positionOf(prev), geometry::positionOf(cur));
+    }
     if (!last) {
         // The next point writes this side pair again, and the dot where it overlaps.
         hold(tail_kind::simpleTail, false, i);

@@ -83,19 +83,6 @@ void stroke_tessellator::samplesOf(const control_points& a) {
     sampleCurve(a, _curve, _samples);
 }
 
-void stroke_tessellator::tessellate(std::uint32_t i, bool smooth, bool last) {
-    if (_pending.kind != tail_kind::none &&
-        (_pending.smooth != smooth || std::uint64_t{_pending.point} + 1u != i)) {
-        // The next point takes the other path: nothing rewrites the tail as it was.
-        abandonPending();
-    }
-    if (smooth) {
-        smoothPoint(i, last);
-    } else {
-        simplePoint(i, last);
-    }
-}
-
 void stroke_tessellator::abandonPending() {
     const pending_tail tail = _pending;
     _pending.kind = tail_kind::none;

@@ -40,7 +40,18 @@ public:
 
     // Tessellates point i (below the count) with the smoothed or the simple path. `last` says
     // that no further point follows in this call, so that its tail must be written.
-    void tessellate(std::uint32_t i, bool smooth, bool last);
+    void tessellate(std::uint32_t i, bool smooth, bool last) {
+        if (_pending.kind != tail_kind::none &&
+            (_pending.smooth != smooth || std::uint64_t{_pending.point} + 1u != i)) {
+            // The next point takes the other path: nothing rewrites the tail as it was.
+            abandonPending();
+        }
+        if (smooth) {
+            smoothPoint(i, last);
+        } else {
+            simplePoint(i, last);
+        }
+    }
 
     // Takes into the bounds a pending tail that no point rewrote (the call stopped or failed).
     void abandonPending();
