@@ -61,16 +61,16 @@ float2 stroke_tessellator::pointNormal(std::uint32_t i) {
 }
 
 void stroke_tessellator::controlPoints(std::uint32_t i0, std::uint32_t i1) {
-    const ink_point a0 = point(i0 > 0 ? i0 - 1 : i0);
-    const ink_point d = point(i0);
-    const ink_point g = point(i1);
+    // By reference into the window, which holds all four at once.
+    const ink_point& a0 = point(i0 > 0 ? i0 - 1 : i0);
+    const ink_point& d = point(i0);
+    const ink_point& g = point(i1);
     // i1 + 1 >= count rather than i1 == count - 1: no wrap for an empty list.
     if (std::uint64_t{i1} + 1u >= _count) {
         buildControlPoints(a0, d, g, nullptr, _segment);
         return;
     }
-    const ink_point next = point(i1 + 1);
-    buildControlPoints(a0, d, g, &next, _segment);
+    buildControlPoints(a0, d, g, &point(i1 + 1), _segment);
 }
 
 void stroke_tessellator::samplesOf(const control_points& a) {
