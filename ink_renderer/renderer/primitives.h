@@ -44,8 +44,8 @@ inline std::uint64_t dotVertexCount(std::uint32_t segments) {
 // 2^-24), and each of the at most 65,537 rim steps lengthens it by at most 6e relative to its
 // length; the sum with the centre rounds by at most e of its size. Doubles hold the test exactly
 // enough for these margins. NaNs, infinities and larger segment counts fail the test.
-inline bool dotInsideBounds(const rectangle& b, const ink_point& p, float h,
-                            std::uint32_t segments) {
+inline bool dotInsideBoundsExactly(const rectangle& b, const ink_point& p, float h,
+                                   std::uint32_t segments) {
     constexpr double e = 1.0 / 16777216.0;
     constexpr double kLarge = 1e30;
     if (segments > 65536u) {
@@ -60,6 +60,35 @@ inline bool dotInsideBounds(const rectangle& b, const ink_point& p, float h,
     const double mx = reach + (std::fabs(px) + reach) * 2.0 * e;
     const double my = reach + (std::fabs(py) + reach) * 2.0 * e;
     return b.left <= px - mx && px + mx <= b.right && b.bottom <= py - my && py + my <= b.top;
+}
+
+// A test in float that implies dotInsideBoundsExactly, and that most dots pass at a fraction of
+// its cost. Its margins exceed the exact test's by more than the float roundings here. The
+// factor 1 + 2^-20 (segments + 4) rounds to at least the exact factor 1 + 16e (segments + 3)
+// plus 15e. The product and each sum lose at most e of their size, and 1e-35 covers a product
+// that underflows. The centre's share of the margin is 8e where the exact test takes 2e. That
+// leaves more than the e that each comparison's own difference or sum may round away. NaNs, and
+// sizes the exact test refuses, fail it.
+inline bool dotInsideBoundsQuickly(const lanes::bounds_lanes& b, const ink_point& p, float h,
+                                   std::uint32_t segments) {
+    constexpr float kLarge = 9.9e29f;  // below the exact test's 1e30 once rounded to float
+    if (segments > 65536u) {
+        return false;
+    }
+    const float k = 1.0f + static_cast<float>(segments + 4u) * 0x1p-20f;
+    const float reach = std::fabs(h) * k + 1e-35f;
+    const float ax = std::fabs(p.x);
+    const float ay = std::fabs(p.y);
+    if (!(reach < kLarge && ax < kLarge && ay < kLarge)) {
+        return false;
+    }
+    return b.holds(p.x, p.y, reach + (ax + reach) * 0x1p-21f, reach + (ay + reach) * 0x1p-21f);
+}
+
+inline bool dotInsideBounds(const lanes::bounds_lanes& b, const ink_point& p, float h,
+                            std::uint32_t segments) {
+    return dotInsideBoundsQuickly(b, p, h, segments) ||
+           dotInsideBoundsExactly(b.rect(), p, h, segments);
 }
 
 // kBounds false: the caller knows that the vertices cannot widen the bounds. Always inlined, for
@@ -110,7 +139,7 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
     const float h = v.halfWidth(p);
     float2 r{n.x * h, n.y * h};
     const std::uint64_t total = dotVertexCount(v.segments);
-    if (dotInsideBounds(w.bounds(), p, h, v.segments)) {
+    if (dotInsideBounds(w.boundsLanes(), p, h, v.segments)) {
         // Nothing to take into the bounds: bounds only, there is nothing to do at all.
         if constexpr (kWrite) {
             if (w.fits(total)) {

@@ -100,7 +100,8 @@ template <bool kWrite>
 void stroke_tessellator::endCap(const control_points& a) {
     if constexpr (!kWrite) {
         // The cap's side pair lies on its dot's rim: a dot inside the bounds leaves nothing to do.
-        if (dotInsideBounds(_writer.bounds(), a[2], _values.halfWidth(a[2]), _values.segments)) {
+        if (dotInsideBounds(_writer.boundsLanes(), a[2], _values.halfWidth(a[2]),
+                            _values.segments)) {
             return;
         }
     }

@@ -60,6 +60,12 @@ struct bounds_lanes {
     explicit bounds_lanes(const rectangle& b) : r(b) {}
     rectangle rect() const { return r; }
 
+    // Whether [x - mx, x + mx] x [y - my, y + my], as rounded in float, lies within the
+    // bounds (the edges included).
+    INK_FORCE_INLINE bool holds(float x, float y, float mx, float my) const {
+        return r.left <= x - mx && x + mx <= r.right && r.bottom <= y - my && y + my <= r.top;
+    }
+
     INK_FORCE_INLINE void take(float x, float y) {
         r.left = r.left > x ? x : r.left;
         r.right = x > r.right ? x : r.right;
@@ -122,6 +128,15 @@ struct bounds_lanes {
         alignas(16) float f[4];
         _mm_store_ps(f, v);
         return rectangle{f[0], -f[3], -f[2], f[1]};
+    }
+
+    // As the scalar form: -x - mx rounds to exactly -(x + mx), so the negated lanes compare
+    // the same sums.
+    INK_FORCE_INLINE bool holds(float x, float y, float mx, float my) const {
+        const __m128 sign = _mm_castsi128_ps(_mm_setr_epi32(0, 0, INT32_MIN, INT32_MIN));
+        const __m128 p = _mm_xor_ps(_mm_unpacklo_ps(_mm_set1_ps(x), _mm_set1_ps(y)), sign);
+        const __m128 m = _mm_unpacklo_ps(_mm_set1_ps(mx), _mm_set1_ps(my));
+        return _mm_movemask_ps(_mm_cmple_ps(v, _mm_sub_ps(p, m))) == 0xF;
     }
 
     INK_FORCE_INLINE void take(float x, float y) {
@@ -191,6 +206,13 @@ struct bounds_lanes {
     rectangle rect() const {
         return rectangle{wasm_f32x4_extract_lane(v, 0), -wasm_f32x4_extract_lane(v, 3),
                          -wasm_f32x4_extract_lane(v, 2), wasm_f32x4_extract_lane(v, 1)};
+    }
+
+    INK_FORCE_INLINE bool holds(float x, float y, float mx, float my) const {
+        const v128_t sign = wasm_i32x4_const(0, 0, INT32_MIN, INT32_MIN);
+        const v128_t p = wasm_v128_xor(pairTwice(x, y), sign);
+        const v128_t lo = wasm_f32x4_sub(p, pairTwice(mx, my));
+        return wasm_i32x4_all_true(wasm_f32x4_le(v, lo));
     }
 
     INK_FORCE_INLINE void take(float x, float y) { take(pairTwice(x, y)); }
