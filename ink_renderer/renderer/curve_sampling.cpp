@@ -9,9 +9,6 @@ namespace zarn::ink {
 
 namespace {
 
-// A segment more than five times as long (25 times in squares) as its neighbour gets its shared
-// end cut at the corner, so that a tiny hook after a long stroke does not overshoot.
-constexpr float kCornerCutSquaredRatio = 25.0f;
 constexpr std::int64_t kSharpBendFactor = 4;
 // Long neighbours relative to the chord flatten the tangents: tension by that ratio.
 constexpr float kFlatRatio = 4.5f;
@@ -20,32 +17,10 @@ constexpr float kFlatTension = 0.4f;
 constexpr float kMiddleTension = 0.5f;
 constexpr float kTension = 0.6f;
 
-float squaredDistance(const ink_point& u, const ink_point& v) {
-    const float dx = u.x - v.x;
-    const float dy = u.y - v.y;
-    return dx * dx + dy * dy;
-}
-
 float distance(float ux, float uy, float vx, float vy) {
     const float dx = ux - vx;
     const float dy = uy - vy;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-ink_point madeOf(float x, float y, const ink_point& source) {
-    ink_point p = source;
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
-// The point between the midpoints of the segments a-b and b-c: a corner cut at b.
-ink_point cornerCut(const ink_point& a, const ink_point& b, const ink_point& c) {
-    const float m1x = a.x + (b.x - a.x) / 2.0f;
-    const float m1y = a.y + (b.y - a.y) / 2.0f;
-    const float m2x = b.x + (c.x - b.x) / 2.0f;
-    const float m2y = b.y + (c.y - b.y) / 2.0f;
-    return madeOf((m1x + m2x) / 2.0f, (m1y + m2y) / 2.0f, b);
 }
 
 // chord / spacing truncated toward zero, without an undefined conversion: NaN or negative
@@ -62,17 +37,6 @@ std::int64_t truncatedSampleCount(float quotient) {
 }
 
 }  // namespace
-
-void buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
-                        const ink_point* next, control_points& out) {
-    const float f = squaredDistance(d, a0);
-    const float h = squaredDistance(g, d);
-    out[0] = a0;
-    out[1] = f > kCornerCutSquaredRatio * h ? cornerCut(a0, d, g) : d;
-    out[3] = next ? *next : madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g);
-    const float w = squaredDistance(out[3], g);
-    out[2] = h > kCornerCutSquaredRatio * w ? cornerCut(d, g, out[3]) : g;
-}
 
 void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out) {
     const ink_point& c0 = a[0];

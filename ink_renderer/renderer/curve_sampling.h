@@ -62,12 +62,51 @@ struct curve_settings {
     float spacing = 1.0f;
 };
 
+namespace control_detail {
+
+// A segment more than five times as long (25 times in squares) as its neighbour gets its shared
+// end cut at the corner, so that a tiny hook after a long stroke does not overshoot.
+inline constexpr float kCornerCutSquaredRatio = 25.0f;
+
+inline float squaredDistance(const ink_point& u, const ink_point& v) {
+    const float dx = u.x - v.x;
+    const float dy = u.y - v.y;
+    return dx * dx + dy * dy;
+}
+
+inline ink_point madeOf(float x, float y, const ink_point& source) {
+    ink_point p = source;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// The point between the midpoints of the segments a-b and b-c: a corner cut at b.
+inline ink_point cornerCut(const ink_point& a, const ink_point& b, const ink_point& c) {
+    const float m1x = a.x + (b.x - a.x) / 2.0f;
+    const float m1y = a.y + (b.y - a.y) / 2.0f;
+    const float m2x = b.x + (c.x - b.x) / 2.0f;
+    const float m2y = b.y + (c.y - b.y) / 2.0f;
+    return madeOf((m1x + m2x) / 2.0f, (m1y + m2y) / 2.0f, b);
+}
+
+}  // namespace control_detail
+
 // The control points of the segment from d to g: a0 before d (or d itself), g's successor a3
 // (nullptr past the stroke's end, which extrapolates), with the corner cuts where neighbouring
 // segments differ in length by more than five times.
-// Written into `out` (which must not alias the inputs).
-void buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
-                        const ink_point* a3, control_points& out);
+// Written into `out` (which must not alias the inputs). Inline: it runs once per point.
+inline void buildControlPoints(const ink_point& a0, const ink_point& d, const ink_point& g,
+                               const ink_point* a3, control_points& out) {
+    using namespace control_detail;
+    const float f = squaredDistance(d, a0);
+    const float h = squaredDistance(g, d);
+    out[0] = a0;
+    out[1] = f > kCornerCutSquaredRatio * h ? cornerCut(a0, d, g) : d;
+    out[3] = a3 ? *a3 : madeOf(g.x + (g.x - d.x) / 2.0f, g.y + (g.y - d.y) / 2.0f, g);
+    const float w = squaredDistance(out[3], g);
+    out[2] = h > kCornerCutSquaredRatio * w ? cornerCut(d, g, out[3]) : g;
+}
 
 // The samples of the segment A1 to A2 of `a`.
 void sampleCurve(const control_points& a, const curve_settings& settings, curve_samples& out);

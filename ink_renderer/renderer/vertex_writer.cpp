@@ -24,15 +24,7 @@ vertex_writer::~vertex_writer() {
     _store.setBounds(_bounds.rect());
 }
 
-void vertex_writer::moveTo(std::uint32_t index) {
-    // Where the store is still the vector written, of the size written, with room beyond
-    // index, vertex_store::slot would change nothing: the common case, once per point.
-    const auto& vertices = *_store.vertices();
-    if (vertices.data() == _data && vertices.size() == _capacity &&
-        _store.capacity() == _capacity && std::uint64_t{index} + 1u < _capacity) {
-        _index = index;
-        return;
-    }
+void vertex_writer::moveToSlot(std::uint32_t index) {
     _data = _store.slot(index, _configuration) - index;
     _capacity = _store.capacity();
     _index = index;

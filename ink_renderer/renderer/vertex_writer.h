@@ -38,7 +38,17 @@ public:
     rectangle bounds() const { return _bounds.rect(); }
     const lanes::bounds_lanes& boundsLanes() const { return _bounds; }
     // Continues at vertex `index`, growing the store as vertexSlot does.
-    void moveTo(std::uint32_t index);
+    void moveTo(std::uint32_t index) {
+        // Where the store is still the vector written, of the size written, with room beyond
+        // index, vertex_store::slot would change nothing: the common case, once per point.
+        const auto& vertices = *_store.vertices();
+        if (vertices.data() == _data && vertices.size() == _capacity &&
+            _store.capacity() == _capacity && std::uint64_t{index} + 1u < _capacity) {
+            _index = index;
+            return;
+        }
+        moveToSlot(index);
+    }
 
     // Whether `count` vertices can be written without any growth: the store grows before its
     // last slot is written, so the last of them must lie below the last slot.
@@ -88,6 +98,7 @@ public:
     void include(float x, float y) { _bounds.take(x, y); }
 
 private:
+    void moveToSlot(std::uint32_t index);
     void grow();
 
     vertex_store& _store;
