@@ -52,8 +52,16 @@ inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rim
     }
 }
 
-// Running bounds, widened as the vertex writer always has: each comparison is strict, so a NaN
-// never enters and of two equal values the first one stays.
+// Widens bounds by a vertex, the rule every form here follows: each comparison is strict, so a
+// NaN never enters and of two equal values the first one stays.
+INK_FORCE_INLINE void widen(rectangle& r, float x, float y) {
+    r.left = r.left > x ? x : r.left;
+    r.right = x > r.right ? x : r.right;
+    r.bottom = r.bottom > y ? y : r.bottom;
+    r.top = y > r.top ? y : r.top;
+}
+
+// Running bounds, widened by widen().
 struct bounds_lanes {
     rectangle r;
 
@@ -66,12 +74,7 @@ struct bounds_lanes {
         return r.left <= x - mx && x + mx <= r.right && r.bottom <= y - my && y + my <= r.top;
     }
 
-    INK_FORCE_INLINE void take(float x, float y) {
-        r.left = r.left > x ? x : r.left;
-        r.right = x > r.right ? x : r.right;
-        r.bottom = r.bottom > y ? y : r.bottom;
-        r.top = y > r.top ? y : r.top;
-    }
+    INK_FORCE_INLINE void take(float x, float y) { widen(r, x, y); }
 };
 
 // A side pair: (x - ox, y - oy, pressure, first) then (x + ox, y + oy, pressure, second), both

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_renderer.h"
+#include "ink_renderer/renderer/vertex_lanes.h"
 
 namespace zarn::ink {
 
@@ -29,22 +30,8 @@ public:
 
     void setBounds(const rectangle& bounds) { _bounds = bounds; }
     void clearBounds();
-    // Widens the bounds by a vertex. Each comparison is strict, so a NaN never enters and of two
-    // equal values the first one stays.
-    void include(float x, float y) {
-        if (_bounds.left > x) {
-            _bounds.left = x;
-        }
-        if (x > _bounds.right) {
-            _bounds.right = x;
-        }
-        if (_bounds.bottom > y) {
-            _bounds.bottom = y;
-        }
-        if (y > _bounds.top) {
-            _bounds.top = y;
-        }
-    }
+    // Widens the bounds by a vertex (lanes::scalar::widen: strict comparisons).
+    void include(float x, float y) { lanes::scalar::widen(_bounds, x, y); }
 
     // Sizes the vector to the capacity (zero vertices), as the renderer's resources are made.
     void allocate();

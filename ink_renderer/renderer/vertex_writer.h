@@ -35,7 +35,6 @@ public:
     vertex_writer& operator=(const vertex_writer&) = delete;
 
     std::uint32_t index() const { return _index; }
-    rectangle bounds() const { return _bounds.rect(); }
     const lanes::bounds_lanes& boundsLanes() const { return _bounds; }
     // Continues at vertex `index`, growing the store as vertexSlot does.
     void moveTo(std::uint32_t index) {
@@ -81,9 +80,6 @@ public:
         _index = static_cast<std::uint32_t>(at - _data);
         _bounds = bounds;
     }
-
-    // store() of a whole vertex, written at once.
-    void store(const ink_vertex& vertex) { _data[_index++] = vertex; }
 
     // Writes one vertex, growing the store first when it is about to write the last slot.
     void emit(float x, float y, float pressure, float edge) {

@@ -1,6 +1,8 @@
 #include <cfloat>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "ink_renderer/renderer/vertex_writer.h"
 #include "tests/geometry/geometry_fixture.h"
@@ -101,6 +103,23 @@ TEST_F(vertex_writer, SlotTakesTheCapacityFromTheStoreAndNeverShrinksIt) {
     // A slot at the store's last vertex makes room for the one after it.
     vertexSlot(r(), 4999);
     EXPECT_GE(r().store().vertices()->size(), 5001u);
+}
+
+// Moving to the commit skips the store while it is unchanged; a store another holder resized (a
+// new buffer, a new size) must be taken up again.
+TEST_F(vertex_writer, MoveToFollowsAStoreAnotherHolderResized) {
+    configuration->initialVertexCount = 100;
+    zarn::ink::vertex_writer writer(r(), 10);
+    EXPECT_EQ(writer.cursor(), r().store().vertices()->data() + 10);
+    EXPECT_FALSE(writer.fits(200));
+    r().store().vertices()->resize(5000);
+    writer.moveTo(10);
+    EXPECT_EQ(writer.cursor(), r().store().vertices()->data() + 10);
+    EXPECT_TRUE(writer.fits(4000));
+    // Replaced by a copy of the same size (as a renderer detaching from shared geometry does).
+    r().store().replace(std::make_shared<std::vector<vertex>>(*r().store().vertices()));
+    writer.moveTo(20);
+    EXPECT_EQ(writer.cursor(), r().store().vertices()->data() + 20);
 }
 
 }  // namespace
