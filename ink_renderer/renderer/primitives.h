@@ -159,11 +159,12 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
         if (w.fits(total)) {
             // Every centre vertex is the same point: taking it into the bounds once is enough.
             w.include(p.x, p.y);
-            for (std::uint64_t k = 0; k <= v.segments; ++k) {
-                w.store(p.x, p.y, p.pressure, kEdgeCentre);
-                w.put(p.x + r.x, p.y + r.y, p.pressure, kEdgeRim);
-                r = v.rimStep.apply(r);
-            }
+            const std::uint64_t positions = std::uint64_t{v.segments} + 1u;
+            lanes::bounds_lanes bounds = w.boundsLanes();
+            vertex_writer::ink_vertex* out = w.cursor();
+            lanes::rimTaking(out, bounds, {p.x, p.y, p.pressure, r.x, r.y}, kEdgeCentre, kEdgeRim,
+                             v.rimStep.c, v.rimStep.s, positions);
+            w.resume(out + 2u * positions, bounds);
         } else {
             for (std::uint64_t k = 0; k <= v.segments; ++k) {
                 w.emit(p.x, p.y, p.pressure, kEdgeCentre);

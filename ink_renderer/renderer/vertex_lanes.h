@@ -36,22 +36,6 @@ struct rim_start {
 
 namespace scalar {
 
-// Writes `positions` pairs of vertices for the dot at `a`: its centre, then the rim vertex at
-// the centre offset by the rim vector, which is turned by (c, s) after each pair as
-// geometry::rotation::apply does.
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    float x = a.rx;
-    float y = a.ry;
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        out[2 * k] = ink_vertex{a.x, a.y, a.pressure, centreEdge};
-        out[2 * k + 1] = ink_vertex{a.x + x, a.y + y, a.pressure, rimEdge};
-        const float nx = c * x + s * y;
-        y = -s * x + c * y;
-        x = nx;
-    }
-}
-
 // Widens bounds by a vertex, the rule every form here follows: each comparison is strict, so a
 // NaN never enters and of two equal values the first one stays.
 INK_FORCE_INLINE void widen(rectangle& r, float x, float y) {
@@ -77,6 +61,27 @@ struct bounds_lanes {
     INK_FORCE_INLINE void take(float x, float y) { widen(r, x, y); }
 };
 
+// Writes `positions` pairs of vertices for the dot at `a`: its centre, then the rim vertex at
+// the centre offset by the rim vector, which is turned by (c, s) after each pair as
+// geometry::rotation::apply does. With kTake, each rim vertex is taken into `b` as it is written.
+template <bool kTake>
+INK_FORCE_INLINE void rimRun(ink_vertex* out, bounds_lanes& b, const rim_start& a, float centreEdge,
+                             float rimEdge, float c, float s, std::uint64_t positions) {
+    float x = a.rx;
+    float y = a.ry;
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        out[2 * k] = ink_vertex{a.x, a.y, a.pressure, centreEdge};
+        const float px = a.x + x, py = a.y + y;
+        out[2 * k + 1] = ink_vertex{px, py, a.pressure, rimEdge};
+        if constexpr (kTake) {
+            b.take(px, py);
+        }
+        const float nx = c * x + s * y;
+        y = -s * x + c * y;
+        x = nx;
+    }
+}
+
 // A side pair: (x - ox, y - oy, pressure, first) then (x + ox, y + oy, pressure, second), both
 // taken into the bounds; with kWrite false only taken into the bounds.
 template <bool kWrite>
@@ -96,27 +101,6 @@ INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float 
 
 #if defined(INK_VERTEX_LANES_SSE)
 namespace sse {
-
-// The turn runs in lane 0 alone, with the scalar instructions, so that it is the scalar turn;
-// the other lanes are never stored.
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    const __m128 middle = _mm_setr_ps(a.x, a.y, a.pressure, centreEdge);
-    const __m128 base = _mm_setr_ps(a.x, a.y, a.pressure, rimEdge);
-    const __m128 vc = _mm_set1_ps(c);
-    const __m128 vs = _mm_set1_ps(s);
-    const __m128 vns = _mm_set1_ps(-s);
-    __m128 x = _mm_set1_ps(a.rx);
-    __m128 y = _mm_set1_ps(a.ry);
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        _mm_storeu_ps(&out[2 * k].x, middle);
-        const __m128 sum = _mm_add_ps(base, _mm_unpacklo_ps(x, y));
-        _mm_storeu_ps(&out[2 * k + 1].x, _mm_shuffle_ps(sum, base, _MM_SHUFFLE(3, 2, 1, 0)));
-        const __m128 nx = _mm_add_ss(_mm_mul_ss(vc, x), _mm_mul_ss(vs, y));
-        y = _mm_add_ss(_mm_mul_ss(vns, x), _mm_mul_ss(vc, y));
-        x = nx;
-    }
-}
 
 // The bounds as (left, bottom, -right, -top): minps(a, b) is a < b ? a : b in every lane, which
 // for a new value a is the scalar comparison; the negated lanes give the maximum the same way,
@@ -153,6 +137,37 @@ struct bounds_lanes {
     }
 };
 
+// The rim vector is held twice, as r = (x, y, x, y) and q = (y, x, y, x), and both are turned
+// in all lanes at once: c r + (s, -s) q is the scalar turn (x, y), whose sum -s x + c y is the
+// same sum commuted (and -s x is exactly -(s x)); c q + (-s, s) r is the same turn, swapped.
+// Keeping both spares a shuffle in the chain of turns, which bounds the loop. Lanes 2 and 3
+// repeat lanes 0 and 1, so the sum of centre and rim vector comes out ready for the bounds.
+template <bool kTake>
+INK_FORCE_INLINE void rimRun(ink_vertex* out, bounds_lanes& b, const rim_start& a, float centreEdge,
+                             float rimEdge, float c, float s, std::uint64_t positions) {
+    const __m128 middle = _mm_setr_ps(a.x, a.y, a.pressure, centreEdge);
+    const __m128 tail = _mm_setr_ps(0.0f, 0.0f, a.pressure, rimEdge);
+    const __m128 centre = _mm_setr_ps(a.x, a.y, a.x, a.y);
+    const __m128 vc = _mm_set1_ps(c);
+    const __m128 vs = _mm_setr_ps(s, -s, s, -s);
+    const __m128 vns = _mm_setr_ps(-s, s, -s, s);
+    __m128 r = _mm_setr_ps(a.rx, a.ry, a.rx, a.ry);
+    __m128 q = _mm_setr_ps(a.ry, a.rx, a.ry, a.rx);
+    bounds_lanes bounds = b;
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        _mm_storeu_ps(&out[2 * k].x, middle);
+        const __m128 sum = _mm_add_ps(centre, r);
+        _mm_storeu_ps(&out[2 * k + 1].x, _mm_shuffle_ps(sum, tail, _MM_SHUFFLE(3, 2, 1, 0)));
+        if constexpr (kTake) {
+            bounds.take(sum);
+        }
+        const __m128 nr = _mm_add_ps(_mm_mul_ps(vc, r), _mm_mul_ps(vs, q));
+        q = _mm_add_ps(_mm_mul_ps(vc, q), _mm_mul_ps(vns, r));
+        r = nr;
+    }
+    b = bounds;
+}
+
 template <bool kWrite>
 INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
                                float ox, float oy, float first, float second) {
@@ -182,23 +197,6 @@ INK_FORCE_INLINE v128_t pairTwice(float a, float b) {
     return wasm_i32x4_shuffle(wasm_f32x4_splat(a), wasm_f32x4_splat(b), 0, 4, 1, 5);
 }
 
-inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
-                float s, std::uint64_t positions) {
-    const v128_t middle = wasm_f32x4_make(a.x, a.y, a.pressure, centreEdge);
-    const v128_t base = wasm_f32x4_make(a.x, a.y, a.pressure, rimEdge);
-    float x = a.rx;
-    float y = a.ry;
-    for (std::uint64_t k = 0; k < positions; ++k) {
-        wasm_v128_store(&out[2 * k], middle);
-        // Lanes 2 and 3 of the sum are never stored.
-        const v128_t sum = wasm_f32x4_add(base, pairTwice(x, y));
-        wasm_v128_store(&out[2 * k + 1], wasm_i32x4_shuffle(sum, base, 0, 1, 6, 7));
-        const float nx = c * x + s * y;
-        y = -s * x + c * y;
-        x = nx;
-    }
-}
-
 // As the SSE form; pmin(a, b) is b < a ? b : a, so the bounds go first.
 struct bounds_lanes {
     v128_t v;
@@ -226,6 +224,33 @@ struct bounds_lanes {
     }
 };
 
+// As the SSE form: the rim vector held as (x, y, x, y) and (y, x, y, x), both turned in all lanes.
+template <bool kTake>
+INK_FORCE_INLINE void rimRun(ink_vertex* out, bounds_lanes& b, const rim_start& a, float centreEdge,
+                             float rimEdge, float c, float s, std::uint64_t positions) {
+    const v128_t middle = wasm_f32x4_make(a.x, a.y, a.pressure, centreEdge);
+    const v128_t tail = wasm_f32x4_make(0.0f, 0.0f, a.pressure, rimEdge);
+    const v128_t centre = pairTwice(a.x, a.y);
+    const v128_t vc = wasm_f32x4_splat(c);
+    const v128_t vs = wasm_f32x4_make(s, -s, s, -s);
+    const v128_t vns = wasm_f32x4_make(-s, s, -s, s);
+    v128_t r = pairTwice(a.rx, a.ry);
+    v128_t q = pairTwice(a.ry, a.rx);
+    bounds_lanes bounds = b;
+    for (std::uint64_t k = 0; k < positions; ++k) {
+        wasm_v128_store(&out[2 * k], middle);
+        const v128_t sum = wasm_f32x4_add(centre, r);
+        wasm_v128_store(&out[2 * k + 1], wasm_i32x4_shuffle(sum, tail, 0, 1, 6, 7));
+        if constexpr (kTake) {
+            bounds.take(sum);
+        }
+        const v128_t nr = wasm_f32x4_add(wasm_f32x4_mul(vc, r), wasm_f32x4_mul(vs, q));
+        q = wasm_f32x4_add(wasm_f32x4_mul(vc, q), wasm_f32x4_mul(vns, r));
+        r = nr;
+    }
+    b = bounds;
+}
+
 template <bool kWrite>
 INK_FORCE_INLINE void sidePair(ink_vertex* out, bounds_lanes& b, float x, float y, float pressure,
                                float ox, float oy, float first, float second) {
@@ -250,7 +275,19 @@ namespace active = scalar;
 #endif
 
 using active::bounds_lanes;
-using active::rim;
 using active::sidePair;
+
+// A dot's rim, written (see scalar::rimRun).
+inline void rim(ink_vertex* out, const rim_start& a, float centreEdge, float rimEdge, float c,
+                float s, std::uint64_t positions) {
+    bounds_lanes unused{rectangle{}};
+    active::rimRun<false>(out, unused, a, centreEdge, rimEdge, c, s, positions);
+}
+
+// The rim written and each rim vertex taken into `b`, in the order written.
+inline void rimTaking(ink_vertex* out, bounds_lanes& b, const rim_start& a, float centreEdge,
+                      float rimEdge, float c, float s, std::uint64_t positions) {
+    active::rimRun<true>(out, b, a, centreEdge, rimEdge, c, s, positions);
+}
 
 }  // namespace zarn::ink::lanes

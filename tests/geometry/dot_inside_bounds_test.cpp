@@ -122,9 +122,10 @@ TEST(DotInsideBounds, ADotFoundInsideLeavesTheBoundsAsTheyWere) {
         ++inside;
         const geometry::rotation step = geometry::rimStep(c.segments);
         std::vector<lanes::ink_vertex> rim(2 * (std::size_t{c.segments} + 1));
-        lanes::scalar::rim(rim.data(), {c.p.x, c.p.y, c.p.pressure, n.x * c.h, n.y * c.h}, 1.0f,
-                           0.0f, step.c, step.s, c.segments + 1u);
         lanes::scalar::bounds_lanes bounds(c.bounds);
+        lanes::scalar::rimRun<false>(rim.data(), bounds,
+                                     {c.p.x, c.p.y, c.p.pressure, n.x * c.h, n.y * c.h}, 1.0f, 0.0f,
+                                     step.c, step.s, c.segments + 1u);
         for (const lanes::ink_vertex& v : rim) {
             bounds.take(v.x, v.y);
         }

@@ -73,17 +73,32 @@ void expectSameBits(const rectangle& a, const rectangle& b) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(a.bottom), std::bit_cast<std::uint32_t>(b.bottom));
 }
 
+// Written alone, and written with its rim vertices taken into bounds that start empty or already
+// hold zeros of a sign.
 TEST(VertexLanes, RimMatchesTheScalarRim) {
     values v;
+    const float inf = std::numeric_limits<float>::infinity();
     for (int trial = 0; trial < 400; ++trial) {
         const lanes::rim_start start{v.next(), v.next(), v.next(), v.next(), v.next()};
         const float c = trial % 2 ? 0.98078525f : v.next();
         const float s = trial % 2 ? 0.19509032f : v.next();
         const std::uint64_t positions = 1 + trial % 20;
+        const rectangle empty =
+            trial % 3 == 0 ? rectangle{inf, -inf, -inf, inf} : rectangle{0.0f, -0.0f, -0.0f, 0.0f};
         std::vector<ink_vertex> scalar(2 * positions), active(2 * positions);
-        lanes::scalar::rim(scalar.data(), start, 1.0f, 0.0f, c, s, positions);
+        lanes::scalar::bounds_lanes unused(empty);
+        lanes::scalar::rimRun<false>(scalar.data(), unused, start, 1.0f, 0.0f, c, s, positions);
         lanes::rim(active.data(), start, 1.0f, 0.0f, c, s, positions);
         expectSameBits(active, scalar);
+
+        lanes::scalar::bounds_lanes scalarBounds(empty);
+        lanes::bounds_lanes activeBounds(empty);
+        std::vector<ink_vertex> taken(2 * positions);
+        lanes::scalar::rimRun<true>(scalar.data(), scalarBounds, start, 1.0f, 0.0f, c, s,
+                                    positions);
+        lanes::rimTaking(taken.data(), activeBounds, start, 1.0f, 0.0f, c, s, positions);
+        expectSameBits(taken, scalar);
+        expectSameBits(activeBounds.rect(), scalarBounds.rect());
     }
 }
 
