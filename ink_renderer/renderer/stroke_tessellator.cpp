@@ -26,10 +26,6 @@ void stroke_tessellator::start() {
     _started = true;
 }
 
-void stroke_tessellator::restartAtCommit() {
-    _writer.moveTo(_state.vertexCommit());
-}
-
 const ink_point& stroke_tessellator::fetch(std::uint32_t j) {
     // Checked against the count asked in this call: the host is never asked for an index
     // beyond the count it gave.

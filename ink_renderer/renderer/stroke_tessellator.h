@@ -36,7 +36,7 @@ public:
     bool started() const { return _started; }
 
     // Continues at the renderer's commit: the write position of the next point.
-    void restartAtCommit();
+    void restartAtCommit() { _writer.moveTo(_state.vertexCommit()); }
 
     // Tessellates point i (below the count) with the smoothed or the simple path. `last` says
     // that no further point follows in this call, so that its tail must be written.
