@@ -144,11 +144,14 @@ std::vector<ink_point> walk(std::size_t count, unsigned seed) {
     return points;
 }
 
-// One new point and one updateStroke per iteration. Every `kRun` points the stroke is cut back
-// to its starting length and the renderer's intake state restored (untimed), so the measured
-// stroke always holds between length and length + kRun points and the same kRun points are
-// tessellated at every length.
-void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCapacity) {
+// `perUpdate` new points and one updateStroke per iteration: one point, as a host that updates
+// at every pen event does, or a few, as one that updates once a frame with the events the frame
+// gathered (a 240 Hz pen on a 60 Hz display brings four). Every `kRun` points the stroke is cut
+// back to its starting length and the renderer's intake state restored (untimed), so the
+// measured stroke always holds between length and length + kRun points and the same kRun points
+// are tessellated at every length.
+void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCapacity,
+                std::size_t perUpdate) {
     constexpr std::size_t kRun = 1000;
     const auto length = static_cast<std::size_t>(state.range(0));
     // Every length measures the same kRun points: a fixed walk moved to the stroke's end.
@@ -170,22 +173,23 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
     std::size_t next = length;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        if (next == length + kRun) {
+        if (next + perUpdate > length + kRun) {
             state.PauseTiming();
             stroke->list->points.resize(length);
             renderer->tessellation() = saved;
             next = length;
             state.ResumeTiming();
         }
-        stroke->list->points.push_back(points[next++]);
+        for (std::size_t k = 0; k < perUpdate; ++k) {
+            stroke->list->points.push_back(points[next++]);
+        }
         const std::uint64_t allocationsBefore = zarn::ink::bench::allocationCount();
         renderer->updateStroke(stroke);
         allocations += zarn::ink::bench::allocationCount() - allocationsBefore;
     }
-    state.counters["points/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["allocations/point"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    const double pointCount = static_cast<double>(state.iterations() * perUpdate);
+    state.counters["points/s"] = benchmark::Counter(pointCount, benchmark::Counter::kIsRate);
+    state.counters["allocations/point"] = static_cast<double>(allocations) / pointCount;
     state.counters["bundles"] = static_cast<double>(renderer->bundles()->size());
 }
 
@@ -193,10 +197,12 @@ void liveStroke(benchmark::State& state, bool smoothing, std::uint32_t bundleCap
 
 BENCHMARK_CAPTURE(keptStrokes, simple, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(keptStrokes, smoothed, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(liveStroke, simple, false, 65536)->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK_CAPTURE(liveStroke, smoothed, true, 65536)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK_CAPTURE(liveStroke, simple, false, 65536, 1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK_CAPTURE(liveStroke, smoothed, true, 65536, 1)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK_CAPTURE(liveStroke, simple_4_per_update, false, 65536, 4)->Arg(10000);
+BENCHMARK_CAPTURE(liveStroke, smoothed_4_per_update, true, 65536, 4)->Arg(10000);
 // Small bundles: a live stroke of 100,000 points spans thousands of them.
-BENCHMARK_CAPTURE(liveStroke, smoothed_bundles_of_1000, true, 1000)
+BENCHMARK_CAPTURE(liveStroke, smoothed_bundles_of_1000, true, 1000, 1)
     ->Arg(100)
     ->Arg(10000)
     ->Arg(100000);
