@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
 #include "host/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
@@ -26,20 +27,16 @@ namespace {
 using zarn::ink::ink_point;
 using zarn::ink::ink_renderer;
 
-using test_configuration = zarn::ink::test::test_configuration;
 using test_stroke = zarn::ink::test::test_stroke;
 
 // A renderer without an engine: the store and the dot rotation set up as initResources does.
-// The host kit's defaults: 64 Ki vertices of store and bundle, 16 dot segments, one curve sample
-// per pixel.
+// The host kit's configuration at its defaults (64 Ki vertices of store and bundle, 16 dot
+// segments, one curve sample per pixel): what a host built on the kit pays for each answer, where
+// the tests' configuration counts every call.
 std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleCapacity = 65536) {
-    auto configuration = std::make_shared<test_configuration>();
-    configuration->initialVertexCount = 65536;
-    configuration->vertexGrowthPercent = 50;
-    configuration->maxVerticesPerBundle = bundleCapacity;
-    configuration->dotSegmentCount = 16;
-    configuration->sampleSpacing = 1.0f;
-    configuration->smoothing = smoothing;
+    auto configuration = std::make_shared<zarn::ink::host::ink_configuration>();
+    configuration->setMaxVerticesPerBundle(bundleCapacity);
+    configuration->setSmoothing(smoothing);
     auto renderer = std::make_shared<ink_renderer>(configuration);
     renderer->tessellation().useSegments(configuration->getDotSegmentCount());
     renderer->store().allocate();
