@@ -138,10 +138,12 @@ struct bounds_lanes {
 };
 
 // The rim vector is held twice, as r = (x, y, x, y) and q = (y, x, y, x), and both are turned
-// in all lanes at once: c r + (s, -s) q is the scalar turn (x, y), whose sum -s x + c y is the
-// same sum commuted (and -s x is exactly -(s x)); c q + (-s, s) r is the same turn, swapped.
-// Keeping both spares a shuffle in the chain of turns, which bounds the loop. Lanes 2 and 3
-// repeat lanes 0 and 1, so the sum of centre and rim vector comes out ready for the bounds.
+// in all lanes at once. Lanes 0 and 1 of c r + (s, -s, s, -s) q are the scalar turn's c x + s y
+// and c y + -s x, the scalar sum -s x + c y commuted (-s x is exactly -(s x)); c q +
+// (-s, s, -s, s) r is the same turn with its lanes swapped. Keeping both spares a shuffle in the
+// chain of turns, whose multiply and add per step, as in the scalar form, bound the loop. Lanes
+// 2 and 3 repeat lanes 0 and 1, so the sum of centre and rim vector comes out ready for the
+// bounds.
 template <bool kTake>
 INK_FORCE_INLINE void rimRun(ink_vertex* out, bounds_lanes& b, const rim_start& a, float centreEdge,
                              float rimEdge, float c, float s, std::uint64_t positions) {
