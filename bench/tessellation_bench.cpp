@@ -1,8 +1,9 @@
 // Stroke tessellation on both paths: kept strokes over the 2,000-stroke handwriting workload
 // (points/s and vertices/s, bundling included) set against a plain loop that writes as many
-// 16-byte vertices into a warm buffer in the same iteration, and the cost of one updateStroke
-// point on a live stroke that already holds 100, 10,000 or 100,000 points, which must not grow
-// with the length. Every benchmark counts the allocations it makes per point.
+// 16-byte vertices into a warm buffer in the same iteration, and the cost of a live point added
+// by one updateStroke on a stroke that already holds 100, 10,000 or 100,000 points, which must
+// not grow with the length, or added four at a time. Every benchmark counts the allocations it
+// makes per point.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
