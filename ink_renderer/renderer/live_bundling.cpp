@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/renderer/same_owner.h"
 
 namespace zarn::ink {
 
@@ -10,17 +11,6 @@ namespace {
 
 // A block split across bundles repeats its last two vertices at the start of the next bundle.
 constexpr std::uint64_t kOverlap = 2;
-
-// Whether a weak and a shared pointer share one object's ownership: a weak pointer whose object
-// is gone, or whose address was reused by another object, does not pass.
-template <class T, class U>
-bool sameOwner(const std::weak_ptr<T>& a, const std::shared_ptr<U>& b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-}
-template <class T, class U>
-bool sameOwner(const std::weak_ptr<T>& a, const std::weak_ptr<U>& b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-}
 
 // Bundles of a block from vertex 0 of `count` vertices that are full and continued in the
 // next bundle: bundle b starts at b * (capacity - 2) and is split while more than `capacity`

@@ -158,9 +158,9 @@ std::uint32_t dot(vertex_writer& w, const primitive_values& v, const ink_point& 
     if constexpr (kWrite) {
         if (w.fits(total)) {
             // Every centre vertex is the same point: taking it into the bounds once is enough.
-            w.include(p.x, p.y);
-            const std::uint64_t positions = std::uint64_t{v.segments} + 1u;
             lanes::bounds_lanes bounds = w.boundsLanes();
+            bounds.take(p.x, p.y);
+            const std::uint64_t positions = std::uint64_t{v.segments} + 1u;
             vertex_writer::ink_vertex* out = w.cursor();
             lanes::rimTaking(out, bounds, {p.x, p.y, p.pressure, r.x, r.y}, kEdgeCentre, kEdgeRim,
                              v.rimStep.c, v.rimStep.s, positions);

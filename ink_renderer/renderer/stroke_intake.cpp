@@ -6,6 +6,7 @@
 #include "ink_renderer/renderer/live_bundling.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/renderer_operation.h"
+#include "ink_renderer/renderer/same_owner.h"
 #include "ink_renderer/renderer/stroke_tessellator.h"
 
 namespace zarn::ink {
@@ -61,9 +62,8 @@ bool ink_renderer::sharesOtherGeometry() const {
         return false;
     }
     const auto& only = blocks.front();
-    const bool ownLiveStroke = blocks.size() == 1 && only.start == 0 &&
-                               !only.stroke.owner_before(_stroke) &&
-                               !_stroke.owner_before(only.stroke);
+    const bool ownLiveStroke =
+        blocks.size() == 1 && only.start == 0 && sameOwner(only.stroke, _stroke);
     return !ownLiveStroke;
 }
 
@@ -231,7 +231,7 @@ void ink_renderer::tessellatePoints(const std::shared_ptr<iink_stroke>& stroke,
         return;
     }
     ink_block block;
-    if (!reuse.owner_before(stroke) && !stroke.owner_before(reuse)) {
+    if (sameOwner(reuse, stroke)) {
         block.stroke = std::move(reuse);
     } else {
         block.stroke = stroke;

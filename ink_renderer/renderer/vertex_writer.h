@@ -89,8 +89,7 @@ public:
         put(x, y, pressure, edge);
     }
 
-    // Widens the bounds by a vertex without writing it. Each comparison is strict, so a NaN
-    // never enters and of two equal values the first one stays.
+    // Widens the bounds by a vertex without writing it (the rule of lanes::scalar::widen).
     void include(float x, float y) { _bounds.take(x, y); }
 
 private:
