@@ -14,7 +14,7 @@
 #include "engines/cpu/cpu_engine.h"
 #include "engines/gl/gl_engine.h"
 #include "host/ink_configuration.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {

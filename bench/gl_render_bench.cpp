@@ -13,7 +13,7 @@
 
 #include "engines/gl/gl_engine.h"
 #include "host/ink_configuration.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/ink_document.h"
-#include "host/json_reader.h"
-#include "host/json_tree.h"
+#include "host/formats/json_reader.h"
+#include "host/formats/json_tree.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engines/cpu/cpu_engine.h"
 #include "host/ink_configuration.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "host/parallel_tessellation.h"
 
 namespace {

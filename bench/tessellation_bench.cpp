@@ -19,7 +19,7 @@
 #include "bench/allocation_counter.h"
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/test_host.h"
 

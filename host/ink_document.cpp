@@ -1,13 +1,10 @@
 #include "host/ink_document.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "host/json_reader.h"
-#include "host/xml_ink.h"
 
 namespace zarn::ink::host {
 
@@ -20,17 +17,6 @@ std::string joinPlace(const std::string& file, const std::string& place,
         text += ":" + place;
     }
     return text + ": " + message;
-}
-
-bool looksLikeXml(std::string_view text) {
-    auto first = std::find_if(text.begin(), text.end(), [](char c) {
-        return c != ' ' && c != '\t' && c != '\r' && c != '\n';
-    });
-    // A UTF-8 byte order mark may precede the first tag.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        return looksLikeXml(text.substr(3));
-    }
-    return first != text.end() && *first == '<';
 }
 
 }  // namespace
@@ -97,17 +83,6 @@ ink_canvas canvasAroundInk(const std::vector<std::shared_ptr<ink_stroke>>& strok
     const float margin = reach + 8.0f;
     return {left - margin, top - margin, right - left + 2.0f * margin, bottom - top + 2.0f * margin,
             false};
-}
-
-ink_document readInkFile(const std::filesystem::path& path) {
-    std::string text = readInkFileText(path);
-    auto extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".inkml" || extension == ".xml" || looksLikeXml(text)) {
-        return parseXmlInk(text, path.string());
-    }
-    return parseJsonInk(text, path.string());
 }
 
 std::string textPosition(std::string_view text, std::size_t offset) {

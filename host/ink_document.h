@@ -3,7 +3,8 @@
 // What the readers of ink files return: the strokes in file order, the canvas they were drawn
 // on, warnings about what a reader could not use that may change the picture, and notes about
 // what it left out that cannot. A file a reader cannot use at all yields
-// ink_file_error instead, naming the file, the line or element, and the fault.
+// ink_file_error instead, naming the file, the line or element, and the fault. The registry that
+// picks a file's reader is host/formats/format_registry.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,11 +71,6 @@ std::string readInkFileText(const std::filesystem::path& path);
 // The readers fill it in with `given` false; a tool that knows better (inkr frames the
 // tessellated drawing in output pixels) may ignore it.
 ink_canvas canvasAroundInk(const std::vector<std::shared_ptr<ink_stroke>>& strokes);
-
-// Reads an ink file by its kind: ".inkml" or ".xml" as XML, anything else as JSON, unless the
-// text starts with '<', which is always read as XML. XML is read by its root element (parseXmlInk,
-// host/xml_ink.h): IAM whiteboard sessions or InkML.
-ink_document readInkFile(const std::filesystem::path& path);
 
 // "LINE:COLUMN" (both from 1) of a byte offset in text.
 std::string textPosition(std::string_view text, std::size_t offset);

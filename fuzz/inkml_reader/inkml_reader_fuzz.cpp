@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "fuzz/support/document_checks.h"
-#include "host/xml_ink.h"
+#include "host/formats/format_registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarn::ink;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        zarn::ink::fuzz::checkDocument(host::parseXmlInk(text, "fuzzed.inkml"));
+        zarn::ink::fuzz::checkDocument(host::readInk(text, "fuzzed.inkml"));
     } catch (const host::ink_file_error&) {
     }
     return 0;

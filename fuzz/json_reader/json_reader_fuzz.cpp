@@ -7,7 +7,7 @@
 #include "fuzz/support/document_checks.h"
 #include "host/configuration_json.h"
 #include "host/ink_configuration.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarn::ink;

@@ -11,7 +11,7 @@
 
 #include "graphics/graphics.h"
 #include "host/ink_configuration.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "host/png_io.h"
 #include "ink_renderer/ink_renderer.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "host/ink_stroke.h"
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/sanitizers.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 #include "host/png_io.h"
 #include "tests/inkpad/x_server.h"
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/formats/format_registry.h"
 #include "host/ink_configuration.h"
 #include "host/ink_document.h"
 #include "tests/inkr/run_inkr.h"

@@ -21,6 +21,7 @@
 
 #include "engines/gl/gl_engine.h"
 #include "host/ink_configuration.h"
+#include "host/formats/format_registry.h"
 #include "host/ink_document.h"
 #include "host/png_io.h"
 #include "tools/inkpad/canvas_view.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/inkml_writer.h"
-#include "host/json_writer.h"
+#include "host/formats/inkml_writer.h"
+#include "host/formats/json_writer.h"
 
 namespace zarn::ink::inkpad {
 

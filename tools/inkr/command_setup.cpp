@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/configuration_json.h"
+#include "host/formats/format_registry.h"
 #include "host/vertex_budget.h"
 #include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/inkr_errors.h"

@@ -10,8 +10,7 @@
 #include "graphics/graphics.h"
 #include "host/configuration_json.h"
 #include "host/ink_document.h"
-#include "host/json_reader.h"
-#include "host/xml_ink.h"
+#include "host/formats/format_registry.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::web {
@@ -43,11 +42,6 @@ std::vector<ink_point> pointsOf(std::span<const float> xyp) {
         points.push_back({xyp[k], xyp[k + 1], xyp[k + 2], 0, 0});
     }
     return points;
-}
-
-bool looksLikeXml(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    return first != std::string::npos && text[first] == '<';
 }
 
 }  // namespace
@@ -395,8 +389,7 @@ std::vector<std::uint32_t> ink_surface::hitTest(std::int32_t x1, std::int32_t y1
 }
 
 std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
-    host::ink_document document =
-        looksLikeXml(text) ? host::parseXmlInk(text, name) : host::parseJsonInk(text, name);
+    host::ink_document document = host::readInk(text, name);
     // Ids name strokes for erasing and hit testing, so two strokes cannot share one.
     std::set<std::uint32_t> ids;
     for (std::size_t k = 0; k < document.strokes.size(); ++k) {

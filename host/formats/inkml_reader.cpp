@@ -1,4 +1,4 @@
-#include "host/inkml_reader.h"
+#include "host/formats/inkml_reader.h"
 
 #include <pugixml.hpp>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "host/color_codes.h"
-#include "host/inkml_brush.h"
-#include "host/inkml_trace.h"
-#include "host/inkml_transform.h"
-#include "host/inkml_units.h"
+#include "host/formats/inkml_brush.h"
+#include "host/formats/inkml_trace.h"
+#include "host/formats/inkml_transform.h"
+#include "host/formats/inkml_units.h"
 
 namespace zarn::ink::host {
 

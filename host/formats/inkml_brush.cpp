@@ -1,4 +1,4 @@
-#include "host/inkml_brush.h"
+#include "host/formats/inkml_brush.h"
 
 namespace zarn::ink::host::inkml {
 

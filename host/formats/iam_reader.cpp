@@ -1,4 +1,4 @@
-#include "host/iam_reader.h"
+#include "host/formats/iam_reader.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "host/json_tree.h"
+#include "host/formats/json_tree.h"
 
 #include <charconv>
 #include <cmath>

@@ -32,9 +32,19 @@
 #include <string>
 #include <string_view>
 
+#include "host/formats/json_tree.h"
 #include "host/ink_document.h"
 
 namespace zarn::ink::host {
+
+// The JSON text as a tree (strict JSON, nesting at most 32 levels deep). Throws ink_file_error
+// naming `name` and the line and column of a syntax error. The tree refers to `text`, which must
+// outlive it.
+json_tree parseInkJsonText(std::string_view text, const std::string& name);
+
+// The ink of a parsed JSON text, in any of the forms above. Throws ink_file_error naming `name`
+// and the JSON pointer of a value of the wrong type or range.
+ink_document readJsonInkTree(const json_value& root, const std::string& name);
 
 // Throws ink_file_error naming `name`, and the line and column of a syntax error or the JSON
 // pointer of a value of the wrong type or range.

@@ -1,4 +1,4 @@
-#include "host/inkml_units.h"
+#include "host/formats/inkml_units.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/inkml_writer.h"
+#include "host/formats/inkml_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "host/atomic_write.h"
-#include "host/ink_number_text.h"
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host {
 

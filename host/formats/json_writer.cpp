@@ -1,7 +1,7 @@
-#include "host/json_writer.h"
+#include "host/formats/json_writer.h"
 
 #include "host/atomic_write.h"
-#include "host/ink_number_text.h"
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host {
 

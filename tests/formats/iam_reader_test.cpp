@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "host/iam_reader.h"
+#include "host/formats/format_registry.h"
+#include "host/formats/format_sniff.h"
+#include "host/formats/iam_reader.h"
 #include "host/ink_document.h"
-#include "host/xml_ink.h"
 
 namespace zarn::ink::host {
 namespace {
@@ -32,7 +33,7 @@ constexpr const char* session = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 
 TEST(iam_reader, readsEveryStrokeOfTheSession) {
     // Read by its root element, whatever the file is called.
-    const ink_document d = parseXmlInk(session, "a01-000u-01.xml");
+    const ink_document d = readInk(session, "a01-000u-01.xml");
     ASSERT_EQ(d.strokes.size(), 2u);
     const auto& first = d.strokes[0]->points()->points();
     ASSERT_EQ(first.size(), 3u);
@@ -123,7 +124,7 @@ TEST(xml_ink, theRootElementIsFoundPastDeclarationsAndComments) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(xmlRootName(c.text), c.root);
     }
-    EXPECT_EQ(parseXmlInk("<ink><trace>1 2</trace></ink>", "i.inkml").strokes.size(), 1u);
+    EXPECT_EQ(readInk("<ink><trace>1 2</trace></ink>", "i.inkml").strokes.size(), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "host/ink_document.h"
-#include "host/json_reader.h"
+#include "host/formats/format_registry.h"
+#include "host/formats/json_reader.h"
 
 namespace zarn::ink::host {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "host/color_codes.h"
 #include "host/ink_document.h"
-#include "host/inkml_reader.h"
+#include "host/formats/inkml_reader.h"
 
 namespace zarn::ink::host {
 namespace {

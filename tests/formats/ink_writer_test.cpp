@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "host/atomic_write.h"
+#include "host/formats/format_registry.h"
 #include "host/ink_document.h"
-#include "host/inkml_reader.h"
-#include "host/inkml_writer.h"
-#include "host/json_reader.h"
-#include "host/json_writer.h"
+#include "host/formats/inkml_reader.h"
+#include "host/formats/inkml_writer.h"
+#include "host/formats/json_reader.h"
+#include "host/formats/json_writer.h"
 
 namespace zarn::ink::host {
 namespace {

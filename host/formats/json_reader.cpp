@@ -9,7 +9,7 @@
 // the JSON pointer; build pointers only when failing (place.pointer()), never per value, so that
 // reading stays linear and fast.
 
-#include "host/json_reader.h"
+#include "host/formats/json_reader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include <set>
 
 #include "host/color_codes.h"
-#include "host/json_tree.h"
 
 namespace zarn::ink::host {
 
@@ -56,9 +55,7 @@ class json_ink_reader {
 public:
     explicit json_ink_reader(const std::string& name) : _name(name) {}
 
-    ink_document read(std::string_view text) {
-        const json_tree tree = parse(text);
-        const json_value root = tree.root();
+    ink_document read(const json_value& root) {
         const json_place top;
         if (root.isArray()) {
             return readBareArray(root, top);
@@ -100,24 +97,6 @@ public:
     }
 
 private:
-    json_tree parse(std::string_view text) {
-        try {
-            return json_tree::parse(text, maxDepth);
-        } catch (const json_parse_error& error) {
-            switch (error.what_kind()) {
-                case json_parse_error::kind::syntax:
-                    failAt(textPosition(text, error.offset()),
-                           std::string("not valid JSON: ") + error.what());
-                case json_parse_error::kind::too_deep:
-                    fail(json_place{}, error.what());
-                case json_parse_error::kind::number_overflow:
-                case json_parse_error::kind::too_large:
-                    break;
-            }
-            failAt("", std::string("cannot be read as JSON: ") + error.what());
-        }
-    }
-
     // A text's strokes hold at most 2^32 - 1 strokes: the tree's 32-bit node indices bound them.
     std::shared_ptr<ink_stroke> readStroke(const json_value& value, const json_place& place,
                                            std::uint32_t index, ink_document& document) {
@@ -475,18 +454,37 @@ private:
         throw ink_file_error(_name, pointer.empty() ? "/" : pointer, message);
     }
 
-    [[noreturn]] void failAt(const std::string& position, const std::string& message) {
-        throw ink_file_error(_name, position, message);
-    }
-
     std::string _name;
     std::set<std::string, std::less<>> _warned;
 };
 
 }  // namespace
 
+json_tree parseInkJsonText(std::string_view text, const std::string& name) {
+    try {
+        return json_tree::parse(text, maxDepth);
+    } catch (const json_parse_error& error) {
+        switch (error.what_kind()) {
+            case json_parse_error::kind::syntax:
+                throw ink_file_error(name, textPosition(text, error.offset()),
+                                     std::string("not valid JSON: ") + error.what());
+            case json_parse_error::kind::too_deep:
+                throw ink_file_error(name, "/", error.what());
+            case json_parse_error::kind::number_overflow:
+            case json_parse_error::kind::too_large:
+                break;
+        }
+        throw ink_file_error(name, "", std::string("cannot be read as JSON: ") + error.what());
+    }
+}
+
+ink_document readJsonInkTree(const json_value& root, const std::string& name) {
+    return json_ink_reader(name).read(root);
+}
+
 ink_document parseJsonInk(std::string_view text, const std::string& name) {
-    return json_ink_reader(name).read(text);
+    const json_tree tree = parseInkJsonText(text, name);
+    return readJsonInkTree(tree.root(), name);
 }
 
 ink_document readJsonInk(const std::filesystem::path& path) {

@@ -1,4 +1,4 @@
-#include "host/inkml_trace.h"
+#include "host/formats/inkml_trace.h"
 
 #include <charconv>
 #include <cmath>

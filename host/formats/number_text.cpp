@@ -1,4 +1,4 @@
-#include "host/ink_number_text.h"
+#include "host/formats/number_text.h"
 
 #include <charconv>
 #include <cmath>

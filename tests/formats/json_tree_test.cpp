@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/json_tree.h"
+#include "host/formats/json_tree.h"
 
 namespace zarn::ink::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/inkml_transform.h"
+#include "host/formats/inkml_transform.h"
 
 #include <charconv>
 #include <cmath>
