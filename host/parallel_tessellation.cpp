@@ -1,6 +1,7 @@
 #include "host/parallel_tessellation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -13,13 +14,83 @@ namespace zarn::ink::host {
 
 namespace {
 
+// The vertices that every store of one call holds together, against options.maxVertices; taken
+// and given back from every worker at once.
+class vertex_cap {
+public:
+    explicit vertex_cap(std::uint64_t limit) : _limit(limit) {}
+
+    // Takes `count` more vertices; false, with nothing taken, when that would pass the limit.
+    // A refusal (`refusal`) is remembered, and every worker stops after it; a reserve that can
+    // fall back to less is not one.
+    bool take(std::uint64_t count, bool refusal = true) {
+        if (_limit == 0) {
+            return true;
+        }
+        std::uint64_t held = _held.load();
+        do {
+            if (count > _limit - std::min(held, _limit)) {
+                if (refusal) {
+                    refuse(held + count);
+                }
+                return false;
+            }
+        } while (!_held.compare_exchange_weak(held, held + count));
+        return true;
+    }
+    bool stopped() const { return _refused.load() != 0; }
+    std::uint64_t refused() const { return _refused.load(); }
+
+private:
+    void refuse(std::uint64_t total) {
+        std::uint64_t seen = _refused.load();
+        while ((seen == 0 || total < seen) && !_refused.compare_exchange_weak(seen, total)) {
+        }
+    }
+
+    const std::uint64_t _limit;
+    std::atomic<std::uint64_t> _held{0};
+    std::atomic<std::uint64_t> _refused{0};
+};
+
+// Answers the worker's reserve as the initial count and counts the store's growths against the
+// cap, refusing with the budget signal the one that would pass it. The library grows a full
+// store of S vertices to at least (percent + 100) * S / 100 and S + 1; the worker settles the
+// exact size after each stroke that grew it (settle).
 class sized_configuration final : public iink_renderer_configuration {
 public:
-    sized_configuration(std::shared_ptr<iink_renderer_configuration> base, std::uint32_t count)
-        : _base(std::move(base)), _count(count) {}
+    sized_configuration(std::shared_ptr<iink_renderer_configuration> base, std::uint32_t count,
+                        vertex_cap* cap = nullptr)
+        : _base(std::move(base)), _count(count), _cap(cap), _capacity(count) {}
+
+    // The store holds `size` vertices: what its growth took beyond the reckoning is taken too.
+    // False when that passes the cap.
+    bool settle(std::uint64_t size) {
+        _grew = false;
+        if (size <= _capacity) {
+            return true;
+        }
+        const bool taken = _cap == nullptr || _cap->take(size - _capacity);
+        _capacity = size;
+        return taken;
+    }
+    bool grew() const { return _grew; }
+    std::uint64_t capacity() const { return _capacity; }
 
     std::uint32_t getInitialVertexCount() override { return _count; }
-    std::uint32_t getVertexGrowthPercent() override { return _base->getVertexGrowthPercent(); }
+    std::uint32_t getVertexGrowthPercent() override {
+        const std::uint32_t percent = _base->getVertexGrowthPercent();
+        if (_cap != nullptr) {
+            const std::uint64_t grown =
+                std::max((std::uint64_t{percent} + 100u) * _capacity / 100u, _capacity + 1u);
+            if (!_cap->take(grown - _capacity)) {
+                throw iink_renderer::max_vertex_reached_exception();
+            }
+            _capacity = grown;
+            _grew = true;
+        }
+        return percent;
+    }
     std::uint32_t getMaxVerticesPerBundle() override { return _base->getMaxVerticesPerBundle(); }
     std::uint32_t getDotSegmentCount() override { return _base->getDotSegmentCount(); }
     float getSampleSpacing() override { return _base->getSampleSpacing(); }
@@ -30,6 +101,9 @@ public:
 private:
     std::shared_ptr<iink_renderer_configuration> _base;
     std::uint32_t _count;
+    vertex_cap* _cap;
+    std::uint64_t _capacity;  // the store's size as reckoned
+    bool _grew = false;       // a growth was asked since the last settle
 };
 
 // One worker's run of strokes, [first, last), and what became of it.
@@ -38,7 +112,8 @@ struct tessellation_part {
     std::size_t last = 0;
     std::uint64_t points = 0;
     std::uint64_t strokesWithPoints = 0;
-    std::uint32_t reserve = 0;  // the initial vertex count of the worker's store
+    std::uint32_t reserve = 0;   // the initial vertex count of the worker's store (0: none)
+    std::uint64_t capacity = 0;  // its size at the end, as the cap counted it
     std::shared_ptr<graphics::iengine> engine;
     std::shared_ptr<ink_data> data;
     std::optional<vertex_extent> extent;  // in place of data, when only the extent is wanted
@@ -53,6 +128,13 @@ std::shared_ptr<ink_data> libraryInkData(const std::shared_ptr<iink_data>& data)
 
 std::uint64_t pointCount(const ink_stroke& stroke) {
     return stroke.points()->points().size();
+}
+
+// The vertices up to the end of the last block: those an append copies.
+std::uint64_t usedVertices(const ink_data& data) {
+    return data.blocks->empty()
+               ? 0
+               : std::uint64_t{data.blocks->back().start} + data.blocks->back().count;
 }
 
 // The extent of the vertices the blocks use; the store's other vertices were given up.
@@ -78,14 +160,22 @@ std::optional<vertex_extent> extentOf(const ink_data& data) {
 
 void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                     const std::shared_ptr<iink_renderer_configuration>& configuration,
-                    bool extentOnly, tessellation_part& part) {
+                    bool extentOnly, vertex_cap& cap, tessellation_part& part) {
     try {
-        auto renderer =
-            createInkRenderer(withInitialVertexCount(configuration, part.reserve), part.engine);
-        for (std::size_t i = part.first; i < part.last; ++i) {
+        if (part.reserve == 0) {
+            return;  // the cap refused even the first store
+        }
+        auto sized = std::make_shared<sized_configuration>(configuration, part.reserve, &cap);
+        auto renderer = createInkRenderer(sized, part.engine);
+        for (std::size_t i = part.first; i < part.last && !cap.stopped(); ++i) {
             renderer->addStroke(strokes[i]);
+            if (sized->grew() &&
+                !sized->settle(libraryInkData(renderer->getInkData())->vertices->size())) {
+                break;
+            }
         }
         part.data = libraryInkData(renderer->getInkData());
+        part.capacity = sized->capacity();
         if (extentOnly) {
             part.extent = extentOf(*part.data);
             part.data.reset();  // the store is freed on this thread too
@@ -137,7 +227,7 @@ constexpr float largest = std::numeric_limits<float>::max();
 std::vector<tessellation_part> tessellateParts(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
-    const tessellation_options& options, bool extentOnly) {
+    const tessellation_options& options, bool extentOnly, vertex_cap& cap) {
     if (!configuration || !options.makeEngine) {
         throw std::invalid_argument("tessellating needs a configuration and an engine maker");
     }
@@ -150,18 +240,34 @@ std::vector<tessellation_part> tessellateParts(
     }
     const std::uint64_t gaining = std::max<std::uint64_t>(
         1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
-    const auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
+    auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
         {std::max(options.threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
-
-    std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
     // The configured count stays the least, so that small files keep their usual store.
     const std::uint32_t least = configuration->getInitialVertexCount();
+    const bool smoothed = configuration->useSmoothing();
+    const std::uint64_t whole =
+        std::max(least, reservedVertexCount(totalPoints, strokes.size(), smoothed));
+    // Several workers hold the file's geometry twice until the join: where the cap has no room
+    // for that, one worker takes every stroke.
+    if (options.maxVertices != 0 && (extentOnly ? whole : 2 * whole) > options.maxVertices) {
+        workers = 1;
+    }
+
+    std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
     for (tessellation_part& part : parts) {
-        part.reserve = std::max(least, reservedVertexCount(part.points, part.last - part.first));
+        part.reserve =
+            std::max(least, reservedVertexCount(part.points, part.last - part.first, smoothed));
         part.engine = options.makeEngine();
     }
     if (!extentOnly) {
-        parts[0].reserve = std::max(least, reservedVertexCount(totalPoints, strokes.size()));
+        parts[0].reserve = static_cast<std::uint32_t>(whole);
+    }
+    // Under a cap, a reserve that does not fit falls back to the configured count; a store that
+    // cannot have even that is not made (the cap has refused, and nothing is tessellated).
+    for (tessellation_part& part : parts) {
+        if (!cap.take(part.reserve, part.reserve <= least)) {
+            part.reserve = part.reserve > least && cap.take(least) ? least : 0;
+        }
     }
     {
         // Joins every started worker on the way out, also when starting one throws.
@@ -176,11 +282,11 @@ std::vector<tessellation_part> tessellateParts(
         workersOf.threads.reserve(parts.size() - 1);
         for (std::size_t k = 1; k < parts.size(); ++k) {
             workersOf.threads.emplace_back(
-                [&strokes, &configuration, extentOnly, &part = parts[k]] {
-                    tessellatePart(strokes, configuration, extentOnly, part);
+                [&strokes, &configuration, extentOnly, &cap, &part = parts[k]] {
+                    tessellatePart(strokes, configuration, extentOnly, cap, part);
                 });
         }
-        tessellatePart(strokes, configuration, extentOnly, parts[0]);
+        tessellatePart(strokes, configuration, extentOnly, cap, parts[0]);
     }  // the threads join here, also when starting one threw
     for (const tessellation_part& part : parts) {
         if (part.error) {
@@ -201,10 +307,13 @@ std::shared_ptr<iink_renderer_configuration> withInitialVertexCount(
     return std::make_shared<sized_configuration>(std::move(base), initialVertexCount);
 }
 
-std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes) {
-    // Measured on handwriting with the smoothed path at one sample per pixel: 9.5 vertices a
-    // point, plus the caps and dots of each stroke. A store that is too small still grows.
-    constexpr std::uint64_t perPoint = 10;
+std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes, bool smoothed) {
+    // Measured on handwriting at one sample per pixel: the smoothed path writes 9.5 to 10.1
+    // vertices a point, the simple path 7 to 13.5 (its joins take more where the pen turns
+    // often), plus the caps and dots of each stroke. A store that is too small grows once, which
+    // copies it and touches half as much fresh memory again: dearer than the pages a generous
+    // reserve leaves unused.
+    const std::uint64_t perPoint = smoothed ? 10 : 14;
     constexpr std::uint64_t perStroke = 40;
     constexpr std::uint64_t smallest = 4096;
     constexpr std::uint64_t largestReserve = std::uint64_t{1} << 26;  // 1 GiB of vertices
@@ -215,14 +324,27 @@ std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes) {
 tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options) {
-    std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, options, false);
+    vertex_cap cap(options.maxVertices);
+    std::vector<tessellation_part> parts =
+        tessellateParts(strokes, configuration, options, false, cap);
     tessellated_ink result;
     result.workers = static_cast<unsigned>(parts.size());
+    if (cap.stopped() || !parts[0].data) {
+        // Refused: nothing is joined, so that no store grows past the cap.
+        result.stopped = true;
+        result.refusedVertices = cap.refused();
+        result.bounds = rectangle{0.0f, 0.0f, 0.0f, 0.0f};
+        result.data = parts[0].data ? std::shared_ptr<iink_data>(parts[0].data)
+                                    : createInkData(withInitialVertexCount(configuration, 0));
+        return result;
+    }
     rectangle bounds{largest, -largest, -largest, largest};
     std::size_t joined = 0;
+    std::uint64_t used = 0;
     while (joined < parts.size()) {
         const tessellation_part& part = parts[joined++];
         include(bounds, part.data->bounds);
+        used += usedVertices(*part.data);
         // Fewer blocks than strokes with points: the budget signal stopped this renderer, and a
         // single renderer would have added nothing after it.
         if (part.data->blocks->size() < part.strokesWithPoints) {
@@ -232,9 +354,19 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
     }
     // A renderer shows four zeros until it has processed a point.
     result.bounds = bounds.left <= bounds.right ? bounds : rectangle{0.0f, 0.0f, 0.0f, 0.0f};
-    // The first part's store, reserved for the whole file, takes the others; it grows (by the
-    // growth percent) only when the file needs more vertices than were reserved.
+    // The first part's store, reserved for the whole file, takes the others. Made large enough
+    // first when the reserve fell short, so that the appends never grow it by a percentage.
     std::shared_ptr<ink_data> target = parts[0].data;
+    if (target->vertices->size() < used && used <= std::numeric_limits<std::uint32_t>::max()) {
+        if (!cap.take(used -
+                      std::max<std::uint64_t>(parts[0].capacity, target->vertices->size()))) {
+            result.stopped = true;
+            result.refusedVertices = cap.refused();
+            result.data = std::move(target);
+            return result;
+        }
+        target->vertices->resize(used);
+    }
     for (std::size_t k = 1; k < joined; ++k) {
         target->append(parts[k].data);
         parts[k].data.reset();  // its store is no longer needed
@@ -248,8 +380,10 @@ std::optional<vertex_extent> tessellatedExtent(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options) {
+    vertex_cap cap(options.maxVertices);
     std::optional<vertex_extent> extent;
-    for (const tessellation_part& part : tessellateParts(strokes, configuration, options, true)) {
+    for (const tessellation_part& part :
+         tessellateParts(strokes, configuration, options, true, cap)) {
         if (!part.extent) {
             continue;
         }

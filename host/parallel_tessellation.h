@@ -36,6 +36,12 @@ struct tessellation_options {
     // start; the renderers only create their resources with it and never draw, so an engine
     // that draws nothing will do. Required.
     std::function<std::shared_ptr<graphics::iengine>()> makeEngine;
+    // The most vertices that the stores of the call may hold at once, the workers' and the
+    // result's together (0: no cap). A store that would take them past it is not made or grown:
+    // the growth is refused with the budget signal, every worker stops at its next stroke, and
+    // the result says so (stopped, refusedVertices). Reserving ahead is a speed aid the cap
+    // narrows: a store that cannot have its reserve starts at the configured initial count.
+    std::uint64_t maxVertices = 0;
 };
 
 struct tessellated_ink {
@@ -51,6 +57,9 @@ struct tessellated_ink {
     // The host's budget signal (max_vertex_reached_exception) stopped a worker: the geometry
     // ends where that worker stopped, as a single renderer's would.
     bool stopped = false;
+    // The smallest total of vertices that options.maxVertices refused (0: none): the file needs
+    // more than that. The geometry is then cut short (stopped) and only good for the message.
+    std::uint64_t refusedVertices = 0;
 };
 
 // Throws std::invalid_argument when `configuration` or options.makeEngine is empty, what a
@@ -70,7 +79,8 @@ struct vertex_extent {
 
 // The extent of the geometry tessellateStrokes would give (nothing without such vertices),
 // found by the workers on their own geometry, which they then drop: nothing is joined. Throws as
-// tessellateStrokes does.
+// tessellateStrokes does. Where options.maxVertices refuses, the extent is of what was made
+// before the refusal; tessellateStrokes then reports it.
 std::optional<vertex_extent> tessellatedExtent(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
@@ -81,8 +91,9 @@ std::optional<vertex_extent> tessellatedExtent(
 std::shared_ptr<iink_renderer_configuration> withInitialVertexCount(
     std::shared_ptr<iink_renderer_configuration> base, std::uint32_t initialVertexCount);
 
-// The initial vertex count reserved for `points` points in `strokes` strokes: what handwriting
-// usually needs at the default sample spacing, within ink_configuration's largest initial count.
-std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes);
+// The initial vertex count reserved for `points` points in `strokes` strokes on the smoothed path
+// (`smoothed`) or the simple one: what handwriting usually needs at the default sample spacing,
+// within ink_configuration's largest initial count.
+std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes, bool smoothed);
 
 }  // namespace zarn::ink::host

@@ -1,13 +1,74 @@
 #include "engines/cpu/thread_pool.h"
 
+#include <algorithm>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <limits.h>
+#include <pthread.h>
+#define INK_CPU_PTHREADS 1
+#endif
+
 namespace zarn::graphics::cpu {
+
+#if defined(INK_CPU_PTHREADS)
+
+struct worker_thread::started {
+    pthread_t id{};
+    std::function<void()> body;
+};
+
+namespace {
+
+void* runWorker(void* self) {
+    static_cast<std::function<void()>*>(self)->operator()();
+    return nullptr;
+}
+
+}  // namespace
+
+worker_thread::worker_thread(std::function<void()> body) : _thread(std::make_unique<started>()) {
+    _thread->body = std::move(body);
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error == 0) {
+        error = pthread_attr_setstacksize(
+            &attributes, std::max(stackBytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+        if (error == 0) {
+            error = pthread_create(&_thread->id, &attributes, runWorker, &_thread->body);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), "ink CPU engine: thread");
+    }
+}
+
+worker_thread::~worker_thread() {
+    pthread_join(_thread->id, nullptr);
+}
+
+#else
+
+struct worker_thread::started {
+    std::thread thread;
+};
+
+worker_thread::worker_thread(std::function<void()> body)
+    : _thread(std::make_unique<started>(started{std::thread(std::move(body))})) {}
+
+worker_thread::~worker_thread() {
+    _thread->thread.join();
+}
+
+#endif
 
 thread_pool::thread_pool(std::uint32_t threads) {
     const std::uint32_t workers = threads > 1 ? threads - 1 : 0;
     _workers.reserve(workers);
     try {
         for (std::uint32_t i = 0; i < workers; ++i) {
-            _workers.emplace_back([this] { work(); });
+            _workers.push_back(std::make_unique<worker_thread>([this] { work(); }));
         }
     } catch (...) {
         {
@@ -15,9 +76,7 @@ thread_pool::thread_pool(std::uint32_t threads) {
             _stopping = true;
         }
         _wake.notify_all();
-        for (std::thread& worker : _workers) {
-            worker.join();
-        }
+        _workers.clear();  // joins
         throw;
     }
 }
@@ -28,9 +87,7 @@ thread_pool::~thread_pool() {
         _stopping = true;
     }
     _wake.notify_all();
-    for (std::thread& worker : _workers) {
-        worker.join();
-    }
+    _workers.clear();  // joins
 }
 
 void thread_pool::drain() {

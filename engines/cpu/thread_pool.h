@@ -8,15 +8,36 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace zarn::graphics::cpu {
 
+// A thread with a small stack where the platform lets one be chosen: the tasks keep their data on
+// the heap, and a process under an address-space limit should not lose megabytes a thread to
+// stacks it never uses.
+class worker_thread {
+public:
+    // Runs `body` on a new thread; throws std::system_error when none can be started.
+    explicit worker_thread(std::function<void()> body);
+    ~worker_thread();  // joins
+    worker_thread(const worker_thread&) = delete;
+    worker_thread& operator=(const worker_thread&) = delete;
+
+    // The stack each worker gets, where the platform lets one be chosen.
+    static constexpr std::size_t stackBytes = std::size_t{256} << 10;
+
+private:
+    struct started;
+    std::unique_ptr<started> _thread;
+};
+
 class thread_pool {
 public:
-    // `threads` counts the calling thread: 1 starts no worker.
+    // `threads` counts the calling thread: 1 starts no worker, and no more than threads - 1
+    // workers are ever started.
     explicit thread_pool(std::uint32_t threads);
     ~thread_pool();
     thread_pool(const thread_pool&) = delete;
@@ -33,7 +54,7 @@ private:
     void work();
     void drain();
 
-    std::vector<std::thread> _workers;
+    std::vector<std::unique_ptr<worker_thread>> _workers;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _finished;

@@ -158,5 +158,39 @@ TEST(parallel_tessellation_options, fewPointsStayOnOneWorkerAndEmptyArgumentsAre
     EXPECT_THROW(tessellateStrokes(strokes, configuration, options), std::invalid_argument);
 }
 
+// The cap counts every worker's store and the result's: one too small is refused, whichever
+// worker reaches it, and one with room leaves the geometry as it is without a cap.
+TEST(parallel_tessellation_options, theVertexCapRefusesOnEveryWorkerAndRoomChangesNothing) {
+    auto configuration = std::make_shared<ink_configuration>();
+    configuration->setInitialVertexCount(64);
+    const auto strokes = makeStrokes(240, 5);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        tessellation_options options;
+        options.threads = threads;
+        options.minPointsPerWorker = 1;
+        options.makeEngine = makeEngine;
+        const tessellated_ink free = tessellateStrokes(strokes, configuration, options);
+        const auto expected = std::static_pointer_cast<ink_data>(free.data);
+        const std::uint32_t used = expected->blocks->back().start + expected->blocks->back().count;
+
+        options.maxVertices = used / 2;
+        const tessellated_ink refused = tessellateStrokes(strokes, configuration, options);
+        EXPECT_TRUE(refused.stopped);
+        EXPECT_GT(refused.refusedVertices, options.maxVertices);
+
+        options.maxVertices = 4 * std::uint64_t{used};
+        const tessellated_ink room = tessellateStrokes(strokes, configuration, options);
+        const auto actual = std::static_pointer_cast<ink_data>(room.data);
+        EXPECT_FALSE(room.stopped);
+        EXPECT_EQ(room.refusedVertices, 0u);
+        ASSERT_EQ(actual->blocks->size(), expected->blocks->size());
+        ASSERT_GE(actual->vertices->size(), used);
+        EXPECT_EQ(std::memcmp(actual->vertices->data(), expected->vertices->data(),
+                              used * sizeof(ink_data::ink_vertex)),
+                  0);
+    }
+}
+
 }  // namespace
 }  // namespace zarn::ink::host

@@ -76,6 +76,70 @@ TEST_P(budget, refusesWithExitTwoNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(inkr, budget, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 400 zig-zag strokes of 100 points, 20 pixels up and down at every point: 40,000 points (so that
+// several threads share them) that need some 4.5 million vertices, a hundred a point.
+std::string zigZagStrokes() {
+    std::string text = "{\"strokes\": [";
+    for (int s = 0; s < 400; ++s) {
+        text += s == 0 ? "{\"width\": 2, \"points\": [" : ", {\"width\": 2, \"points\": [";
+        for (int i = 0; i < 100; ++i) {
+            text += (i == 0 ? "[" : ", [") + std::to_string(i * 3) + ", " +
+                    std::to_string(100 + (s % 90) * 20 + (i % 2) * 20) + ", 0.8]";
+        }
+        text += "]}";
+    }
+    return text + "]}";
+}
+
+struct tessellating_command {
+    const char* name;
+    std::vector<std::string> arguments;  // INPUT is "zig.json"
+    const char* output;                  // what must not be left behind, or empty
+};
+
+// The commands that tessellate on several threads, at one thread and at four.
+const tessellating_command kTessellatingCommands[] = {
+    {"statsOnOneThread", {"stats", "zig.json", "--threads", "1"}, ""},
+    {"statsOnFourThreads", {"stats", "zig.json", "--threads", "4"}, ""},
+    {"renderOnOneThread", {"render", "zig.json", "-o", "zig.png", "--threads", "1"}, "zig.png"},
+    {"renderOnFourThreads", {"render", "zig.json", "-o", "zig.png", "--threads", "4"}, "zig.png"},
+    {"hitOnOneThread", {"hit", "zig.json", "--rect", "0,0,9,9", "--threads", "1"}, ""},
+    {"hitOnFourThreads", {"hit", "zig.json", "--rect", "0,0,9,9", "--threads", "4"}, ""},
+    {"hitAllOnFourThreads",
+     {"hit", "zig.json", "--rect", "0,0,9,9", "--all", "--threads", "4"},
+     ""},
+};
+
+class budget_while_tessellating : public inkr_test,
+                                  public ::testing::WithParamInterface<tessellating_command> {};
+
+// The estimate (one dot a stroke) passes; the stores, growing on every thread, pass the budget.
+TEST_P(budget_while_tessellating, refusesWithExitTwoNamingTheFile) {
+    writeText(dir / "zig.json", zigZagStrokes());
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"--max-vertices", "200000"});
+    const run_result result = run(arguments);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.err.rfind("inkr: zig.json: the geometry needs more than ", 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find("beyond the vertex budget of 200000 "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (*GetParam().output != '\0') {
+        EXPECT_FALSE(fs::exists(dir / GetParam().output));
+    }
+    EXPECT_EQ(filesIn(dir), 1u);  // the input, no temporary
+
+    // With room for the geometry the same command goes through.
+    arguments.back() = "20000000";
+    const run_result fits = run(arguments);
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(inkr, budget_while_tessellating,
+                         ::testing::ValuesIn(kTessellatingCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(inkr_test, budgetLetsThroughWhatFits) {
     writeText(dir / "tiny.json", tinyStrokes(1500));
     writeText(dir / "small_store.json", R"({"getInitialVertexCount": 1000})");
@@ -102,6 +166,27 @@ TEST_F(inkr_test, defaultBudgetFollowsTheAddressSpaceLimit) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     const std::string err = readText(dir / "err.txt");
     EXPECT_EQ(err.rfind("inkr: tiny16.json: the geometry needs more than ", 0), 0u) << err;
+}
+
+// Under a 64 MiB address-space limit render and hit start the threads --threads asks for, on
+// small stacks, rather than a thread of 8 MiB of stack per core.
+TEST_F(inkr_test, drawsUnderASmallAddressSpaceLimit) {
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    }
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    for (const char* threads : {"1", "4"}) {
+        for (const std::string& command :
+             {"render '" + hello + "' -o hello.png", "hit '" + hello + "' --rect 0,0,99,99"}) {
+            SCOPED_TRACE(command + " --threads " + threads);
+            const std::string line = "cd '" + dir.string() + "' && ulimit -v 65536 && '" +
+                                     INKR_PATH + "' " + command + " --threads " + threads +
+                                     " 2>err.txt >/dev/null";
+            const int status = std::system(line.c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << readText(dir / "err.txt");
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <atomic>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
+
 #include "host/configuration_json.h"
 #include "host/formats/format_registry.h"
 #include "host/vertex_budget.h"
@@ -18,6 +23,17 @@ namespace {
 // by the threads that load several files at once).
 std::atomic<std::uint64_t> budgetLimit{0};
 std::atomic<std::uint32_t> budgetDotSegments{0};
+
+// Under an address-space limit, glibc's arena per thread (64 MiB of address space each) would
+// take what the stores need: the threads share two.
+void shareMallocArenasUnderALimit() {
+#if defined(__GLIBC__)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        mallopt(M_ARENA_MAX, 2);
+    }
+#endif
+}
 
 }  // namespace
 
@@ -50,6 +66,7 @@ std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_
     if (options.simple) {
         configuration->setSmoothing(false);
     }
+    shareMallocArenasUnderALimit();
     const std::uint64_t limit = options.maxVertices.value_or(defaultVertexBudget());
     configuration->setVertexBudget(std::make_shared<host::vertex_budget>(limit));
     budgetLimit = limit;

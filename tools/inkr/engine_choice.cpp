@@ -1,5 +1,6 @@
 #include "tools/inkr/engine_choice.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #if defined(INK_INKR_CPU_ENGINE)
@@ -19,10 +20,10 @@ void addEngineOption(CLI::App& command, std::string& name) {
         ->check(CLI::IsMember({cpuEngineName, glEngineName}));
 }
 
-drawing_engine makeDrawingEngine(const std::string& name) {
+drawing_engine makeDrawingEngine(const std::string& name, unsigned threads) {
     if (name == cpuEngineName) {
 #if defined(INK_INKR_CPU_ENGINE)
-        auto engine = graphics::cpu::createCpuEngine();
+        auto engine = graphics::cpu::createCpuEngine(std::max(threads, 1u));
         return {engine, [engine](std::uint32_t w, std::uint32_t h) {
                     return engine->createColorTarget(w, h);
                 }};

@@ -29,8 +29,9 @@ struct drawing_engine {
 // Adds --engine cpu|gl to `command`, stored into `name` (which keeps its default when absent).
 void addEngineOption(CLI::App& command, std::string& name);
 
-// Makes the engine `name`. Throws std::runtime_error when it cannot be made (no OpenGL context,
+// Makes the engine `name`; the CPU engine draws on `threads` threads (the caller's among them),
+// and starts no more. Throws std::runtime_error when it cannot be made (no OpenGL context,
 // or an inkr built without that engine).
-drawing_engine makeDrawingEngine(const std::string& name);
+drawing_engine makeDrawingEngine(const std::string& name, unsigned threads);
 
 }  // namespace zarn::ink::inkr

@@ -23,7 +23,8 @@ graphics::viewport viewportOf(const ink_view& view) {
 
 }  // namespace
 
-gl_drawing::gl_drawing(const std::string& engineName) : _drawing(makeDrawingEngine(engineName)) {}
+gl_drawing::gl_drawing(const std::string& engineName, unsigned threads)
+    : _drawing(makeDrawingEngine(engineName, threads)) {}
 
 host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                                     const std::shared_ptr<host::ink_configuration>& configuration,

@@ -23,8 +23,9 @@ struct pixel_rect {
 
 class gl_drawing {
 public:
-    // Makes the engine `engineName`. Throws std::runtime_error when it cannot be made.
-    explicit gl_drawing(const std::string& engineName = defaultEngineName);
+    // Makes the engine `engineName`, drawing on `threads` threads where it can choose (the CPU
+    // engine; the calling thread among them). Throws std::runtime_error when it cannot be made.
+    gl_drawing(const std::string& engineName, unsigned threads);
 
     // Tessellated ink (strokes added with addStroke, or host::tessellateStrokes; its strokes must
     // live while it is drawn), drawn over the opaque `background` (packed alpha, red, green, blue

@@ -90,7 +90,8 @@ std::map<unsigned int, bool> allStrokesIn(const ink_data& data, const pixel_rect
 void hit(const hit_options& options) {
     auto configuration = buildConfiguration(options.configuration);
     const signed_rect rect = parseRect(options.rect);
-    const view_request request = viewRequest(options.view);
+    view_request request = viewRequest(options.view);
+    request.threads = options.threads;
     // The file is read and tessellated while the engine's context is made.
     struct prepared_file {
         ink_view view;
@@ -105,7 +106,7 @@ void hit(const hit_options& options) {
         file.inside = clipped(rect, file.view.size);
         if (file.inside) {
             file.placed = placeStrokes(document.strokes, file.view);
-            file.ink = tessellateInk(file.placed, configuration, options.threads);
+            file.ink = tessellateInk(file.placed, configuration, options.threads, options.input);
         }
         return file;
     });
@@ -113,7 +114,7 @@ void hit(const hit_options& options) {
     std::exception_ptr engineFault;
     if (!options.all) {
         try {
-            drawing.emplace(options.engine);
+            drawing.emplace(options.engine, options.threads);
         } catch (...) {
             engineFault = std::current_exception();
         }

@@ -54,11 +54,11 @@ box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
 // The bounds of the strokes' triangle strips after placing them in `view`.
 box tessellatedBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                       const ink_view& view,
-                      const std::shared_ptr<iink_renderer_configuration>& configuration) {
+                      const std::shared_ptr<iink_renderer_configuration>& configuration,
+                      unsigned threads) {
     // The extent of the geometry addStroke would make one by one, a large file's found on every
     // core without joining it.
-    const auto extent =
-        tessellatedExtentOf(placeStrokes(strokes, view), configuration, defaultThreadCount());
+    const auto extent = tessellatedExtentOf(placeStrokes(strokes, view), configuration, threads);
     box bounds;
     if (extent) {
         bounds.add(extent->left, extent->top);
@@ -154,7 +154,8 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
         return trial;
     };
     auto frame = [&](double s) {
-        box drawn = tessellatedBounds(document.strokes, placedAt(s), configuration);
+        box drawn =
+            tessellatedBounds(document.strokes, placedAt(s), configuration, request.threads);
         if (!drawn.any) {
             drawn.add(0.0, 0.0);
             drawn.add(points.width() * s, points.height() * s);

@@ -60,6 +60,8 @@ struct view_request {
     pen_widths pen;
     // Whether the command has --scale, for the advice of the message about an image too large.
     bool offersScale = true;
+    // The threads framing may tessellate on (the command's --threads).
+    unsigned threads = 1;
 };
 
 struct ink_view {

@@ -1,11 +1,15 @@
 #include "tools/inkr/parallel_ink.h"
 
+#include <algorithm>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
+#include "host/ink_configuration.h"
+#include "tools/inkr/budgeted_renderer.h"
+#include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::inkr {
@@ -34,10 +38,23 @@ void addThreadsOption(CLI::App& command, unsigned& threads) {
 
 namespace {
 
-host::tessellation_options optionsFor(unsigned threads) {
+// The configuration's vertex budget, shared out among the files tessellated at once; 0 for none.
+std::uint64_t budgetOf(const std::shared_ptr<iink_renderer_configuration>& configuration,
+                       unsigned sharers) {
+    const auto* host = dynamic_cast<const host::ink_configuration*>(configuration.get());
+    if (host == nullptr || !host->vertexBudget()) {
+        return 0;
+    }
+    return std::max<std::uint64_t>(host->vertexBudget()->limit() / std::max(sharers, 1u), 1);
+}
+
+host::tessellation_options optionsFor(
+    unsigned threads, const std::shared_ptr<iink_renderer_configuration>& configuration,
+    unsigned sharers) {
     host::tessellation_options options;
     options.threads = threads;
     options.makeEngine = createNullEngine;
+    options.maxVertices = budgetOf(configuration, sharers);
     return options;
 }
 
@@ -45,14 +62,22 @@ host::tessellation_options optionsFor(unsigned threads) {
 
 host::tessellated_ink tessellateInk(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
-    return host::tessellateStrokes(strokes, configuration, optionsFor(threads));
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
+    const std::string& file, unsigned sharers) {
+    const host::tessellation_options options = optionsFor(threads, configuration, sharers);
+    host::tessellated_ink ink = host::tessellateStrokes(strokes, configuration, options);
+    if (ink.refusedVertices != 0) {
+        throw usage_error(budgetMessage(file, ink.refusedVertices, options.maxVertices));
+    }
+    return ink;
 }
 
 std::optional<host::vertex_extent> tessellatedExtentOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads) {
-    return host::tessellatedExtent(strokes, configuration, optionsFor(threads));
+    const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
+    unsigned sharers) {
+    return host::tessellatedExtent(strokes, configuration,
+                                   optionsFor(threads, configuration, sharers));
 }
 
 }  // namespace zarn::ink::inkr

@@ -101,12 +101,16 @@ struct render_settings {
     std::string engine;    // the drawing engine's name
 };
 
-prepared_file prepare(const std::string& input, const render_settings& settings, unsigned threads) {
+// `sharers`: the files prepared at once, which share the vertex budget.
+prepared_file prepare(const std::string& input, const render_settings& settings, unsigned threads,
+                      unsigned sharers) {
     host::ink_document document = loadInk(input, settings.verbose);
     prepared_file file;
-    file.view = viewForFile(input, document, settings.request, settings.configuration);
+    view_request request = settings.request;
+    request.threads = threads;
+    file.view = viewForFile(input, document, request, settings.configuration);
     file.placed = placeStrokes(document.strokes, file.view);
-    file.ink = tessellateInk(file.placed, settings.configuration, threads);
+    file.ink = tessellateInk(file.placed, settings.configuration, threads, input, sharers);
     return file;
 }
 
@@ -164,11 +168,11 @@ private:
 void renderOne(const std::string& input, const fs::path& output, const render_settings& settings,
                unsigned threads) {
     auto prepared =
-        std::async(std::launch::async, [&] { return prepare(input, settings, threads); });
+        std::async(std::launch::async, [&] { return prepare(input, settings, threads, 1); });
     std::optional<gl_drawing> drawing;
     std::exception_ptr engineFault;
     try {
-        drawing.emplace(settings.engine);
+        drawing.emplace(settings.engine, threads);
     } catch (...) {
         engineFault = std::current_exception();
     }
@@ -192,11 +196,11 @@ void renderMany(const std::vector<std::string>& inputs, const std::vector<fs::pa
     std::exception_ptr fault;  // the first failure that is not a bad file: it stops the batch
     auto work = [&] {
         try {
-            gl_drawing drawing(settings.engine);
+            gl_drawing drawing(settings.engine, threadsPerFile);
             for (std::size_t i = next++; i < inputs.size() && !stop; i = next++) {
                 try {
-                    drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile), outputs[i],
-                                 settings);
+                    drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile, workers),
+                                 outputs[i], settings);
                     progress.fileDone(nullptr);
                 } catch (const usage_error& error) {
                     progress.fileDone(&error);

@@ -28,7 +28,7 @@ void stats(const stats_options& options) {
     }
     const auto start = std::chrono::steady_clock::now();
     const host::tessellated_ink ink =
-        tessellateInk(document.strokes, configuration, options.threads);
+        tessellateInk(document.strokes, configuration, options.threads, options.input);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     auto data = std::static_pointer_cast<ink::ink_data>(ink.data);
     const ink::rectangle& bounds = ink.bounds;
