@@ -40,26 +40,14 @@ void checkGl(const char* what) {
                              " while " + what);
 }
 
-device::device(const char* selector) {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    attributes.alpha = false;
-    attributes.depth = false;
-    attributes.stencil = false;
-    // The programs anti-alias the outline themselves; multisampling would change the pixels.
-    attributes.antialias = false;
-    attributes.premultipliedAlpha = false;
-    attributes.preserveDrawingBuffer = true;
-    attributes.enableExtensionsByDefault = false;
-    _context = emscripten_webgl_create_context(selector, &attributes);
-    if (_context <= 0) {
-        throw std::runtime_error(std::string("ink WebGL engine: the canvas \"") + selector +
-                                 "\" gives no WebGL 2 context (error " +
-                                 std::to_string(static_cast<long>(_context)) + ")");
+device::device(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) : _context(context) {
+    if (_context <= 0 ||
+        emscripten_webgl_make_context_current(_context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        throw std::runtime_error("ink WebGL engine: no WebGL 2 context " +
+                                 std::to_string(static_cast<long>(_context)));
     }
-    makeCurrent();
+    // What a lost context's objects left behind when they were let go.
+    clearGlErrors();
     if (!emscripten_webgl_enable_extension(_context, "EXT_color_buffer_float")) {
         emscripten_webgl_destroy_context(_context);
         throw std::runtime_error(

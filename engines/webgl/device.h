@@ -20,8 +20,8 @@ class vertex_buffer;
 
 class device {
 public:
-    // Throws std::runtime_error when the canvas gives no WebGL 2 context with float targets.
-    explicit device(const char* selector);
+    // Throws std::runtime_error when the handle names no context, or one without float targets.
+    explicit device(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context);
     ~device();
     device(const device&) = delete;
     device& operator=(const device&) = delete;
@@ -36,6 +36,8 @@ public:
                          std::uint32_t stride);
     void setDeclaration(std::shared_ptr<gl::vertex_declaration> declaration);
     void setStateA(std::uint32_t value) { _stateA = value; }
+    void setCoverageInAlpha(bool on) { _coverageInAlpha = on; }
+    bool coverageInAlpha() const { return _coverageInAlpha; }
 
     void begin(effect* current) { _effect = current; }
     void end(effect* current);
@@ -65,6 +67,7 @@ private:
     std::uint32_t _bufferStride = 0;
     std::shared_ptr<gl::vertex_declaration> _declaration;
     std::uint32_t _stateA = 0;
+    bool _coverageInAlpha = false;
     effect* _effect = nullptr;
 };
 

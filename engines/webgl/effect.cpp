@@ -224,16 +224,26 @@ void effect::apply(float flipY) {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, _constantBuffer);
     glUniform1f(_flipLocation, flipY);
 
+    const bool coverage = _blend.enable && _device->coverageInAlpha();
     if (_blend.enable) {
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(_blend.sourceColor, _blend.destinationColor, _blend.sourceAlpha,
-                            _blend.destinationAlpha);
-        glBlendEquationSeparate(_blend.colorOperation, _blend.alphaOperation);
+        GLenum sourceColor = _blend.sourceColor;
+        GLenum destinationColor = _blend.destinationColor;
+        GLenum colorOperation = _blend.colorOperation;
+        if (coverage && colorOperation == GL_MIN) {
+            sourceColor = GL_ONE_MINUS_DST_ALPHA;
+            destinationColor = GL_SRC_COLOR;
+            colorOperation = GL_FUNC_ADD;
+        }
+        glBlendFuncSeparate(sourceColor, destinationColor, coverage ? GL_ONE : _blend.sourceAlpha,
+                            coverage ? GL_ONE_MINUS_SRC_ALPHA : _blend.destinationAlpha);
+        glBlendEquationSeparate(colorOperation, coverage ? GL_FUNC_ADD : _blend.alphaOperation);
         glBlendColor(_blendFactor[0], _blendFactor[1], _blendFactor[2], _blendFactor[3]);
     } else {
         glDisable(GL_BLEND);
     }
-    glColorMask(_blend.writeRed, _blend.writeGreen, _blend.writeBlue, _blend.writeAlpha);
+    glColorMask(_blend.writeRed, _blend.writeGreen, _blend.writeBlue,
+                _blend.writeAlpha || coverage);
     if (_blend.alphaToCoverage) {
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     } else {

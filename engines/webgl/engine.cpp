@@ -156,8 +156,12 @@ std::string engine::getRendererName() {
     return name != nullptr ? name : "";
 }
 
-std::shared_ptr<iwebgl_engine> createCanvasEngine(const std::string& selector) {
-    return std::make_shared<engine>(std::make_shared<device>(selector.c_str()));
+void engine::setCoverageInAlpha(bool on) {
+    _device->setCoverageInAlpha(on);
+}
+
+std::shared_ptr<iwebgl_engine> createContextEngine(int handle) {
+    return std::make_shared<engine>(std::make_shared<device>(handle));
 }
 
 }  // namespace zarn::graphics::webgl

@@ -59,6 +59,7 @@ public:
     void copySurface(const std::shared_ptr<isurface>& source,
                      const std::shared_ptr<isurface>& destination) override;
     std::string getRendererName() override;
+    void setCoverageInAlpha(bool on) override;
 
     device* shared() const { return _device.get(); }
 

@@ -45,11 +45,23 @@ public:
                              const std::shared_ptr<isurface>& destination) = 0;
     // The WebGL renderer string, e.g. "ANGLE (Google, Vulkan 1.3.0 (SwiftShader ...))".
     virtual std::string getRendererName() = 0;
+    // For targets that are transparent where nothing is drawn (a canvas over a page, a layer
+    // on a transparent background): blended ink then also accumulates its coverage in the
+    // target's alpha (source one, destination one minus source alpha), so the target holds
+    // premultiplied colour as a canvas with premultipliedAlpha shows it; and the highlighter's
+    // minimum, which against transparent black would give black, becomes a multiply of the
+    // colour beneath (source one minus destination alpha, destination source colour), the same
+    // as the minimum over white and over ink of one colour. Off (the initial state): the blend
+    // state is honoured as given.
+    virtual void setCoverageInAlpha(bool on) = 0;
 };
 
-// An engine on a new WebGL 2 context of the canvas that `selector` names ("#id"). The context
-// has no depth, stencil or multisampling; its drawing buffer is kept between frames. Throws
-// std::runtime_error when the canvas offers no WebGL 2 or no EXT_color_buffer_float.
-std::shared_ptr<iwebgl_engine> createCanvasEngine(const std::string& selector);
+// An engine on a WebGL 2 context that the page made and registered with the module (an
+// emscripten context handle), so that any canvas works: one in the document or not, or an
+// OffscreenCanvas in a worker. The context should have no depth, stencil or multisampling and
+// keep its drawing buffer between frames. Letting go of the engine unregisters the context; the
+// page loses it (WEBGL_lose_context) to free it at once. Throws std::runtime_error when the
+// handle names no context or the context lacks EXT_color_buffer_float.
+std::shared_ptr<iwebgl_engine> createContextEngine(int handle);
 
 }  // namespace zarn::graphics::webgl

@@ -14,7 +14,7 @@
 //   giving the outline polygon (not yet filled or drawn).
 // Each side's input is made before the rounds in the form its API takes.
 
-import { createInkGeometry } from '../src/ink.js';
+import { createInkGeometry } from '../dist/ink.js';
 import { getStroke } from '/node_modules/perfect-freehand/dist/esm/index.mjs';
 
 const params = new URLSearchParams(location.search);

@@ -1,24 +1,38 @@
-// The drawing pad: wet ink under the pen (the live stroke, redrawn each frame), dry ink kept
-// in the surface's layer, pen/highlighter/eraser, undo, files, and a readout of the time of the
-// draw call and of the input latency: from the timestamp of the oldest pointer event not yet
-// drawn to the start of the frame after the one it was drawn in. That next animation frame's
-// timestamp is when the browser begins the following frame, so the frame holding the draw has
-// been produced by then; what the compositor and the display add after it is not seen from a
-// page.
+// The drawing pad: the dry ink on one canvas and the wet ink (the live strokes, one per
+// pointer) on a transparent overlay above it, so a frame while drawing costs only the live
+// strokes; pen/highlighter/eraser, undo, files, pan (middle button or Space + drag), zoom (wheel)
+// and fit, and a readout of the time of the draw call and of the input latency: from the
+// timestamp of the oldest pointer event not yet drawn to the start of the frame after the one it
+// was drawn in. That next animation frame's timestamp is when the browser begins the following
+// frame, so the frame holding the draw has been produced by then; what the compositor and the
+// display add after it is not seen from a page.
 
-import { createInkSurface } from '../src/ink.js';
+import { createInkSurface } from '../dist/ink.js';
 
-const canvas = document.getElementById('pad');
 const readout = document.getElementById('readout');
 const $ = (id) => document.getElementById(id);
 
+let canvas = $('pad');
+let overlay = $('overlay');
 let ink = null;
 let tool = 'pen';
 const undo = [];  // {kind: 'add', id} | {kind: 'erase', strokes}
+const strokeOfPointer = new Map();  // pointerId -> live stroke id
 let erasing = null;
+let panning = null;  // {x, y} of the last pan event
+let spaceHeld = false;
 let pendingSince = null;  // timestamp of the oldest input not yet on screen
 let frames = [];     // ms in ink.draw()
 let latencies = [];  // ms from an event's timestamp to the frame after its draw
+let message = null;  // an error kept on the readout until the next action
+let messageUntil = 0;
+
+function showError(text) {
+    message = text;
+    messageUntil = performance.now() + 8000;
+    readout.textContent = text;
+    readout.classList.add('error');
+}
 
 function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
@@ -34,7 +48,7 @@ function fitCanvas() {
 
 function style() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Number($('width').value) * ratio;
+    const width = Number($('width').value) * ratio / (ink?.view.scale ?? 1);
     return tool === 'highlighter'
         ? { width: width * 4, color: $('color').value === 'black' ? 'yellow' : $('color').value, highlighter: true }
         : { width, color: $('color').value };
@@ -72,21 +86,24 @@ const median = (values) => {
 
 setInterval(() => {
     if (ink === null) return;
+    if (message !== null && performance.now() < messageUntil) return;
+    message = null;
+    readout.classList.remove('error');
     const points = ink.pointCount;
     readout.textContent = `draw call ${median(frames).toFixed(2)} ms · input to next frame ${median(latencies).toFixed(1)} ms · `
-        + `${ink.strokeCount} stroke${ink.strokeCount === 1 ? '' : 's'}, ${points} points · ${canvas.width}×${canvas.height}`;
+        + `${ink.strokeCount} stroke${ink.strokeCount === 1 ? '' : 's'}, ${points} points · ${canvas.width}×${canvas.height} · zoom ${ink.view.scale.toFixed(2)}`;
     frames = frames.slice(-120);
     latencies = latencies.slice(-120);
 }, 500);
 
+// Erasing tests the geometry on the CPU: no drawing pass, and the dry canvas is drawn again
+// once in the next frame.
 function eraseAt(event) {
-    const rect = canvas.getBoundingClientRect();
-    const x = (event.clientX - rect.left) * canvas.width / rect.width;
-    const y = (event.clientY - rect.top) * canvas.height / rect.height;
-    const r = 6 * (window.devicePixelRatio || 1);
+    const [x, y] = ink.toInk(event);
+    const r = 6 * (window.devicePixelRatio || 1) / ink.view.scale;
     const ids = ink.hitTest(x - r, y - r, x + r, y + r);
     if (ids.length === 0) return;
-    const byId = new Map(ink.strokes.map((s) => [s.id, s]));
+    const byId = new Map(ink.strokes.filter((s) => ids.includes(s.id)).map((s) => [s.id, s]));
     for (const id of ids) {
         erasing.push(byId.get(id));
         ink.removeStroke(id);
@@ -94,44 +111,85 @@ function eraseAt(event) {
     noteInput(event);
 }
 
-canvas.addEventListener('pointerdown', (event) => {
-    if (ink === null || event.button > 0) return;
+function onPointerDown(event) {
+    if (ink === null) return;
     canvas.setPointerCapture(event.pointerId);
+    if (event.button === 1 || (event.button === 0 && spaceHeld)) {
+        panning = { x: event.clientX, y: event.clientY };
+        return;
+    }
+    if (event.button > 0) return;
     if (tool === 'eraser') {
-        erasing = [];
+        erasing ??= [];
         eraseAt(event);
         return;
     }
-    if (ink.liveStroke !== null) ink.endStroke();
-    ink.beginStroke(style());
-    ink.extendStroke(event);
+    // One stroke per pointer: two fingers draw two strokes.
+    const previous = strokeOfPointer.get(event.pointerId);
+    if (previous !== undefined) ink.endStroke(previous);
+    const id = ink.beginStroke(style());
+    strokeOfPointer.set(event.pointerId, id);
+    ink.extendStroke(event, id);
     noteInput(event);
-});
+}
 
-canvas.addEventListener('pointermove', (event) => {
+function onPointerMove(event) {
     if (ink === null) return;
+    if (panning !== null) {
+        const ratio = window.devicePixelRatio || 1;
+        ink.pan((event.clientX - panning.x) * ratio, (event.clientY - panning.y) * ratio);
+        panning = { x: event.clientX, y: event.clientY };
+        return;
+    }
     if (erasing !== null) {
         eraseAt(event);
-    } else if (ink.liveStroke !== null) {
-        ink.extendStroke(event);
-        noteInput(event);
+        return;
     }
-});
-
-function finish(event) {
-    if (ink === null) return;
-    if (erasing !== null) {
-        if (erasing.length > 0) undo.push({ kind: 'erase', strokes: erasing });
-        erasing = null;
-    } else if (ink.liveStroke !== null) {
-        const id = ink.liveStroke;
-        ink.endStroke();
-        undo.push({ kind: 'add', id });
+    const id = strokeOfPointer.get(event.pointerId);
+    if (id !== undefined) {
+        ink.extendStroke(event, id);
         noteInput(event);
     }
 }
-canvas.addEventListener('pointerup', finish);
-canvas.addEventListener('pointercancel', finish);
+
+function finish(event) {
+    if (ink === null) return;
+    if (panning !== null) {
+        panning = null;
+        return;
+    }
+    if (erasing !== null) {
+        if (erasing.length > 0) undo.push({ kind: 'erase', strokes: erasing });
+        erasing = null;
+        return;
+    }
+    const id = strokeOfPointer.get(event.pointerId);
+    if (id === undefined) return;
+    strokeOfPointer.delete(event.pointerId);
+    if (event.type === 'pointercancel') {
+        ink.cancelStroke(id);
+    } else {
+        ink.endStroke(id);
+        undo.push({ kind: 'add', id });
+    }
+    noteInput(event);
+}
+
+function onWheel(event) {
+    if (ink === null) return;
+    event.preventDefault();
+    const rect = canvas.getBoundingClientRect();
+    const ratio = canvas.width / rect.width;
+    ink.zoom(Math.exp(-event.deltaY / 500), (event.clientX - rect.left) * ratio, (event.clientY - rect.top) * ratio);
+}
+
+function listen(target) {
+    target.addEventListener('pointerdown', onPointerDown);
+    target.addEventListener('pointermove', onPointerMove);
+    target.addEventListener('pointerup', finish);
+    target.addEventListener('pointercancel', finish);
+    target.addEventListener('wheel', onWheel, { passive: false });
+}
 
 function undoLast() {
     const step = undo.pop();
@@ -152,6 +210,7 @@ for (const button of document.querySelectorAll('[data-tool]')) {
 }
 $('width').addEventListener('input', () => { $('width-value').textContent = $('width').value; });
 $('undo').addEventListener('click', undoLast);
+$('fit').addEventListener('click', () => ink?.fit());
 $('clear').addEventListener('click', () => {
     const strokes = ink.strokes;
     if (strokes.length > 0) undo.push({ kind: 'erase', strokes });
@@ -159,10 +218,13 @@ $('clear').addEventListener('click', () => {
     requestFrame();
 });
 window.addEventListener('keydown', (event) => {
+    if (event.key === ' ') spaceHeld = true;
     if ((event.ctrlKey || event.metaKey) && event.key === 'z') { undoLast(); event.preventDefault(); }
+    if (!event.ctrlKey && !event.metaKey && event.key === 'f') ink?.fit();
     const keys = { p: 'pen', h: 'highlighter', e: 'eraser' };
     if (!event.ctrlKey && !event.metaKey && keys[event.key]) document.querySelector(`[data-tool="${keys[event.key]}"]`).click();
 });
+window.addEventListener('keyup', (event) => { if (event.key === ' ') spaceHeld = false; });
 
 function download(name, text, type) {
     const url = URL.createObjectURL(new Blob([text], { type }));
@@ -179,19 +241,43 @@ $('open').addEventListener('change', async () => {
     try {
         if (/\.(inkml|xml)$/i.test(file.name) || text.trimStart().startsWith('<')) ink.loadInkML(text, file.name);
         else ink.loadJSON(text, file.name);
+        strokeOfPointer.clear();
         undo.length = 0;
-        requestFrame();
+        // An opened drawing is shown whole.
+        ink.fit();
     } catch (error) {
-        readout.textContent = error.message;
+        showError(error.message);
     }
     $('open').value = '';
 });
 
+// A disposed surface loses its contexts, so a new surface takes fresh canvases.
+function freshCanvases() {
+    const pad = canvas.cloneNode(false);
+    const top = overlay.cloneNode(false);
+    canvas.replaceWith(pad);
+    overlay.replaceWith(top);
+    canvas = pad;
+    overlay = top;
+    listen(canvas);
+    resizes.disconnect();
+    resizes.observe(canvas);
+    fitCanvas();
+}
+
 async function makeSurface() {
     const strokes = ink !== null ? ink.strokes : [];
-    if (ink !== null) ink.dispose();
-    ink = await createInkSurface(canvas, { smoothing: $('smoothing').checked });
-    ink.addStrokes(strokes);
+    const view = ink !== null ? ink.view : null;
+    if (ink !== null) {
+        ink.dispose();
+        ink = null;
+        freshCanvases();
+    }
+    const made = await createInkSurface(canvas, { overlay, smoothing: $('smoothing').checked });
+    made.addStrokes(strokes);
+    if (view !== null) made.setView(view);
+    ink = made;
+    strokeOfPointer.clear();
     window.demo.ink = ink;
     requestFrame();
 }
@@ -202,9 +288,11 @@ window.demo = {
     ink: null, undo: undoLast, ready: null,
     timings: () => ({ drawMs: median(frames), latencyMs: median(latencies), frames: frames.length, latencies: latencies.length }),
 };
-new ResizeObserver(fitCanvas).observe(canvas);
+const resizes = new ResizeObserver(fitCanvas);
+resizes.observe(canvas);
+listen(canvas);
 fitCanvas();
 window.demo.ready = makeSurface().catch((error) => {
-    readout.textContent = `cannot draw here: ${error.message}`;
+    showError(`cannot draw here: ${error.message}`);
     throw error;
 });

@@ -113,8 +113,11 @@ stroke_style styleOf(float width, std::uint32_t color, bool highlighter) {
     return {width, color, highlighter};
 }
 
-ink_surface* createSurface(const std::string& configuration, const std::string& selector) {
-    return guarded<ink_surface*>(nullptr, [&] { return new ink_surface(configuration, selector); });
+// `dry` and `overlay` are emscripten handles of contexts the page registered (0: none).
+ink_surface* createSurface(const std::string& configuration, int dry, int overlay) {
+    return guarded<ink_surface*>(nullptr, [&] {
+        return new ink_surface(configuration, canvas_contexts{dry, overlay});
+    });
 }
 
 std::string takeError() {
@@ -160,25 +163,63 @@ void clearStrokes(ink_surface& surface) {
     guardedVoid([&] { surface.clearStrokes(); });
 }
 
+// The id a stroke gets when none is given; 2^32 - 1 (never a stroke's) with the error kept.
+double nextId(ink_surface& surface) {
+    return guarded<double>(4294967295.0, [&] { return surface.nextId(); });
+}
+
 void beginStroke(ink_surface& surface, std::uint32_t id, float width, std::uint32_t color,
                  bool highlighter) {
     guardedVoid([&] { surface.beginStroke(id, styleOf(width, color, highlighter)); });
 }
 
-void extendStroke(ink_surface& surface, std::uint32_t floatCount) {
-    guardedVoid([&] { surface.extendStroke(stagedPoints.view<float>(floatCount)); });
+void extendStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount) {
+    guardedVoid([&] { surface.extendStroke(id, stagedPoints.view<float>(floatCount)); });
 }
 
-void endStroke(ink_surface& surface) {
-    guardedVoid([&] { surface.endStroke(); });
+void endStroke(ink_surface& surface, std::uint32_t id) {
+    guardedVoid([&] { surface.endStroke(id); });
 }
 
-void cancelStroke(ink_surface& surface) {
-    guardedVoid([&] { surface.cancelStroke(); });
+void cancelStroke(ink_surface& surface, std::uint32_t id) {
+    guardedVoid([&] { surface.cancelStroke(id); });
 }
 
-bool hasLiveStroke(ink_surface& surface) {
-    return surface.hasLiveStroke();
+val liveStrokes(ink_surface& surface) {
+    return guarded(val::null(), [&] {
+        val result = val::array();
+        for (const std::uint32_t id : surface.liveStrokes()) {
+            result.call<void>("push", id);
+        }
+        return result;
+    });
+}
+
+void setView(ink_surface& surface, double originX, double originY, double scale) {
+    guardedVoid([&] { surface.setView({originX, originY, scale}); });
+}
+
+// [left, top, right, bottom] of the kept ink, or [] without any.
+val bounds(ink_surface& surface) {
+    return guarded(val::null(), [&] {
+        val result = val::array();
+        for (const float value : surface.bounds()) {
+            result.call<void>("push", value);
+        }
+        return result;
+    });
+}
+
+void contextLost(ink_surface& surface) {
+    surface.contextLost();
+}
+
+void releaseContexts(ink_surface& surface) {
+    guardedVoid([&] { surface.releaseContexts(); });
+}
+
+void contextRestored(ink_surface& surface, int dry, int overlay) {
+    guardedVoid([&] { surface.contextRestored(canvas_contexts{dry, overlay}); });
 }
 
 void resize(ink_surface& surface, std::uint32_t width, std::uint32_t height) {
@@ -189,8 +230,7 @@ void draw(ink_surface& surface, std::uint32_t background) {
     guardedVoid([&] { surface.draw(background); });
 }
 
-val hitTest(ink_surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-            std::int32_t y2) {
+val hitTest(ink_surface& surface, double x1, double y1, double x2, double y2) {
     return guarded(val::null(), [&] {
         const auto ids = surface.hitTest(x1, y1, x2, y2);
         val result = val::array();
@@ -268,12 +308,12 @@ std::uint32_t vertexCount(ink_surface& surface) {
     return surface.vertexCount();
 }
 
-// The live stroke's vertices as a Float32Array copy, like vertices.
-val liveVertices(ink_surface& surface) {
+// A live stroke's vertices as a Float32Array copy, like vertices.
+val liveVertices(ink_surface& surface, std::uint32_t id) {
     return guarded(val::null(), [&] {
-        const std::size_t count = std::size_t{surface.liveVertexCount()} * 4;
+        const std::size_t count = std::size_t{surface.liveVertexCount(id)} * 4;
         return val::global("Float32Array")
-            .new_(emscripten::typed_memory_view(count, surface.liveVertexData()))
+            .new_(emscripten::typed_memory_view(count, surface.liveVertexData(id)))
             .call<val>("slice");
     });
 }
@@ -299,7 +339,13 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("extendStroke", &extendStroke)
         .function("endStroke", &endStroke)
         .function("cancelStroke", &cancelStroke)
-        .function("hasLiveStroke", &hasLiveStroke)
+        .function("liveStrokes", &liveStrokes)
+        .function("nextId", &nextId)
+        .function("setView", &setView)
+        .function("bounds", &bounds)
+        .function("contextLost", &contextLost)
+        .function("releaseContexts", &releaseContexts)
+        .function("contextRestored", &contextRestored)
         .function("resize", &resize)
         .function("draw", &draw)
         .function("hitTest", &hitTest)

@@ -1,5 +1,8 @@
 // Types of ink.js: ink_renderer in the browser (WebAssembly + WebGL 2).
 
+/** The largest stroke id, 2^32 - 2: ids are integers from 0 to it; others throw a RangeError naming the value. */
+export declare const largestStrokeId: 4294967294;
+
 /** Colour codes of the library: 1 black, 2 red, 3 yellow, 4 blue shading to red by pressure, 5 blue, 6 green, 7 magenta. */
 export declare const colors: Readonly<{
     black: 1; red: 2; yellow: 3; blueToRed: 4; blue: 5; green: 6; magenta: 7;
@@ -12,12 +15,12 @@ export type InkPoint = [number, number] | [number, number, number];
 export type InkPoints = InkPoint[] | Float32Array | PointerEvent | PointerEvent[];
 
 export interface StrokeOptions {
-    /** Half the stroke's width at pressure 1, in pixels (default 1). The ink never gets thinner than 0.8 of it. */
+    /** Half the stroke's width at pressure 1, in ink units (default 1). The ink never gets thinner than 0.8 of it. */
     width?: number;
     color?: ColorName | number;
     /** Blends by minimum: a highlighter over its own colour does not darken it. */
     highlighter?: boolean;
-    /** The stroke's id (default: one more than the largest id so far). Ids are unique per surface. */
+    /** The stroke's id, an integer from 0 to largestStrokeId (default: the first free id above the largest given so far, wrapping to the free ones below). Ids are unique per surface. */
     id?: number;
 }
 
@@ -27,9 +30,22 @@ export interface Stroke {
 
 export interface InkCanvas { x: number; y: number; width: number; height: number; given: boolean; }
 
-export interface SurfaceOptions {
-    /** '#rrggbb', default '#ffffff'. */
+export interface ModuleOptions {
+    /** Where ink_module.wasm is (default: beside ink.js, by new URL(..., import.meta.url)). A bundler that does not copy it needs this. */
+    wasmURL?: string | URL;
+    /** As emscripten's: the address of each file the module loads. */
+    locateFile?: (file: string, prefix: string) => string;
+}
+
+/** Canvas pixel = (ink - {x, y}) * scale. */
+export interface InkView { x: number; y: number; scale: number; }
+export interface InkRect { left: number; top: number; right: number; bottom: number; }
+
+export interface SurfaceOptions extends ModuleOptions {
+    /** '#rrggbb' (default '#ffffff'), or 'transparent': the canvas stays clear where there is no ink (ink is written premultiplied; a highlighter multiplies what lies beneath on its layer). */
     background?: string;
+    /** A canvas laid exactly over this one (CSS), transparent, with pointer-events: none: it shows only the live strokes, so a frame while drawing costs only them; the dry ink is drawn onto the main canvas when it changes. It takes the main canvas's size. */
+    overlay?: HTMLCanvasElement | OffscreenCanvas;
     /** Tessellate along a smoothed curve (default true) or straight segments. */
     smoothing?: boolean;
     /** Curve samples per pixel of length (default 1). */
@@ -48,9 +64,14 @@ export interface SurfaceOptions {
  * library's message when it refuses its arguments; the surface is unchanged then.
  */
 export declare class InkSurface {
-    readonly canvas: HTMLCanvasElement;
-    /** The id of the stroke being drawn, or null. */
+    readonly canvas: HTMLCanvasElement | OffscreenCanvas;
+    readonly overlay: HTMLCanvasElement | OffscreenCanvas | null;
+    /** The id of the newest live stroke, or null. */
     readonly liveStroke: number | null;
+    /** The ids of every live stroke (one per pointer), oldest first. */
+    readonly liveStrokes: number[];
+    /** Whether a WebGL context is lost; drawing waits, the strokes stay, and after the restore the ink is drawn again. */
+    readonly contextLost: boolean;
     readonly strokeCount: number;
     /** Points of the kept strokes. */
     readonly pointCount: number;
@@ -63,18 +84,31 @@ export declare class InkSurface {
     /** Forgets a stroke (erasing); false for an unknown id. */
     removeStroke(id: number): boolean;
     clear(): void;
-    /** Starts the live stroke; throws while one is live. Returns its id. */
+    /** Starts a live stroke (several may be live: one per pointer). Returns its id. */
     beginStroke(options?: StrokeOptions): number;
-    /** Adds points to the live stroke (tessellated incrementally). */
-    extendStroke(points: InkPoints): void;
+    /** Adds points to a live stroke (tessellated incrementally); `id` may be left out while only one is live. */
+    extendStroke(points: InkPoints, id?: number): void;
     /** The live stroke joins the kept ink. */
-    endStroke(): void;
-    cancelStroke(): void;
+    endStroke(id?: number): void;
+    cancelStroke(id?: number): void;
+    readonly view: InkView;
+    /** Throws a RangeError for a scale that is not above 0 or values that are not finite. */
+    setView(view: Partial<InkView>): void;
+    /** Moves the ink by (dx, dy) canvas pixels. */
+    pan(dx: number, dy: number): void;
+    /** Scales by `factor` about the canvas pixel (cx, cy) (default: the centre), which stays put. */
+    zoom(factor: number, cx?: number, cy?: number): void;
+    /** Fits the rectangle (default: the kept ink's bounds) into the canvas with `margin` pixels around it. */
+    fit(rect?: InkRect | null, options?: { margin?: number }): void;
+    /** The kept ink's bounds in ink units, or null. */
+    readonly bounds: InkRect | null;
+    /** A canvas pixel, or a PointerEvent, in ink units. */
+    toInk(x: number | PointerEvent, y?: number): [number, number];
     /** Draws a frame now; changes also schedule one for the next animation frame. */
     draw(): void;
-    /** Ids of kept strokes with ink in columns x1..x2 and rows y1..y2 (pixels, included; corners in either order), ascending. */
+    /** Ids of kept strokes whose triangles meet the rectangle (ink units, edges included, corners in either order), ascending: exact, on the CPU, without drawing. Corners that are not finite throw a RangeError. */
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];
-    /** The frame draw shows, as RGBA bytes, top row first. */
+    /** The frame draw shows (with an overlay, both canvases composited), as RGBA bytes, top row first. */
     readPixels(): Uint8Array;
     /** Replaces the strokes with those of a JSON ink file: {"canvas": {...}, "strokes": [{"id", "width", "color", "highlighter", "points": [[x, y, p], ...]}]}. */
     loadJSON(text: string, name?: string): InkCanvas;
@@ -82,7 +116,7 @@ export declare class InkSurface {
     /** InkML read with the browser's XML parser: traces of explicit X, Y (and F) values, brushes with width, color and transparency. */
     loadInkML(text: string, name?: string): InkCanvas;
     saveInkML(): string;
-    /** Frees the WebAssembly memory and the WebGL context; the surface is unusable afterwards. */
+    /** Frees the WebAssembly memory and loses the WebGL contexts at once (WEBGL_lose_context); the surface and its canvases cannot be used afterwards. */
     dispose(): void;
 }
 
@@ -91,23 +125,26 @@ export declare class InkGeometry {
     addStroke(id: number, xyp: Float32Array, width?: number): void;
     /** Strokes at once, all or none; an empty store is sized for all of them. */
     addStrokes(strokes: Array<{ id: number; points: Float32Array | InkPoint[]; width?: number }>): void;
+    removeStroke(id: number): boolean;
     beginStroke(id: number, width?: number): void;
-    extendStroke(xyp: Float32Array | InkPoint[]): void;
-    endStroke(): void;
-    /** x, y, pressure, edge per vertex of the live stroke. */
-    liveVertices(): Float32Array;
-    loadJSON(text: string): void;
+    extendStroke(xyp: Float32Array | InkPoint[], id?: number): void;
+    endStroke(id?: number): void;
+    /** x, y, pressure, edge per vertex of a live stroke. */
+    liveVertices(id?: number): Float32Array;
+    loadJSON(text: string, name?: string): void;
+    hitTest(x1: number, y1: number, x2: number, y2: number): number[];
+    readonly strokeCount: number;
     readonly vertexCount: number;
     /** x, y, pressure, edge per vertex. */
     vertices(): Float32Array;
     dispose(): void;
 }
 
-/** Loads the WebAssembly module (once per page). */
-export declare function loadInkModule(): Promise<unknown>;
-/** Throws when the canvas has no WebGL 2 with EXT_color_buffer_float. */
-export declare function createInkSurface(canvas: HTMLCanvasElement, options?: SurfaceOptions): Promise<InkSurface>;
-export declare function createInkGeometry(options?: Omit<SurfaceOptions, 'background'>): Promise<InkGeometry>;
+/** Loads the WebAssembly module (once per page; the first call's options count). */
+export declare function loadInkModule(options?: ModuleOptions): Promise<unknown>;
+/** Throws a TypeError for what is not a canvas, an Error when the canvas gives no WebGL 2 context (or one with EXT_color_buffer_float) or its context is lost. */
+export declare function createInkSurface(canvas: HTMLCanvasElement | OffscreenCanvas, options?: SurfaceOptions): Promise<InkSurface>;
+export declare function createInkGeometry(options?: Omit<SurfaceOptions, 'background' | 'overlay'>): Promise<InkGeometry>;
 /** Bytes the module's allocator holds (for leak checks). */
 export declare function heapBytesInUse(): Promise<number>;
 export declare function inkmlToJson(text: string, name?: string): { strokes: Stroke[] };

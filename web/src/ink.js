@@ -1,28 +1,54 @@
 // ink_renderer in the browser: pen strokes tessellated by the WebAssembly build of the library,
-// drawn by its WebGL 2 engine on a <canvas>, hit-tested on the GPU by stroke ids.
+// drawn by its WebGL 2 engine on a <canvas> (or an OffscreenCanvas in a worker), hit-tested
+// against the strokes' geometry.
 //
-//   import { createInkSurface } from './ink.js';
+//   import { createInkSurface } from 'ink-renderer-web';
 //   const ink = await createInkSurface(canvas);
 //   canvas.onpointerdown = (e) => { canvas.setPointerCapture(e.pointerId); ink.beginStroke({ width: 2 }); ink.extendStroke(e); };
 //   canvas.onpointermove = (e) => { if (ink.liveStroke !== null) ink.extendStroke(e); };
 //   canvas.onpointerup = () => ink.endStroke();
 //
-// Coordinates are the canvas's drawing-buffer pixels, y down. Every error is a JavaScript Error
-// whose message is the library's. See ink.d.ts for each operation.
+// Ink coordinates are the canvas's drawing-buffer pixels, y down, until a view (pan, zoom, fit)
+// says otherwise. Every error is an Error (RangeError or TypeError for a bad argument) with the
+// library's message, and a method that throws leaves the surface as it was. See ink.d.ts.
 
-import createInkModule from '../dist/ink_module.js';
+import createInkModule from './ink_module.js';
 
 let modulePromise = null;
 
-// The WebAssembly module, loaded once per page and shared by every surface.
-export function loadInkModule() {
-    modulePromise ??= createInkModule();
+// The WebAssembly module, loaded once per page and shared by every surface. `wasmURL` says
+// where ink_module.wasm is (default: beside this file), `locateFile` the same as emscripten's.
+export function loadInkModule(options = {}) {
+    if (options === null || typeof options !== 'object') throw new TypeError('loadInkModule takes an options object');
+    modulePromise ??= (async () => {
+        const { wasmURL, locateFile } = options;
+        const settings = {
+            locateFile: (file, prefix) => {
+                if (file.endsWith('.wasm')) {
+                    if (wasmURL !== undefined) return String(wasmURL);
+                    if (typeof locateFile === 'function') return locateFile(file, prefix);
+                    return new URL('./ink_module.wasm', import.meta.url).href;
+                }
+                return typeof locateFile === 'function' ? locateFile(file, prefix) : prefix + file;
+            },
+        };
+        if (options.wasmBinary !== undefined) settings.wasmBinary = options.wasmBinary;
+        try {
+            return await createInkModule(settings);
+        } catch (error) {
+            modulePromise = null;
+            throw new Error(`the ink WebAssembly module cannot load: ${error?.message ?? error} (give its address as wasmURL)`);
+        }
+    })();
     return modulePromise;
 }
 
 export const colors = Object.freeze({
     black: 1, red: 2, yellow: 3, blueToRed: 4, blue: 5, green: 6, magenta: 7,
 });
+
+// The largest stroke id: ids are 32-bit and 2^32 - 1 is never one.
+export const largestStrokeId = 4294967294;
 
 const configurationNames = {
     initialVertexCount: 'getInitialVertexCount',
@@ -34,57 +60,108 @@ const configurationNames = {
     smoothing: 'useSmoothing',
 };
 
-let canvasCount = 0;
+function describe(value) {
+    if (typeof value === 'string') return JSON.stringify(value.length > 40 ? `${value.slice(0, 40)}...` : value);
+    if (typeof value === 'bigint') return `${value}n`;
+    if (value === null || typeof value !== 'object') return String(value);
+    return Array.isArray(value) ? 'an array' : `an object (${value.constructor?.name ?? 'Object'})`;
+}
+
+function checkId(id, what = 'a stroke id') {
+    if (typeof id !== 'number' || !Number.isInteger(id) || id < 0 || id > largestStrokeId) {
+        throw new RangeError(`${what} is an integer from 0 to ${largestStrokeId}, not ${describe(id)}`);
+    }
+    return id;
+}
+
+function checkFinite(value, what) {
+    if (typeof value !== 'number' || !Number.isFinite(value)) throw new RangeError(`${what} is a finite number, not ${describe(value)}`);
+    return value;
+}
+
+function checkOptions(options, what) {
+    if (options === undefined) return {};
+    if (options === null || typeof options !== 'object' || Array.isArray(options)) throw new TypeError(`${what} takes an options object, not ${describe(options)}`);
+    return options;
+}
 
 function colorCode(color) {
     if (color === undefined) return colors.black;
     if (typeof color === 'string') {
-        if (!(color in colors)) throw new Error(`unknown colour "${color}" (one of ${Object.keys(colors).join(', ')})`);
+        if (!Object.hasOwn(colors, color)) throw new RangeError(`unknown colour ${describe(color)} (one of ${Object.keys(colors).join(', ')})`);
         return colors[color];
     }
-    if (!Number.isInteger(color) || color < 0 || color > 0xffffffff) throw new Error(`a colour code is an integer from 0 to 2^32 - 1, not ${color}`);
+    if (typeof color !== 'number' || !Number.isInteger(color) || color < 0 || color > 0xffffffff) throw new RangeError(`a colour code is an integer from 0 to 2^32 - 1, not ${describe(color)}`);
     return color;
 }
 
-function cssColorToArgb(css) {
-    const m = /^#([0-9a-f]{6})$/i.exec(css ?? '#ffffff');
-    if (!m) throw new Error(`background "${css}" is not a #rrggbb colour`);
+// 0xAARRGGBB: '#rrggbb' is opaque, 'transparent' leaves the canvas clear where there is no ink.
+function backgroundOf(css) {
+    if (css === undefined) return 0xffffffff;
+    if (css === 'transparent') return 0;
+    const m = typeof css === 'string' ? /^#([0-9a-f]{6})$/i.exec(css) : null;
+    if (!m) throw new RangeError(`background ${describe(css)} is neither a #rrggbb colour nor 'transparent'`);
     return (0xff000000 | parseInt(m[1], 16)) >>> 0;
 }
 
-// The samples of one pointer event (its coalesced events first), in drawing-buffer pixels.
-function eventPoints(canvas, event) {
-    const events = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
-    const samples = events.length > 0 ? events : [event];
-    const rect = canvas.getBoundingClientRect();
-    const sx = rect.width > 0 ? canvas.width / rect.width : 1;
-    const sy = rect.height > 0 ? canvas.height / rect.height : 1;
-    const out = new Float32Array(samples.length * 3);
-    samples.forEach((e, k) => {
-        // A mouse reports 0.5 while a button is down; touch screens without force report 0.
-        const pressure = e.pressure > 0 ? e.pressure : 0.5;
-        out.set([(e.clientX - rect.left) * sx, (e.clientY - rect.top) * sy, pressure], 3 * k);
-    });
-    return out;
+function isCanvas(canvas) {
+    return (typeof HTMLCanvasElement !== 'undefined' && canvas instanceof HTMLCanvasElement)
+        || (typeof OffscreenCanvas !== 'undefined' && canvas instanceof OffscreenCanvas);
 }
 
-// [[x, y, pressure?], ...], a flat Float32Array of triples, or PointerEvents.
-function pointsOf(canvas, points) {
+// The canvas's WebGL 2 context as the engine wants it. A canvas keeps the first context it
+// gives, so a canvas that already has one of another kind, or whose context a disposed surface
+// lost, cannot serve.
+function contextOf(canvas, role, transparent) {
+    if (!isCanvas(canvas)) throw new TypeError(`the ${role} is an HTMLCanvasElement or an OffscreenCanvas, not ${describe(canvas)}`);
+    const context = canvas.getContext('webgl2', {
+        alpha: transparent, depth: false, stencil: false, antialias: false,
+        premultipliedAlpha: true, preserveDrawingBuffer: true,
+    });
+    if (context === null) {
+        throw new Error(`the ${role} gives no WebGL 2 context: the browser offers none, or the canvas already has a context of another kind`);
+    }
+    if (context.isContextLost()) {
+        throw new Error(`the ${role}'s WebGL context is lost (a canvas whose surface was disposed cannot serve again: use a new canvas)`);
+    }
+    return context;
+}
+
+function registerContext(M, context) {
+    return M.registerContext(context);
+}
+
+// The samples of one pointer event (its coalesced events first), in canvas pixels.
+function eventPixels(canvas, event) {
+    const events = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
+    const samples = events.length > 0 ? events : [event];
+    const rect = typeof canvas?.getBoundingClientRect === 'function' ? canvas.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+    const sx = rect.width > 0 ? canvas.width / rect.width : 1;
+    const sy = rect.height > 0 ? canvas.height / rect.height : 1;
+    return samples.map((e) => [(e.clientX - rect.left) * sx, (e.clientY - rect.top) * sy, e.pressure, e.pointerType]);
+}
+
+const isPointerEvent = (p) => typeof PointerEvent !== 'undefined' && p instanceof PointerEvent;
+
+// Points to a flat Float32Array of x, y, pressure triples in ink units: [[x, y, pressure?], ...],
+// a Float32Array of triples (as it is), or PointerEvents (through the view and the pressure
+// mapping).
+function pointsOf(points, fromEvent) {
     if (points instanceof Float32Array) return points;
-    if (typeof PointerEvent !== 'undefined' && points instanceof PointerEvent) return eventPoints(canvas, points);
-    if (!Array.isArray(points)) throw new Error('points are an array of [x, y, pressure], a Float32Array of triples or PointerEvents');
-    const isEvent = (p) => typeof PointerEvent !== 'undefined' && p instanceof PointerEvent;
-    if (!points.some(isEvent)) {
+    if (isPointerEvent(points)) return fromEvent(points);
+    if (!Array.isArray(points)) throw new TypeError(`points are an array of [x, y, pressure], a Float32Array of triples or PointerEvents, not ${describe(points)}`);
+    if (!points.some(isPointerEvent)) {
         // Tuples straight into one array, without a small array per point.
         const out = new Float32Array(points.length * 3);
         points.forEach((p, k) => {
+            if (!Array.isArray(p) && !ArrayBuffer.isView(p)) throw new TypeError(`point ${k} is [x, y] or [x, y, pressure], not ${describe(p)}`);
             out[3 * k] = p[0];
             out[3 * k + 1] = p[1];
             out[3 * k + 2] = p.length > 2 ? p[2] : 1;
         });
         return out;
     }
-    const parts = points.map((p) => (isEvent(p) ? eventPoints(canvas, p) : Float32Array.of(p[0], p[1], p.length > 2 ? p[2] : 1)));
+    const parts = points.map((p) => (isPointerEvent(p) ? fromEvent(p) : pointsOf([p], fromEvent)));
     const out = new Float32Array(parts.reduce((n, part) => n + part.length, 0));
     let at = 0;
     for (const part of parts) {
@@ -109,20 +186,25 @@ function staged(M, at) {
 }
 
 // Stages a batch of strokes ({points, width, color, highlighter, id}) for addStrokes: all their
-// points in one run, and an entry per stroke. Returns [floats, count, ids, next id].
-function stageBatch(M, canvas, strokes, nextId, style) {
-    if (!Array.isArray(strokes)) throw new Error('addStrokes takes an array of strokes ({ points, width, color, highlighter, id })');
+// points in one run, and an entry per stroke. Strokes without an id take the ones `nextIds`
+// gives. Returns [floats, count, ids].
+function stageBatch(M, strokes, nextIds, style, fromEvent) {
+    if (!Array.isArray(strokes)) throw new TypeError(`addStrokes takes an array of strokes ({ points, width, color, highlighter, id }), not ${describe(strokes)}`);
     const parts = [];
     const entries = [];
+    const given = new Set();
+    strokes.forEach((stroke, k) => {
+        if (stroke === null || typeof stroke !== 'object') throw new TypeError(`stroke ${k} of the batch is an object ({ points, ... }), not ${describe(stroke)}`);
+        if (stroke.id !== undefined) given.add(checkId(stroke.id, `stroke ${k} of the batch: a stroke id`));
+    });
+    const defaults = nextIds(strokes.filter((s) => s.id === undefined).length, given);
+    let nextDefault = 0;
     const ids = [];
-    let next = nextId;
     let floats = 0;
     strokes.forEach((stroke, k) => {
-        const part = pointsOf(canvas, stroke.points);
-        if (part.length % 3 !== 0) throw new Error(`stroke ${k} of the batch: points come as x, y, pressure triples; got ${part.length} numbers`);
-        const id = stroke.id ?? next;
-        if (!Number.isInteger(id) || id < 0 || id > 0xffffffff) throw new Error(`a stroke id is an integer from 0 to 2^32 - 1, not ${id}`);
-        next = Math.max(next, id + 1);
+        const part = pointsOf(stroke.points, fromEvent);
+        if (part.length % 3 !== 0) throw new RangeError(`stroke ${k} of the batch: points come as x, y, pressure triples; got ${part.length} numbers`);
+        const id = stroke.id ?? defaults[nextDefault++];
         parts.push(part);
         entries.push([id, part.length / 3, ...style(stroke)]);
         ids.push(id);
@@ -147,61 +229,133 @@ function stageBatch(M, canvas, strokes, nextId, style) {
         u32[e + 3] = highlighter ? 1 : 0;
         f32[e + 4] = width;
     });
-    return [floats, entries.length, ids, next];
+    return [floats, entries.length, ids];
 }
 
-export class InkSurface {
+function styleOf(options) {
+    const width = options.width ?? 1;
+    if (typeof width !== 'number' || !Number.isFinite(width) || width < 0) throw new RangeError(`a stroke width is a finite number not below 0, not ${describe(width)}`);
+    return [width, colorCode(options.color), !!options.highlighter];
+}
+
+// The module's calls on one surface: each error the module kept becomes an Error.
+class Binding {
     #M;
     #surface;
-    #canvas;
-    #background;
-    #nextId = 0;
-    #live = null;
-    #frame = 0;
-
-    constructor(M, surface, canvas, background) {
-        this.#M = M;
-        this.#surface = surface;
-        this.#canvas = canvas;
-        this.#background = background;
-    }
-
-    #check(result) {
+    constructor(M, surface) { this.#M = M; this.#surface = surface; }
+    get M() { return this.#M; }
+    get alive() { return this.#surface !== null; }
+    call(name, ...args) {
+        if (this.#surface === null) throw new Error('the ink surface was disposed');
+        const result = this.#surface[name](...args);
         const error = this.#M.takeError();
         if (error !== '') throw new Error(error);
         return result;
     }
+    // The default ids for `count` strokes, none of them in `taken`.
+    nextIds(count, taken) {
+        const ids = [];
+        // The module's next id skips ids in use; ids of the same batch are skipped here.
+        let probe = this.call('nextId');
+        while (ids.length < count) {
+            if (!taken.has(probe) && !ids.includes(probe)) ids.push(probe);
+            probe = probe >= largestStrokeId ? 0 : probe + 1;
+            if (ids.length < count && probe === ids[0]) throw new RangeError('every stroke id is in use');
+        }
+        return ids;
+    }
+    delete() {
+        if (this.#surface !== null) this.#surface.delete();
+        this.#surface = null;
+    }
+}
 
-    #alive() {
-        if (this.#surface === null) throw new Error('the ink surface was disposed');
-        return this.#surface;
+export class InkSurface {
+    #ink;
+    #canvas;
+    #overlay;
+    #transparent;
+    #background;
+    #frame = 0;
+    #live = [];  // ids of the live strokes, oldest first
+    #view = { x: 0, y: 0, scale: 1 };
+    #lost = new Set();
+    #listeners = [];
+    #contexts;
+
+    constructor(binding, canvas, overlay, background) {
+        this.#ink = binding;
+        this.#contexts = [canvas, overlay].filter((c) => c !== null).map((c) => c.getContext('webgl2'));
+        this.#canvas = canvas;
+        this.#overlay = overlay;
+        this.#background = background;
+        this.#transparent = (background >>> 24) !== 0xff;
+        for (const c of [canvas, overlay]) {
+            if (c === null || typeof c.addEventListener !== 'function') continue;
+            this.#listen(c, 'webglcontextlost', (event) => {
+                // Without this the browser never restores the context.
+                event.preventDefault();
+                this.#lost.add(c);
+                this.#ink.call('contextLost');
+            });
+            this.#listen(c, 'webglcontextrestored', () => {
+                this.#lost.delete(c);
+                if (this.#lost.size === 0 && this.#ink.alive) this.#restore();
+            });
+        }
     }
 
-    #style(options = {}) {
-        const width = options.width ?? 1;
-        if (typeof width !== 'number') throw new Error('a stroke width is a number');
-        return [width, colorCode(options.color), !!options.highlighter];
+    #listen(target, type, handler) {
+        target.addEventListener(type, handler);
+        this.#listeners.push([target, type, handler]);
     }
 
-    #takeId(options = {}) {
-        const id = options.id ?? this.#nextId;
-        if (!Number.isInteger(id) || id < 0 || id > 0xffffffff) throw new Error(`a stroke id is an integer from 0 to 2^32 - 1, not ${id}`);
-        this.#nextId = Math.max(this.#nextId, id + 1);
-        return id;
+    #restore() {
+        // The old contexts' objects go before the restored contexts are registered anew.
+        this.#ink.call('releaseContexts');
+        const M = this.#ink.M;
+        const dry = registerContext(M, contextOf(this.#canvas, 'canvas', this.#transparent));
+        const overlay = this.#overlay !== null ? registerContext(M, contextOf(this.#overlay, 'overlay canvas', true)) : 0;
+        this.#ink.call('contextRestored', dry, overlay);
+        this.#contexts = [this.#canvas, this.#overlay].filter((c) => c !== null).map((c) => c.getContext('webgl2'));
+        this.#requestFrame();
     }
+
+    // Canvas pixels of one pointer event's samples, in ink units with their pressure.
+    #fromEvent = (event) => {
+        const samples = eventPixels(this.#canvas, event);
+        const out = new Float32Array(samples.length * 3);
+        const { x, y, scale } = this.#view;
+        samples.forEach(([px, py, pressure], k) => {
+            out[3 * k] = px / scale + x;
+            out[3 * k + 1] = py / scale + y;
+            // A mouse reports 0.5 while a button is down; touch screens without force report 0.
+            out[3 * k + 2] = pressure > 0 ? pressure : 0.5;
+        });
+        return out;
+    };
 
     get canvas() { return this.#canvas; }
-    // The id of the stroke under the pen, or null.
-    get liveStroke() { return this.#live; }
-    get strokeCount() { return this.#alive().strokeCount(); }
+    get overlay() { return this.#overlay; }
+    // The id of the newest live stroke, or null.
+    get liveStroke() { return this.#live.length > 0 ? this.#live[this.#live.length - 1] : null; }
+    // The ids of every live stroke (one per pointer), oldest first.
+    get liveStrokes() { return [...this.#live]; }
+    get strokeCount() { return this.#ink.call('strokeCount'); }
     // Points of the kept strokes.
-    get pointCount() { return this.#alive().pointCount(); }
+    get pointCount() { return this.#ink.call('pointCount'); }
+    get contextLost() { return this.#lost.size > 0; }
 
-    addStroke(points, options = {}) {
-        const surface = this.#alive();
+    #takeId(options) {
+        return options.id === undefined ? this.#ink.call('nextId') : checkId(options.id);
+    }
+
+    addStroke(points, options) {
+        options = checkOptions(options, 'addStroke');
         const id = this.#takeId(options);
-        surface.addStroke(id, stagePoints(this.#M, pointsOf(this.#canvas, points)), ...this.#style(options));
-        this.#check();
+        const style = styleOf(options);
+        const floats = stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent));
+        this.#ink.call('addStroke', id, floats, ...style);
         this.#requestFrame();
         return id;
     }
@@ -209,96 +363,187 @@ export class InkSurface {
     // Finished strokes at once ({points, width, color, highlighter, id} each): all or none, and
     // on an empty surface the store is sized for all of them. Returns their ids.
     addStrokes(strokes) {
-        const surface = this.#alive();
-        const [floats, count, ids, next] = stageBatch(this.#M, this.#canvas, strokes, this.#nextId, (s) => this.#style(s));
-        surface.addStrokes(floats, count);
-        this.#check();
-        this.#nextId = next;
+        const [floats, count, ids] = stageBatch(this.#ink.M, strokes, (n, taken) => this.#ink.nextIds(n, taken),
+            (s) => styleOf(s), this.#fromEvent);
+        this.#ink.call('addStrokes', floats, count);
         this.#requestFrame();
         return ids;
     }
 
     removeStroke(id) {
-        const removed = this.#check(this.#alive().removeStroke(id));
-        this.#requestFrame();
+        const removed = this.#ink.call('removeStroke', checkId(id));
+        if (removed) this.#requestFrame();
         return removed;
     }
 
     clear() {
-        this.#check(this.#alive().clearStrokes());
+        this.#ink.call('clearStrokes');
         this.#requestFrame();
     }
 
-    beginStroke(options = {}) {
-        const surface = this.#alive();
+    // Starts a live stroke (one per pointer: several may be live at once); returns its id.
+    beginStroke(options) {
+        options = checkOptions(options, 'beginStroke');
         const id = this.#takeId(options);
-        surface.beginStroke(id, ...this.#style(options));
-        this.#check();
-        this.#live = id;
+        this.#ink.call('beginStroke', id, ...styleOf(options));
+        this.#live.push(id);
         return id;
     }
 
-    extendStroke(points) {
-        this.#alive().extendStroke(stagePoints(this.#M, pointsOf(this.#canvas, points)));
-        this.#check();
+    #liveId(id, what) {
+        if (id === undefined) {
+            if (this.#live.length === 1) return this.#live[0];
+            throw new Error(this.#live.length === 0
+                ? `${what} without a live stroke (call beginStroke first)`
+                : `${what}: ${this.#live.length} strokes are live; name the one meant`);
+        }
+        return checkId(id);
+    }
+
+    extendStroke(points, id) {
+        const stroke = this.#liveId(id, 'extendStroke');
+        const floats = stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent));
+        this.#ink.call('extendStroke', stroke, floats);
         this.#requestFrame();
     }
 
-    endStroke() {
-        this.#alive().endStroke();
-        this.#live = null;
-        this.#check();
+    endStroke(id) {
+        const stroke = this.#liveId(id, 'endStroke');
+        this.#ink.call('endStroke', stroke);
+        this.#live = this.#live.filter((k) => k !== stroke);
         this.#requestFrame();
     }
 
-    cancelStroke() {
-        this.#alive().cancelStroke();
-        this.#live = null;
-        this.#check();
+    cancelStroke(id) {
+        if (id === undefined && this.#live.length === 0) return;
+        const stroke = this.#liveId(id, 'cancelStroke');
+        this.#ink.call('cancelStroke', stroke);
+        this.#live = this.#live.filter((k) => k !== stroke);
         this.#requestFrame();
     }
 
     // Draws a frame now (surfaces also draw by themselves on the next animation frame after a
-    // change). Follows the canvas's width and height.
+    // change). Follows the canvas's width and height (the overlay takes the canvas's size).
     draw() {
-        const surface = this.#alive();
         if (this.#frame !== 0) {
             cancelAnimationFrame(this.#frame);
             this.#frame = 0;
         }
-        surface.resize(this.#canvas.width, this.#canvas.height);
-        this.#check(surface.draw(this.#background));
+        // A context is lost at once, its event comes later: no frame in between.
+        if (this.#lostNow()) return;
+        this.#fitSize();
+        this.#ink.call('draw', this.#background);
+    }
+
+    #lostNow() {
+        if (this.#lost.size === 0 && !this.#contexts.some((c) => c.isContextLost())) return false;
+        this.#ink.call('contextLost');
+        return true;
+    }
+
+    #fitSize() {
+        if (this.#overlay !== null && (this.#overlay.width !== this.#canvas.width || this.#overlay.height !== this.#canvas.height)) {
+            this.#overlay.width = this.#canvas.width;
+            this.#overlay.height = this.#canvas.height;
+        }
+        this.#ink.call('resize', this.#canvas.width, this.#canvas.height);
     }
 
     #requestFrame() {
         if (this.#frame === 0 && typeof requestAnimationFrame === 'function') {
             this.#frame = requestAnimationFrame(() => {
                 this.#frame = 0;
-                if (this.#surface !== null) this.draw();
+                if (this.#ink.alive) this.draw();
             });
         }
     }
 
-    // The ids of the kept strokes with ink in the rectangle (pixels, corners included).
-    hitTest(x1, y1, x2, y2) {
-        const surface = this.#alive();
-        surface.resize(this.#canvas.width, this.#canvas.height);
-        const ids = this.#check(surface.hitTest(Math.floor(x1), Math.floor(y1), Math.floor(x2), Math.floor(y2)));
-        return ids;
+    // The view: canvas pixel = (ink - {x, y}) * scale.
+    get view() { return { ...this.#view }; }
+    setView(view) {
+        view = checkOptions(view, 'setView');
+        const x = checkFinite(view.x ?? this.#view.x, 'a view\'s x');
+        const y = checkFinite(view.y ?? this.#view.y, 'a view\'s y');
+        const scale = checkFinite(view.scale ?? this.#view.scale, 'a view\'s scale');
+        if (!(scale > 0)) throw new RangeError(`a view's scale is above 0, not ${scale}`);
+        this.#ink.call('setView', x, y, scale);
+        this.#view = { x, y, scale };
+        this.#requestFrame();
+    }
+    // Moves the ink by (dx, dy) canvas pixels.
+    pan(dx, dy) {
+        checkFinite(dx, 'pan\'s dx');
+        checkFinite(dy, 'pan\'s dy');
+        const { x, y, scale } = this.#view;
+        this.setView({ x: x - dx / scale, y: y - dy / scale, scale });
+    }
+    // Scales the view by `factor` about the canvas pixel (cx, cy), which stays where it is.
+    zoom(factor, cx = this.#canvas.width / 2, cy = this.#canvas.height / 2) {
+        checkFinite(factor, 'zoom\'s factor');
+        checkFinite(cx, 'zoom\'s x');
+        checkFinite(cy, 'zoom\'s y');
+        if (!(factor > 0)) throw new RangeError(`zoom's factor is above 0, not ${factor}`);
+        const { x, y, scale } = this.#view;
+        const next = scale * factor;
+        this.setView({ x: x + cx / scale - cx / next, y: y + cy / scale - cy / next, scale: next });
+    }
+    // Fits a rectangle of ink ({left, top, right, bottom}; default: the kept ink's bounds) into
+    // the canvas with `margin` pixels around it. Without ink the view becomes the identity.
+    fit(rect = this.bounds, { margin = 16 } = {}) {
+        checkFinite(margin, 'fit\'s margin');
+        if (rect === null) {
+            this.setView({ x: 0, y: 0, scale: 1 });
+            return;
+        }
+        for (const side of ['left', 'top', 'right', 'bottom']) checkFinite(rect[side], `fit's ${side}`);
+        const width = Math.max(rect.right - rect.left, 1e-6);
+        const height = Math.max(rect.bottom - rect.top, 1e-6);
+        const roomX = Math.max(this.#canvas.width - 2 * margin, 1);
+        const roomY = Math.max(this.#canvas.height - 2 * margin, 1);
+        const scale = Math.min(roomX / width, roomY / height);
+        this.setView({
+            x: (rect.left + rect.right) / 2 - this.#canvas.width / 2 / scale,
+            y: (rect.top + rect.bottom) / 2 - this.#canvas.height / 2 / scale,
+            scale,
+        });
+    }
+    // The kept ink's bounds in ink units, or null.
+    get bounds() {
+        const b = this.#ink.call('bounds');
+        return b.length === 4 ? { left: b[0], top: b[1], right: b[2], bottom: b[3] } : null;
+    }
+    // A canvas pixel (or a PointerEvent) in ink units.
+    toInk(x, y) {
+        if (isPointerEvent(x)) {
+            const p = this.#fromEvent(x);
+            return [p[p.length - 3], p[p.length - 2]];
+        }
+        checkFinite(x, 'toInk\'s x');
+        checkFinite(y, 'toInk\'s y');
+        return [x / this.#view.scale + this.#view.x, y / this.#view.scale + this.#view.y];
     }
 
-    // What draw shows, as RGBA bytes, top row first.
+    // The ids of the kept strokes whose ink meets the rectangle (ink units, corners in either
+    // order, edges included), ascending.
+    hitTest(x1, y1, x2, y2) {
+        checkFinite(x1, 'hitTest\'s x1');
+        checkFinite(y1, 'hitTest\'s y1');
+        checkFinite(x2, 'hitTest\'s x2');
+        checkFinite(y2, 'hitTest\'s y2');
+        return this.#ink.call('hitTest', x1, y1, x2, y2);
+    }
+
+    // What draw shows (with an overlay, both canvases composited), as RGBA bytes, top row first.
     readPixels() {
-        const surface = this.#alive();
-        surface.resize(this.#canvas.width, this.#canvas.height);
-        return this.#check(surface.readPixels(this.#background));
+        if (this.#lostNow()) throw new Error('readPixels: the WebGL context is lost');
+        this.#fitSize();
+        return this.#ink.call('readPixels', this.#background);
     }
 
     get strokes() {
-        const surface = this.#alive();
         const strokes = [];
-        for (let k = 0, n = surface.strokeCount(); k < n; ++k) {
-            const s = this.#check(surface.strokeAt(k));
+        for (let k = 0, n = this.#ink.call('strokeCount'); k < n; ++k) {
+            const s = this.#ink.call('strokeAt', k);
             const points = [];
             for (let j = 0; j < s.points.length; j += 3) points.push([s.points[j], s.points[j + 1], s.points[j + 2]]);
             strokes.push({ id: s.id, width: s.width, color: s.color, highlighter: s.highlighter, points });
@@ -307,21 +552,23 @@ export class InkSurface {
     }
 
     // Replaces the strokes with those of a JSON ink file (the format inkr reads); returns its
-    // canvas {x, y, width, height, given}.
+    // canvas {x, y, width, height, given}. All or nothing.
     loadJSON(text, name = 'ink.json') {
-        const canvas = this.#check(this.#alive().load(text, name));
-        this.#live = null;
-        this.#nextId = Math.max(0, ...this.strokes.map((s) => s.id + 1));
+        if (typeof text !== 'string') throw new TypeError(`loadJSON takes the file's text as a string, not ${describe(text)}`);
+        if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
+        const canvas = this.#ink.call('load', text, name);
+        this.#live = [];
         this.#requestFrame();
         return { x: canvas[0], y: canvas[1], width: canvas[2], height: canvas[3], given: canvas[4] !== 0 };
     }
 
     saveJSON() {
-        const strokes = this.strokes.map((s) => ({ id: s.id, width: s.width, color: s.color, highlighter: s.highlighter, points: s.points }));
-        return JSON.stringify({ canvas: { width: this.#canvas.width, height: this.#canvas.height }, strokes });
+        return JSON.stringify({ canvas: { width: this.#canvas.width, height: this.#canvas.height }, strokes: this.strokes });
     }
 
     loadInkML(text, name = 'ink.inkml') {
+        if (typeof text !== 'string') throw new TypeError(`loadInkML takes the file's text as a string, not ${describe(text)}`);
+        if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
         return this.loadJSON(JSON.stringify(inkmlToJson(text, name)), name);
     }
 
@@ -329,75 +576,108 @@ export class InkSurface {
         return jsonToInkml(this.strokes);
     }
 
-    // Frees the surface's WebAssembly memory and its WebGL context.
+    // Frees the surface's WebAssembly memory and loses its WebGL contexts at once (the browser
+    // keeps only a few alive, and would otherwise drop the oldest while they wait for garbage
+    // collection). The surface and its canvases cannot be used afterwards.
     dispose() {
-        if (this.#surface === null) return;
+        if (!this.#ink.alive) return;
         if (this.#frame !== 0) cancelAnimationFrame(this.#frame);
-        this.#surface.delete();
-        this.#surface = null;
+        this.#frame = 0;
+        for (const [target, type, handler] of this.#listeners) target.removeEventListener(type, handler);
+        this.#listeners = [];
+        this.#ink.delete();
+        for (const c of [this.#canvas, this.#overlay]) {
+            if (c === null) continue;
+            const context = c.getContext('webgl2');
+            if (context !== null && !context.isContextLost()) context.getExtension('WEBGL_lose_context')?.loseContext();
+        }
     }
 }
 
-// An ink surface on `canvas` (an HTMLCanvasElement in the document). Options: background
-// ('#rrggbb', default white), smoothing (default true) and the configuration values by name
-// (sampleSpacing, dotSegmentCount, ...).
-export async function createInkSurface(canvas, options = {}) {
-    const M = await loadInkModule();
-    if (!canvas.id) canvas.id = `ink-canvas-${++canvasCount}`;
+function configurationOf(options) {
     const configuration = {};
     for (const [name, operation] of Object.entries(configurationNames)) {
         if (options[name] !== undefined) configuration[operation] = options[name];
     }
-    const surface = M.createSurface(Object.keys(configuration).length ? JSON.stringify(configuration) : '', `#${CSS.escape(canvas.id)}`);
+    return Object.keys(configuration).length ? JSON.stringify(configuration) : '';
+}
+
+// An ink surface on `canvas` (an HTMLCanvasElement, in the document or not, or an
+// OffscreenCanvas). Options: background ('#rrggbb', default white, or 'transparent'), overlay (a
+// canvas laid over this one that shows only the live strokes, so a frame while drawing costs
+// only them), smoothing (default true), the configuration values by name (sampleSpacing,
+// dotSegmentCount, ...), and wasmURL / locateFile for where the module's .wasm lies.
+export async function createInkSurface(canvas, options) {
+    options = checkOptions(options, 'createInkSurface');
+    const background = backgroundOf(options.background);
+    const overlay = options.overlay ?? null;
+    if (overlay !== null && overlay === canvas) throw new RangeError('the overlay is a canvas of its own, not the surface\'s canvas');
+    // The contexts first: a wrong canvas is said before the module loads.
+    const dryContext = contextOf(canvas, 'canvas', (background >>> 24) !== 0xff);
+    const overlayContext = overlay !== null ? contextOf(overlay, 'overlay canvas', true) : null;
+    const M = await loadInkModule(options);
+    const dry = registerContext(M, dryContext);
+    const wet = overlayContext !== null ? registerContext(M, overlayContext) : 0;
+    const surface = M.createSurface(configurationOf(options), dry, wet);
     const error = M.takeError();
-    if (error !== '') throw new Error(error);
-    const ink = new InkSurface(M, surface, canvas, cssColorToArgb(options.background));
+    if (error !== '') {
+        // Nothing of the failed surface stays: the canvases can serve another.
+        M.unregisterContext(dry);
+        if (wet !== 0) M.unregisterContext(wet);
+        throw new Error(error);
+    }
+    const ink = new InkSurface(new Binding(M, surface), canvas, overlay, background);
     ink.draw();
     return ink;
 }
 
-// A surface without a canvas: tessellation only (benchmarks, tests, workers).
-export async function createInkGeometry(options = {}) {
-    const M = await loadInkModule();
-    const configuration = {};
-    for (const [name, operation] of Object.entries(configurationNames)) {
-        if (options[name] !== undefined) configuration[operation] = options[name];
-    }
-    const surface = M.createSurface(JSON.stringify(configuration), '');
+// A surface without a canvas: tessellation and hit testing only (benchmarks, tests, workers).
+export async function createInkGeometry(options) {
+    options = checkOptions(options, 'createInkGeometry');
+    const M = await loadInkModule(options);
+    const surface = M.createSurface(configurationOf(options), 0, 0);
     const error = M.takeError();
     if (error !== '') throw new Error(error);
-    return new InkGeometry(M, surface);
+    return new InkGeometry(new Binding(M, surface));
 }
 
 export class InkGeometry {
-    #M;
-    #surface;
-    constructor(M, surface) { this.#M = M; this.#surface = surface; }
-    #check(result) {
-        const error = this.#M.takeError();
-        if (error !== '') throw new Error(error);
-        return result;
-    }
+    #ink;
+    constructor(binding) { this.#ink = binding; }
+    #fromEvent = () => { throw new TypeError('a geometry surface takes points, not pointer events'); };
     addStroke(id, xyp, width = 1) {
-        this.#surface.addStroke(id, stagePoints(this.#M, pointsOf(null, xyp)), width, 1, false);
-        this.#check();
+        this.#ink.call('addStroke', checkId(id), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent)), ...styleOf({ width }));
     }
     // [{id, points, width}, ...] at once, the store sized for all of them when it is empty.
     addStrokes(strokes) {
-        const [floats, count] = stageBatch(this.#M, null, strokes, 0, (s) => [s.width ?? 1, 1, false]);
-        this.#surface.addStrokes(floats, count);
-        this.#check();
+        const [floats, count] = stageBatch(this.#ink.M, strokes, (n, taken) => this.#ink.nextIds(n, taken),
+            (s) => styleOf({ width: s.width }), this.#fromEvent);
+        this.#ink.call('addStrokes', floats, count);
     }
-    // The live stroke, as on a surface: begin, extend with points, end (it joins the kept ink).
-    beginStroke(id, width = 1) { this.#surface.beginStroke(id, width, 1, false); this.#check(); }
-    extendStroke(xyp) { this.#surface.extendStroke(stagePoints(this.#M, pointsOf(null, xyp))); this.#check(); }
-    endStroke() { this.#surface.endStroke(); this.#check(); }
-    /** x, y, pressure, edge per vertex of the live stroke. */
-    liveVertices() { return this.#check(this.#surface.liveVertices()); }
-    loadJSON(text) { this.#check(this.#surface.load(text, 'ink.json')); }
-    get vertexCount() { return this.#surface.vertexCount(); }
-    vertices() { return this.#check(this.#surface.vertices()); }
-    dispose() { this.#surface.delete(); }
+    removeStroke(id) { return this.#ink.call('removeStroke', checkId(id)); }
+    // A live stroke, as on a surface: begin, extend with points, end (it joins the kept ink).
+    beginStroke(id, width = 1) { this.#ink.call('beginStroke', checkId(id), ...styleOf({ width })); }
+    extendStroke(xyp, id) { this.#ink.call('extendStroke', checkId(id ?? this.#onlyLive()), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent))); }
+    endStroke(id) { this.#ink.call('endStroke', checkId(id ?? this.#onlyLive())); }
+    #onlyLive() {
+        const live = this.#ink.call('liveStrokes');
+        if (live.length !== 1) throw new Error(`${live.length} strokes are live; name the one meant`);
+        return live[0];
+    }
+    /** x, y, pressure, edge per vertex of a live stroke. */
+    liveVertices(id) { return this.#ink.call('liveVertices', checkId(id ?? this.#onlyLive())); }
+    loadJSON(text, name = 'ink.json') {
+        if (typeof text !== 'string') throw new TypeError(`loadJSON takes the file's text as a string, not ${describe(text)}`);
+        this.#ink.call('load', text, String(name));
+    }
+    hitTest(x1, y1, x2, y2) {
+        for (const [v, n] of [[x1, 'x1'], [y1, 'y1'], [x2, 'x2'], [y2, 'y2']]) checkFinite(v, `hitTest's ${n}`);
+        return this.#ink.call('hitTest', x1, y1, x2, y2);
+    }
+    get vertexCount() { return this.#ink.call('vertexCount'); }
+    get strokeCount() { return this.#ink.call('strokeCount'); }
+    vertices() { return this.#ink.call('vertices'); }
+    dispose() { this.#ink.delete(); }
 }
 
 // Bytes the module's allocator holds (for leak checks).

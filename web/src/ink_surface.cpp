@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "host/configuration_json.h"
 #include "host/ink_document.h"
 #include "host/formats/format_registry.h"
+#include "host/strip_hit_test.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::web {
@@ -46,7 +48,7 @@ std::vector<ink_point> pointsOf(std::span<const float> xyp) {
 
 }  // namespace
 
-ink_surface::ink_surface(const std::string& configurationJson, const std::string& canvasSelector)
+ink_surface::ink_surface(const std::string& configurationJson, canvas_contexts contexts)
     : _configuration(std::make_shared<host::ink_configuration>()) {
     if (!configurationJson.empty()) {
         try {
@@ -55,31 +57,51 @@ ink_surface::ink_surface(const std::string& configurationJson, const std::string
             throw std::invalid_argument(error.what());
         }
     }
-    if (canvasSelector.empty()) {
-        _engine = inkr::createNullEngine();
-    } else {
-        _engine = graphics::webgl::createCanvasEngine(canvasSelector);
+    makeEngines(contexts);
+    _kept = createInkRenderer(_configuration, _dry);
+}
+
+ink_surface::~ink_surface() {
+    // Renderers hold buffers of the engines: they go first.
+    _live.clear();
+    _spareLiveRenderers.clear();
+    _kept.reset();
+    _layer.reset();
+}
+
+void ink_surface::makeEngines(canvas_contexts contexts) {
+    if (contexts.dry == 0) {
+        _dry = inkr::createNullEngine();
+        _wet = _dry;
+        _overlay = false;
+        return;
     }
-    _kept = createInkRenderer(_configuration, _engine);
-    _liveRenderer = createInkRenderer(_configuration, _engine);
+    auto dry = graphics::webgl::createContextEngine(contexts.dry);
+    std::shared_ptr<graphics::iengine> wet = dry;
+    if (contexts.overlay != 0) {
+        wet = graphics::webgl::createContextEngine(contexts.overlay);
+    }
+    _dry = std::move(dry);
+    _wet = std::move(wet);
+    _overlay = contexts.overlay != 0;
 }
 
 // A kept renderer whose store is sized for that many points and strokes, or of the configured
 // size when that is more. The configuration's initial count is changed only while the renderer
 // is made (it takes its size then), so every other store keeps the configured size.
 std::shared_ptr<iink_renderer> ink_surface::keptRenderer(std::uint64_t points,
-                                                         std::uint64_t strokes) {
+                                                         std::uint64_t strokes) const {
     const std::uint32_t configured = _configuration->getInitialVertexCount();
     const std::uint64_t perPoint =
         _configuration->useSmoothing() ? kSmoothVerticesPerPoint : kSimpleVerticesPerPoint;
     const std::uint64_t wanted =
         std::min(points * perPoint + strokes * kVerticesPerStroke, kLargestReservation);
     if (wanted <= configured) {
-        return createInkRenderer(_configuration, _engine);
+        return createInkRenderer(_configuration, _dry);
     }
     _configuration->setInitialVertexCount(static_cast<std::uint32_t>(wanted));
     try {
-        auto renderer = createInkRenderer(_configuration, _engine);
+        auto renderer = createInkRenderer(_configuration, _dry);
         _configuration->setInitialVertexCount(configured);
         return renderer;
     } catch (...) {
@@ -88,10 +110,13 @@ std::shared_ptr<iink_renderer> ink_surface::keptRenderer(std::uint64_t points,
     }
 }
 
-ink_surface::~ink_surface() = default;
-
 std::shared_ptr<host::ink_stroke> ink_surface::makeStroke(std::uint32_t id,
                                                           const stroke_style& style) const {
+    if (id > kLargestStrokeId) {
+        throw std::invalid_argument("stroke id " + std::to_string(id) +
+                                    " is above the largest stroke id " +
+                                    std::to_string(kLargestStrokeId));
+    }
     if (idInUse(id)) {
         throw std::invalid_argument("stroke id " + std::to_string(id) + " is already in use");
     }
@@ -103,20 +128,93 @@ std::shared_ptr<host::ink_stroke> ink_surface::makeStroke(std::uint32_t id,
 }
 
 bool ink_surface::idInUse(std::uint32_t id) const {
-    return (_live != nullptr && _live->getId() == id) || _ids.count(id) != 0;
+    return _live.count(id) != 0 || _ids.count(id) != 0;
+}
+
+std::uint32_t ink_surface::nextId() const {
+    // Ids in use from the hint on are consecutive in the sets; the first gap is free.
+    auto freeFrom = [this](std::uint64_t from) -> std::uint64_t {
+        std::uint64_t candidate = from;
+        auto kept = _ids.lower_bound(static_cast<std::uint32_t>(from));
+        auto live = _live.lower_bound(static_cast<std::uint32_t>(from));
+        while (candidate <= kLargestStrokeId) {
+            if (kept != _ids.end() && *kept == candidate) {
+                ++kept;
+            } else if (live != _live.end() && live->first == candidate) {
+                ++live;
+            } else {
+                return candidate;
+            }
+            ++candidate;
+        }
+        return std::uint64_t{kLargestStrokeId} + 1;
+    };
+    std::uint64_t id = _idHint <= kLargestStrokeId ? freeFrom(_idHint) : kLargestStrokeId + 1ull;
+    if (id > kLargestStrokeId) {
+        id = freeFrom(0);
+    }
+    if (id > kLargestStrokeId) {
+        throw std::length_error("every stroke id is in use");
+    }
+    return static_cast<std::uint32_t>(id);
+}
+
+void ink_surface::noteGivenId(std::uint32_t id) {
+    _idHint = std::max(_idHint, id + 1);  // id <= kLargestStrokeId, so this does not wrap
+}
+
+// Tessellates the stroke behind the renderer's kept ink and says where its strip lies: a stroke
+// without points, or one the vertex budget stops, gets no strip.
+ink_surface::kept_extent ink_surface::tessellate(iink_renderer& renderer,
+                                                 const std::shared_ptr<host::ink_stroke>& stroke) {
+    const auto data = std::dynamic_pointer_cast<ink_data>(renderer.getInkData());
+    const std::size_t before = data->blocks->size();
+    renderer.addStroke(stroke);
+    kept_extent extent;
+    if (data->blocks->size() == before) {
+        return extent;
+    }
+    const auto& block = data->blocks->back();
+    const auto& vertices = *data->vertices;
+    extent = {block.start,
+              block.count,
+              std::numeric_limits<float>::infinity(),
+              std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity()};
+    for (std::uint32_t v = block.start; v < block.start + block.count; ++v) {
+        extent.left = std::min(extent.left, vertices[v].x);
+        extent.top = std::min(extent.top, vertices[v].y);
+        extent.right = std::max(extent.right, vertices[v].x);
+        extent.bottom = std::max(extent.bottom, vertices[v].y);
+    }
+    return extent;
+}
+
+// Where the kept renderer's next block will start, so that only what is added is drawn.
+std::pair<std::uint32_t, std::uint32_t> ink_surface::keptEnd() const {
+    const auto data = _kept->getInkData();
+    const std::uint32_t bundles = data->getBundleCount();
+    return {bundles == 0 ? 0 : bundles - 1, bundles == 0 ? 0 : data->getBlockCount(bundles - 1)};
 }
 
 void ink_surface::keep(const std::shared_ptr<host::ink_stroke>& stroke) {
-    // Where the new block will start, so that the layer draws only it.
-    const auto data = _kept->getInkData();
-    const std::uint32_t bundles = data->getBundleCount();
-    const std::uint32_t firstBundle = bundles == 0 ? 0 : bundles - 1;
-    const std::uint32_t firstBlock = bundles == 0 ? 0 : data->getBlockCount(bundles - 1);
-    _kept->addStroke(stroke);
+    // Room first, so that nothing after the renderer's addStroke can fail.
+    _strokes.reserve(_strokes.size() + 1);
+    _extents.reserve(_strokes.size() + 1);
+    const auto [firstBundle, firstBlock] = keptEnd();
+    auto id = _ids.insert(stroke->getId()).first;
+    kept_extent extent;
+    try {
+        extent = tessellate(*_kept, stroke);
+    } catch (...) {
+        _ids.erase(id);
+        throw;
+    }
     _strokes.push_back(stroke);
-    _ids.insert(stroke->getId());
-    if (_layerValid) {
-        redrawLayer(firstBundle, firstBlock);
+    _extents.push_back(extent);
+    if (_keptValid && !_lost) {
+        drawKept(firstBundle, firstBlock);
     }
 }
 
@@ -125,6 +223,7 @@ void ink_surface::addStroke(std::uint32_t id, std::span<const float> xyp,
     auto stroke = makeStroke(id, style);
     *stroke->points() = host::ink_point_list(pointsOf(xyp));
     keep(stroke);
+    noteGivenId(id);
 }
 
 void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_entry> strokes) {
@@ -172,35 +271,42 @@ void ink_surface::addStrokes(std::span<const float> xyp, std::span<const stroke_
     if (made.empty()) {
         return;
     }
-
-    const std::size_t before = _strokes.size();
-    if (before == 0) {
+    if (_strokes.empty()) {
         // Nothing kept but erased strokes' vertices, if any: a fresh store of the batch's size.
-        _kept = keptRenderer(xyp.size() / 3, made.size());
-        _erasedVertices = 0;
-        _layerValid = false;
-    }
-    const auto data = _kept->getInkData();
-    const std::uint32_t bundles = data->getBundleCount();
-    const std::uint32_t firstBundle = bundles == 0 ? 0 : bundles - 1;
-    const std::uint32_t firstBlock = bundles == 0 ? 0 : data->getBlockCount(bundles - 1);
-    try {
+        replaceStrokes(std::move(made));
+    } else {
+        std::vector<std::shared_ptr<host::ink_stroke>> all;
+        all.reserve(_strokes.size() + made.size());
+        all = _strokes;
+        all.insert(all.end(), made.begin(), made.end());
+        // Appending to the kept renderer could fail halfway; a fresh one is all or nothing,
+        // and a batch costs a tessellation of its own strokes either way. Only when the kept
+        // store can take the batch is it appended in place.
+        const auto [firstBundle, firstBlock] = keptEnd();
+        std::set<std::uint32_t> ids = _ids;
         for (const auto& stroke : made) {
-            _kept->addStroke(stroke);
-            _strokes.push_back(stroke);
-            _ids.insert(stroke->getId());
+            ids.insert(stroke->getId());
         }
-    } catch (...) {
-        // Some of the batch may be tessellated: the kept ink is made again without it.
-        for (std::size_t k = before; k < _strokes.size(); ++k) {
-            _ids.erase(_strokes[k]->getId());
+        std::vector<kept_extent> extents = _extents;
+        extents.reserve(all.size());
+        try {
+            for (const auto& stroke : made) {
+                extents.push_back(tessellate(*_kept, stroke));
+            }
+        } catch (...) {
+            // The kept renderer may hold some of the batch: it is made again without it.
+            replaceStrokes(std::move(_strokes));
+            throw;
         }
-        _strokes.resize(before);
-        rebuild();
-        throw;
+        _strokes = std::move(all);
+        _ids = std::move(ids);
+        _extents = std::move(extents);
+        if (_keptValid && !_lost) {
+            drawKept(firstBundle, firstBlock);
+        }
     }
-    if (_layerValid) {
-        redrawLayer(firstBundle, firstBlock);
+    for (const auto& stroke : made) {
+        noteGivenId(stroke->getId());
     }
 }
 
@@ -212,84 +318,125 @@ bool ink_surface::removeStroke(std::uint32_t id) {
     }
     // The block's stroke is gone, so drawing and hit testing skip it at once; its vertices
     // stay in the store until enough are dead to be worth a compaction.
-    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
-    for (const auto& block : *data->blocks) {
-        if (block.stroke.lock() == *found) {
-            _erasedVertices += block.count;
-        }
-    }
-    _ids.erase((*found)->getId());
+    const auto index = static_cast<std::size_t>(found - _strokes.begin());
+    _erasedVertices += _extents[index].count;
+    _ids.erase(id);
     _strokes.erase(found);
-    _layerValid = false;
+    _extents.erase(_extents.begin() + static_cast<std::ptrdiff_t>(index));
+    _keptValid = false;
     if (_erasedVertices * 2 > vertexCount()) {
-        compact();
+        try {
+            compact();
+        } catch (const std::bad_alloc&) {
+            // The erase stands; the dead vertices wait for the next compaction.
+        }
     }
     return true;
 }
 
 void ink_surface::clearStrokes() {
-    _strokes.clear();
-    _ids.clear();
-    rebuild();
+    replaceStrokes({});
+    _idHint = 0;
 }
 
 void ink_surface::compact() {
-    rebuild();
+    replaceStrokes(_strokes);
 }
 
-void ink_surface::rebuild() {
+// The kept ink becomes `strokes`, tessellated into a fresh store; when that fails the surface
+// keeps what it had.
+void ink_surface::replaceStrokes(std::vector<std::shared_ptr<host::ink_stroke>> strokes) {
     std::uint64_t points = 0;
-    for (const auto& stroke : _strokes) {
+    for (const auto& stroke : strokes) {
         points += stroke->points()->size();
     }
-    auto fresh = keptRenderer(points, _strokes.size());
-    for (const auto& stroke : _strokes) {
-        fresh->addStroke(stroke);
+    auto fresh = keptRenderer(points, strokes.size());
+    std::set<std::uint32_t> ids;
+    std::vector<kept_extent> extents;
+    extents.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        extents.push_back(tessellate(*fresh, stroke));
+        ids.insert(stroke->getId());
     }
     _kept = std::move(fresh);
+    _strokes = std::move(strokes);
+    _ids = std::move(ids);
+    _extents = std::move(extents);
     _erasedVertices = 0;
-    _layerValid = false;
+    _keptValid = false;
 }
 
 void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style) {
-    if (_live != nullptr) {
-        throw std::logic_error("a live stroke is already being drawn; end or cancel it first");
-    }
     auto stroke = makeStroke(id, style);
-    _liveRenderer->reset(stroke);
-    _live = std::move(stroke);
+    std::shared_ptr<iink_renderer> renderer;
+    if (!_spareLiveRenderers.empty()) {
+        renderer = _spareLiveRenderers.back();
+    } else {
+        renderer = createInkRenderer(_configuration, _wet);
+    }
+    renderer->reset(stroke);
+    _live.emplace(id, live_stroke{stroke, renderer});
+    if (!_spareLiveRenderers.empty() && _spareLiveRenderers.back() == renderer) {
+        _spareLiveRenderers.pop_back();
+    }
+    noteGivenId(id);
 }
 
-void ink_surface::extendStroke(std::span<const float> xyp) {
-    if (_live == nullptr) {
-        throw std::logic_error("extendStroke without a live stroke (call beginStroke first)");
+const ink_surface::live_stroke& ink_surface::liveStroke(std::uint32_t id, const char* what) const {
+    const auto found = _live.find(id);
+    if (found == _live.end()) {
+        throw std::logic_error(std::string(what) + ": stroke " + std::to_string(id) +
+                               " is not live (call beginStroke first)");
     }
+    return found->second;
+}
+
+void ink_surface::extendStroke(std::uint32_t id, std::span<const float> xyp) {
+    const live_stroke& live = liveStroke(id, "extendStroke");
     const auto points = pointsOf(xyp);
+    if (points.empty()) {
+        return;
+    }
+    auto& list = *live.stroke->points();
+    const std::uint32_t before = list.size();
+    list.reserve(std::size_t{before} + points.size());
     for (const ink_point& point : points) {
-        _live->append(point);
+        list.append(point);
     }
-    if (!points.empty()) {
-        _liveRenderer->updateStroke(_live);
-    }
+    live.renderer->updateStroke(live.stroke);
 }
 
-void ink_surface::endStroke() {
-    if (_live == nullptr) {
-        throw std::logic_error("endStroke without a live stroke (call beginStroke first)");
+void ink_surface::endStroke(std::uint32_t id) {
+    const live_stroke& live = liveStroke(id, "endStroke");
+    if (live.stroke->points()->size() > 0) {
+        keep(live.stroke);
     }
-    auto stroke = std::move(_live);
-    _live.reset();
-    if (stroke->points()->size() > 0) {
-        keep(stroke);
-    }
+    cancelStroke(id);
 }
 
-void ink_surface::cancelStroke() {
-    _live.reset();
+void ink_surface::cancelStroke(std::uint32_t id) {
+    const auto found = _live.find(id);
+    if (found == _live.end()) {
+        throw std::logic_error("cancelStroke: stroke " + std::to_string(id) + " is not live");
+    }
+    try {
+        _spareLiveRenderers.push_back(found->second.renderer);
+    } catch (const std::bad_alloc&) {
+        // The renderer is simply not kept for the next stroke.
+    }
+    _live.erase(found);
+}
+
+std::vector<std::uint32_t> ink_surface::liveStrokes() const {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, live] : _live) {
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 void ink_surface::requireCanvas(const char* what) const {
-    if (std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine) == nullptr) {
+    if (std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_dry) == nullptr) {
         throw std::logic_error(std::string(what) + " needs a surface made on a canvas");
     }
 }
@@ -301,49 +448,148 @@ void ink_surface::resize(std::uint32_t width, std::uint32_t height) {
     _width = width;
     _height = height;
     _layer.reset();
-    _layerValid = false;
+    _keptValid = false;
 }
 
-void ink_surface::redrawLayer(std::uint32_t firstBundle, std::uint32_t firstBlock) {
-    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
-    auto area = std::make_shared<graphics::render_target>();
-    area->viewport = {0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
-    area->colorSurface = _layer;
-    engine->setRenderSurfaces(_layer, nullptr, false);
-    engine->setViewport(area, false);
-    if (firstBundle == 0 && firstBlock == 0) {
-        engine->clear(graphics::codes::clear::color, _layerBackground, 1.0f, 0);
+void ink_surface::setView(const view_transform& view) {
+    if (!std::isfinite(view.originX) || !std::isfinite(view.originY) ||
+        !std::isfinite(view.scale) || !(view.scale > 0.0)) {
+        throw std::invalid_argument("a view has a finite origin and a finite scale above 0");
     }
-    _kept->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)}, area->viewport,
-                   firstBundle, firstBlock, false, false);
+    if (view.originX != _view.originX || view.originY != _view.originY ||
+        view.scale != _view.scale) {
+        _view = view;
+        _keptValid = false;
+    }
+}
+
+std::vector<float> ink_surface::bounds() const {
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (const kept_extent& e : _extents) {
+        if (e.count == 0 || !(e.left <= e.right)) {
+            continue;
+        }
+        left = any ? std::min(left, e.left) : e.left;
+        top = any ? std::min(top, e.top) : e.top;
+        right = any ? std::max(right, e.right) : e.right;
+        bottom = any ? std::max(bottom, e.bottom) : e.bottom;
+        any = true;
+    }
+    if (!any) {
+        return {};
+    }
+    return {left, top, right, bottom};
+}
+
+// The drawing area that maps ink to canvas pixels as the view says: the library maps x to
+// clip x * sx - 1 over the viewport's width, so a viewport of the canvas's size placed at
+// -origin * scale, with sx = 2 * scale / width, puts ink x at (x - origin) * scale.
+graphics::viewport ink_surface::inkViewport() const {
+    return {static_cast<float>(-_view.originX * _view.scale),
+            static_cast<float>(-_view.originY * _view.scale),
+            float(_width),
+            float(_height),
+            0.0f,
+            1.0f};
+}
+
+float2 ink_surface::shaderVector() const {
+    const auto scale = static_cast<float>(_view.scale);
+    return {2.0f * scale / float(_width), 2.0f * scale / float(_height)};
+}
+
+// Clears the whole bound target (the engines clear only the drawing area).
+void ink_surface::clearTarget(graphics::iengine& engine, std::uint32_t color) {
+    auto whole = std::make_shared<graphics::render_target>();
+    whole->viewport = {0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
+    engine.setViewport(whole, false);
+    engine.clear(graphics::codes::clear::color, color, 1.0f, 0);
+}
+
+// The kept ink from (firstBundle, firstBlock) on, onto the layer (or with an overlay, the dry
+// canvas); from the start, the target is cleared first.
+void ink_surface::drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock) {
+    auto& engine = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
+    engine.setRenderSurfaces(_overlay ? nullptr : _layer, nullptr, false);
+    engine.setCoverageInAlpha((_background >> 24) != 0xffu);
+    if (firstBundle == 0 && firstBlock == 0) {
+        clearTarget(engine, _background);
+    }
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = inkViewport();
+    engine.setViewport(area, false);
+    _kept->drawInk(_dry, shaderVector(), area->viewport, firstBundle, firstBlock, false, false);
+}
+
+// The live strokes onto the target bound on `engine`.
+void ink_surface::drawLive(const std::shared_ptr<graphics::iengine>& engine) {
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = inkViewport();
+    engine->setViewport(area, false);
+    for (const auto& [id, live] : _live) {
+        live.renderer->drawInk(engine, shaderVector(), area->viewport, 0, 0, false, false);
+    }
 }
 
 void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
                             std::uint32_t background) {
     requireCanvas("drawing");
-    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
-    engine->setHostSize(_width, _height);
+    if (_lost) {
+        return;
+    }
+    auto& dry = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
+    auto& wet = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_wet);
+    dry.setHostSize(_width, _height);
+    wet.setHostSize(_width, _height);
     if (_width == 0 || _height == 0) {
         return;
     }
-    if (_layer == nullptr) {
-        _layer = engine->createColorTarget(_width, _height);
-        _layerValid = false;
+    if (_background != background) {
+        _background = background;
+        _keptValid = false;
     }
-    if (!_layerValid || _layerBackground != background) {
-        _layerBackground = background;
-        redrawLayer(0, 0);
-        _layerValid = true;
-    }
-    engine->copySurface(_layer, target);
-    if (_live != nullptr) {
+    if (_overlay && target != nullptr) {
+        // A picture of both canvases: everything drawn anew into the target; the live strokes'
+        // renderers belong to the overlay's engine, so a renderer of this one draws them.
+        dry.setRenderSurfaces(target, nullptr, false);
+        dry.setCoverageInAlpha((_background >> 24) != 0xffu);
+        clearTarget(dry, _background);
         auto area = std::make_shared<graphics::render_target>();
-        area->viewport = {0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
-        area->colorSurface = target;
-        engine->setRenderSurfaces(target, nullptr, false);
-        engine->setViewport(area, false);
-        _liveRenderer->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)},
-                               area->viewport, 0, 0, false, false);
+        area->viewport = inkViewport();
+        dry.setViewport(area, false);
+        _kept->drawInk(_dry, shaderVector(), area->viewport, 0, 0, false, false);
+        auto renderer = createInkRenderer(_configuration, _dry);
+        for (const auto& [id, live] : _live) {
+            renderer->addStroke(live.stroke);
+        }
+        renderer->drawInk(_dry, shaderVector(), area->viewport, 0, 0, false, false);
+        return;
+    }
+    if (!_overlay && _layer == nullptr) {
+        _layer = dry.createColorTarget(_width, _height);
+        _keptValid = false;
+    }
+    if (!_keptValid) {
+        drawKept(0, 0);
+        _keptValid = true;
+    }
+    if (_overlay) {
+        // The dry canvas shows the kept ink; the overlay is cleared and shows the live strokes.
+        if (_wetShown || !_live.empty()) {
+            wet.setRenderSurfaces(nullptr, nullptr, false);
+            wet.setCoverageInAlpha(true);
+            clearTarget(wet, 0);
+            drawLive(_wet);
+            _wetShown = !_live.empty();
+        }
+        return;
+    }
+    dry.copySurface(_layer, target);
+    if (!_live.empty()) {
+        dry.setRenderSurfaces(target, nullptr, false);
+        dry.setCoverageInAlpha((_background >> 24) != 0xffu);
+        drawLive(_dry);
     }
 }
 
@@ -353,8 +599,11 @@ void ink_surface::draw(std::uint32_t background) {
 
 std::vector<std::uint8_t> ink_surface::readPixels(std::uint32_t background) {
     requireCanvas("readPixels");
-    auto engine = std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_engine);
-    auto target = engine->createColorTarget(_width, _height);
+    if (_lost) {
+        throw std::runtime_error("readPixels: the WebGL context is lost");
+    }
+    auto& engine = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
+    auto target = engine.createColorTarget(_width, _height);
     drawFrame(target, background);
     std::vector<std::uint8_t> pixels(std::size_t{_width} * _height * 4);
     if (!pixels.empty()) {
@@ -364,28 +613,63 @@ std::vector<std::uint8_t> ink_surface::readPixels(std::uint32_t background) {
     return pixels;
 }
 
-std::vector<std::uint32_t> ink_surface::hitTest(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                                std::int32_t y2) {
-    requireCanvas("hitTest");
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
-    std::vector<std::uint32_t> ids;
-    if (_width == 0 || _height == 0 || x2 < 0 || y2 < 0) {
-        return ids;
+std::vector<std::uint32_t> ink_surface::hitTest(double x1, double y1, double x2, double y2) const {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+        throw std::invalid_argument("a hit-test rectangle has finite corners");
     }
-    const graphics::viewport area{0.0f, 0.0f, float(_width), float(_height), 0.0f, 1.0f};
-    _kept->drawInk(_engine, {2.0f / float(_width), 2.0f / float(_height)}, area, 0, 0, false, true);
+    const host::hit_area area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                              std::max(y1, y2)};
+    // Only the strips whose boxes meet the area are tested triangle by triangle.
+    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
+    ink_data candidates(_configuration);
+    candidates.vertices = data->vertices;
+    candidates.blocks = std::make_shared<std::vector<ink_data::ink_block>>();
+    for (std::size_t k = 0; k < _strokes.size(); ++k) {
+        const kept_extent& e = _extents[k];
+        if (e.count != 0 && e.left <= area.right && e.right >= area.left && e.top <= area.bottom &&
+            e.bottom >= area.top) {
+            candidates.blocks->push_back({_strokes[k], e.start, 0, e.count});
+        }
+    }
     std::map<unsigned int, bool> found;
-    _kept->getIdsMap(_width, _height, 0)
-        ->findIds(static_cast<std::uint32_t>(std::max(x1, 0)),
-                  static_cast<std::uint32_t>(std::max(y1, 0)), static_cast<std::uint32_t>(x2),
-                  static_cast<std::uint32_t>(y2), found);
+    host::findStrokesInArea(candidates, area, found);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(found.size());
     for (const auto& [id, hit] : found) {
         ids.push_back(id);
     }
     return ids;
+}
+
+void ink_surface::contextLost() {
+    _lost = true;
+}
+
+void ink_surface::releaseContexts() {
+    // Live strokes keep their points; their renderers are made again on the new engine.
+    _spareLiveRenderers.clear();
+    for (auto& [id, live] : _live) {
+        live.renderer.reset();
+    }
+    _layer.reset();
+    _kept = createInkRenderer(_configuration, inkr::createNullEngine());
+    _dry.reset();
+    _wet.reset();
+    _keptValid = false;
+}
+
+void ink_surface::contextRestored(canvas_contexts contexts) {
+    if (_dry != nullptr) {
+        releaseContexts();
+    }
+    makeEngines(contexts);
+    _lost = false;
+    for (auto& [id, live] : _live) {
+        live.renderer = createInkRenderer(_configuration, _wet);
+        live.renderer->reset(live.stroke);
+        live.renderer->updateStroke(live.stroke);
+    }
+    replaceStrokes(_strokes);
 }
 
 std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
@@ -393,16 +677,22 @@ std::vector<float> ink_surface::load(const std::string& text, const std::string&
     // Ids name strokes for erasing and hit testing, so two strokes cannot share one.
     std::set<std::uint32_t> ids;
     for (std::size_t k = 0; k < document.strokes.size(); ++k) {
-        if (!ids.insert(document.strokes[k]->getId()).second) {
-            throw host::ink_file_error(name, "/strokes/" + std::to_string(k) + "/id",
-                                       "id " + std::to_string(document.strokes[k]->getId()) +
-                                           " is used by an earlier stroke");
+        const std::uint32_t id = document.strokes[k]->getId();
+        const std::string place = "/strokes/" + std::to_string(k) + "/id";
+        if (id > kLargestStrokeId) {
+            throw host::ink_file_error(name, place,
+                                       "id " + std::to_string(id) +
+                                           " is above the largest stroke id " +
+                                           std::to_string(kLargestStrokeId));
+        }
+        if (!ids.insert(id).second) {
+            throw host::ink_file_error(
+                name, place, "id " + std::to_string(id) + " is used by an earlier stroke");
         }
     }
-    _live.reset();
-    _strokes = document.strokes;
-    _ids = std::move(ids);
-    rebuild();
+    replaceStrokes(std::move(document.strokes));
+    _live.clear();
+    _idHint = ids.empty() ? 0 : *ids.rbegin() + 1;
     return {document.canvas.x, document.canvas.y, document.canvas.width, document.canvas.height,
             document.canvas.given ? 1.0f : 0.0f};
 }
@@ -417,19 +707,15 @@ const float* ink_surface::vertexData() const {
     return data->vertices->empty() ? nullptr : &data->vertices->front().x;
 }
 
-std::uint32_t ink_surface::liveVertexCount() const {
-    if (_live == nullptr) {
-        return 0;
-    }
-    const auto data = std::dynamic_pointer_cast<ink_data>(_liveRenderer->getInkData());
+std::uint32_t ink_surface::liveVertexCount(std::uint32_t id) const {
+    const auto data =
+        std::dynamic_pointer_cast<ink_data>(liveStroke(id, "liveVertices").renderer->getInkData());
     return data->blocks->empty() ? 0 : data->blocks->back().start + data->blocks->back().count;
 }
 
-const float* ink_surface::liveVertexData() const {
-    if (_live == nullptr) {
-        return nullptr;
-    }
-    const auto data = std::dynamic_pointer_cast<ink_data>(_liveRenderer->getInkData());
+const float* ink_surface::liveVertexData(std::uint32_t id) const {
+    const auto data =
+        std::dynamic_pointer_cast<ink_data>(liveStroke(id, "liveVertices").renderer->getInkData());
     return data->vertices->empty() ? nullptr : &data->vertices->front().x;
 }
 

@@ -1,15 +1,26 @@
 #pragma once
 
-// What the JavaScript API drives: the kept ink (finished strokes, drawn once into an off-screen
-// layer and then only what is new), the live stroke under the pen (drawn every frame on top),
-// erasing and hit testing by stroke ids, and the ink files. One surface owns one canvas's WebGL 2
-// context; without a canvas it only tessellates (tests, benchmarks, workers).
+// What the JavaScript API drives: the kept ink (finished strokes), the live strokes under the
+// pens (one per pointer), erasing, geometric hit testing and the ink files. Drawing follows the
+// wet and dry pattern: the kept ink is drawn once and then only what is new, the live strokes
+// every frame on top of it. Two ways to draw:
+// - one canvas: the kept ink lives in an off-screen layer that each frame copies to the canvas
+//   before it draws the live strokes;
+// - a dry canvas and an overlay canvas above it: the kept ink is drawn straight onto the dry
+//   canvas (only what is new, or all of it after an erase or a change of view), and a frame
+//   clears the overlay and draws only the live strokes there. A frame then costs the live
+//   strokes alone, whatever the page holds.
+// A surface without a canvas only tessellates and hit-tests (tests, benchmarks, workers).
+//
+// Every operation is all or nothing: when it throws, the surface is as it was.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/graphics_fwd.h"
@@ -19,9 +30,13 @@
 
 namespace zarn::ink::web {
 
+// Ids are 32-bit, and the largest is kept free so that "one more than the largest id" and the
+// id target's id + 1 never wrap.
+inline constexpr std::uint32_t kLargestStrokeId = 0xfffffffeu;
+
 // One stroke's look, as the API takes it.
 struct stroke_style {
-    float width = 1.0f;  // half width at pressure 1, in canvas pixels
+    float width = 1.0f;  // half width at pressure 1, in ink units
     std::uint32_t color = 1;
     bool highlighter = false;
 };
@@ -33,57 +48,91 @@ struct stroke_entry {
     stroke_style style;
 };
 
+// Where the ink appears on the canvas: canvas pixel = (ink - origin) * scale.
+struct view_transform {
+    double originX = 0.0;
+    double originY = 0.0;
+    double scale = 1.0;
+};
+
+// The WebGL contexts a surface draws with, as emscripten handles (0: none).
+struct canvas_contexts {
+    int dry = 0;      // the canvas of the kept ink (and of the live strokes without an overlay)
+    int overlay = 0;  // the canvas above it that shows only the live strokes
+};
+
 class ink_surface {
 public:
     // `configurationJson` sets any of the configuration values by operation name
-    // (host/configuration_json.h); an empty text keeps the defaults. `canvasSelector` names the
-    // canvas ("#id"); empty: geometry only, and draw, hitTest and readPixels throw
-    // std::logic_error. Throws std::invalid_argument for bad configuration text and
-    // std::runtime_error when the canvas has no WebGL 2 with float colour targets.
-    ink_surface(const std::string& configurationJson, const std::string& canvasSelector);
+    // (host/configuration_json.h); an empty text keeps the defaults. Without a dry context the
+    // surface only tessellates, and draw and readPixels throw std::logic_error. Throws
+    // std::invalid_argument for bad configuration text and std::runtime_error when a context
+    // lacks what the engine needs.
+    ink_surface(const std::string& configurationJson, canvas_contexts contexts);
     ~ink_surface();
     ink_surface(const ink_surface&) = delete;
     ink_surface& operator=(const ink_surface&) = delete;
 
+    // The id a stroke gets when the host gives none: the smallest free id from one above the
+    // largest id given so far, wrapping to 0 past kLargestStrokeId. Throws std::length_error
+    // when every id is in use.
+    std::uint32_t nextId() const;
+
     // A finished stroke from points (x, y, pressure) with the given id. Throws
-    // std::invalid_argument for an id already in use, a style the host kit refuses (negative or
-    // non-finite width) or non-finite point values; nothing changes then.
+    // std::invalid_argument for an id in use or above kLargestStrokeId, a style the host kit
+    // refuses (negative or non-finite width) or non-finite point values.
     void addStroke(std::uint32_t id, std::span<const float> xyp, const stroke_style& style);
-    // Finished strokes in order, each taking the next `pointCount` triples of `xyp`, all or
-    // nothing: ids in use or repeated, counts that do not add up to xyp's triples, a refused
-    // style or a non-finite value throw std::invalid_argument before anything changes, and a
-    // store that cannot grow (std::length_error) leaves the strokes as they were. On a surface
-    // without strokes the store is sized for the whole batch at once instead of growing stroke
-    // by stroke (a page opening a drawing knows its size).
+    // Finished strokes in order, each taking the next `pointCount` triples of `xyp`: ids in use
+    // or repeated, counts that do not add up to xyp's triples, a refused style or a non-finite
+    // value throw std::invalid_argument. On a surface without strokes the store is sized for the
+    // whole batch at once instead of growing stroke by stroke (a page opening a drawing).
     void addStrokes(std::span<const float> xyp, std::span<const stroke_entry> strokes);
     // Forgets the stroke: it is no longer drawn or found. Returns false for an unknown id.
     bool removeStroke(std::uint32_t id);
     void clearStrokes();
 
-    // The live stroke: begin, then extend as points arrive, then end (it joins the kept ink) or
-    // cancel. begin while a stroke is live throws std::logic_error, and so do extend and end
-    // without one; an id in use throws std::invalid_argument.
+    // Live strokes, one per pointer: begin one with its id, extend it as points arrive, then end
+    // it (it joins the kept ink) or cancel it. extend, end and cancel of an id that is not live
+    // throw std::logic_error; begin with an id in use throws std::invalid_argument.
     void beginStroke(std::uint32_t id, const stroke_style& style);
-    void extendStroke(std::span<const float> xyp);
-    void endStroke();
-    void cancelStroke();
-    bool hasLiveStroke() const { return _live != nullptr; }
+    void extendStroke(std::uint32_t id, std::span<const float> xyp);
+    void endStroke(std::uint32_t id);
+    void cancelStroke(std::uint32_t id);
+    std::vector<std::uint32_t> liveStrokes() const;
 
-    // Canvas size in pixels (the drawing buffer's); ink coordinates are those pixels.
+    // Canvas size in pixels (the drawing buffers').
     void resize(std::uint32_t width, std::uint32_t height);
-    // A frame: the kept layer, then the live stroke. `background` is 0xAARRGGBB.
+    // Throws std::invalid_argument for a scale that is not finite and positive or an origin that
+    // is not finite.
+    void setView(const view_transform& view);
+    const view_transform& view() const { return _view; }
+    // The kept ink's bounds (left, top, right, bottom), or nothing without kept ink.
+    std::vector<float> bounds() const;
+
+    // A frame. `background` is 0xAARRGGBB; with alpha 0 the canvas is left transparent where
+    // there is no ink. Does nothing while the context is lost.
     void draw(std::uint32_t background);
-    // The ids of kept strokes with ink in columns x1..x2, rows y1..y2 (both included, corners
-    // in either order, clipped to the canvas), ascending. The live stroke is not tested.
-    std::vector<std::uint32_t> hitTest(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                       std::int32_t y2);
-    // The frame draw would show, as RGBA bytes, top row first.
+    // The ids of kept strokes whose triangles share a point with the rectangle, in ink units
+    // (corners in either order, edges included), ascending; exact at triangle level
+    // (host/strip_hit_test.h). The live strokes are not tested. Throws std::invalid_argument for
+    // a corner that is not finite.
+    std::vector<std::uint32_t> hitTest(double x1, double y1, double x2, double y2) const;
+    // The frame draw would show on the dry canvas (with an overlay: the two composited), as
+    // RGBA bytes, top row first.
     std::vector<std::uint8_t> readPixels(std::uint32_t background);
+
+    // The contexts were lost: drawing stops until contextRestored. The strokes stay.
+    void contextLost();
+    bool isContextLost() const { return _lost; }
+    // Lets go of every object of the lost contexts (call before the page registers the restored
+    // ones), then, given them, makes the engines again and redraws the ink from the kept strokes.
+    void releaseContexts();
+    void contextRestored(canvas_contexts contexts);
 
     // Replaces every stroke with those of the file (JSON or InkML by content); returns the
     // canvas the file gives (x, y, width, height, given). Throws host::ink_file_error naming
-    // `name` for a file that cannot be read or gives two strokes one id; the surface is
-    // unchanged then.
+    // `name` for a file that cannot be read or gives two strokes one id or an id above
+    // kLargestStrokeId.
     std::vector<float> load(const std::string& text, const std::string& name);
 
     // The strokes, in order (for saving): ids, styles and points.
@@ -92,38 +141,65 @@ public:
     // The kept geometry, for tests and tools: vertices in use as floats (x, y, pressure, edge).
     std::uint32_t vertexCount() const;
     const float* vertexData() const;
-    // The live stroke's geometry the same way (what the last extendStroke made); none without a
-    // live stroke.
-    std::uint32_t liveVertexCount() const;
-    const float* liveVertexData() const;
+    // A live stroke's geometry the same way (what its last extendStroke made).
+    std::uint32_t liveVertexCount(std::uint32_t id) const;
+    const float* liveVertexData(std::uint32_t id) const;
     // Re-tessellates the kept strokes into a fresh store, dropping erased strokes' vertices.
     void compact();
     std::uint32_t storeSize() const;
 
 private:
+    struct live_stroke {
+        std::shared_ptr<host::ink_stroke> stroke;
+        std::shared_ptr<iink_renderer> renderer;
+    };
+    // Where a kept stroke's strip lies in the store, and the box around it.
+    struct kept_extent {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    void makeEngines(canvas_contexts contexts);
     std::shared_ptr<host::ink_stroke> makeStroke(std::uint32_t id, const stroke_style& style) const;
     bool idInUse(std::uint32_t id) const;
+    const live_stroke& liveStroke(std::uint32_t id, const char* what) const;
     void keep(const std::shared_ptr<host::ink_stroke>& stroke);
-    std::shared_ptr<iink_renderer> keptRenderer(std::uint64_t points, std::uint64_t strokes);
-    void rebuild();
+    static kept_extent tessellate(iink_renderer& renderer,
+                                  const std::shared_ptr<host::ink_stroke>& stroke);
+    std::pair<std::uint32_t, std::uint32_t> keptEnd() const;
+    void noteGivenId(std::uint32_t id);
+    std::shared_ptr<iink_renderer> keptRenderer(std::uint64_t points, std::uint64_t strokes) const;
+    void replaceStrokes(std::vector<std::shared_ptr<host::ink_stroke>> strokes);
     void requireCanvas(const char* what) const;
-    void redrawLayer(std::uint32_t firstBundle, std::uint32_t firstBlock);
+    graphics::viewport inkViewport() const;
+    float2 shaderVector() const;
+    void clearTarget(graphics::iengine& engine, std::uint32_t color);
+    void drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock);
+    void drawLive(const std::shared_ptr<graphics::iengine>& engine);
     void drawFrame(const std::shared_ptr<graphics::isurface>& target, std::uint32_t background);
 
     std::shared_ptr<host::ink_configuration> _configuration;
-    std::shared_ptr<graphics::iengine> _engine;
+    std::shared_ptr<graphics::iengine> _dry;
+    std::shared_ptr<graphics::iengine> _wet;  // the overlay's engine, or _dry without one
+    bool _overlay = false;
+    bool _lost = false;
     std::shared_ptr<iink_renderer> _kept;
-    std::shared_ptr<iink_renderer> _liveRenderer;
     std::vector<std::shared_ptr<host::ink_stroke>> _strokes;
-    std::set<std::uint32_t> _ids;  // of _strokes
-    std::shared_ptr<host::ink_stroke> _live;
+    std::vector<kept_extent> _extents;  // of _strokes, index for index
+    std::set<std::uint32_t> _ids;       // of _strokes
+    std::map<std::uint32_t, live_stroke> _live;
+    std::vector<std::shared_ptr<iink_renderer>> _spareLiveRenderers;
     std::uint64_t _erasedVertices = 0;
+    std::uint32_t _idHint = 0;
 
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;
-    std::shared_ptr<graphics::isurface> _layer;  // the kept ink on the background
-    std::uint32_t _layerBackground = 0;
-    bool _layerValid = false;
+    view_transform _view;
+    std::shared_ptr<graphics::isurface> _layer;  // the kept ink, without an overlay
+    std::uint32_t _background = 0;
+    bool _keptValid = false;  // the layer (or the dry canvas) shows the kept ink
+    bool _wetShown = false;   // the overlay shows live strokes that a frame must clear
 };
 
 }  // namespace zarn::ink::web

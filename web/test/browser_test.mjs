@@ -5,7 +5,11 @@
 // - errors arrive as Errors with the library's messages, and many add/remove cycles do not grow
 //   the WebAssembly heap;
 // - the module's vertices in the browser equal the native ones on the golden strokes, kept
-//   (from a file, from a batch, in a module worker) and live.
+//   (from a file, from a batch, in a module worker) and live;
+// - the boundary: ids, rectangles and argument types refused with our Errors, all or nothing,
+//   canvases outside the document; contexts freed by dispose and restored after a loss;
+// - hit testing equals inkr's geometric test on a 2,000-stroke page;
+// - two touches draw two strokes, and the overlay shows only the live ones.
 // Skips, saying why, only when the browser cannot start.
 //
 //   node web/test/browser_test.mjs --inkr build/test/tools/inkr/inkr
@@ -61,7 +65,7 @@ test('hello.json drawn in the page matches inkr render within a pixel of every e
     const text = readFileSync(path.join(projectRoot, 'examples', 'hello.json'), 'utf8');
     const { page, problems } = await openPage('/test/page.html');
     const drawn = await page.evaluate(async (text, width, height) => {
-        const { createInkSurface } = await import('/src/ink.js');
+        const { createInkSurface } = await import('/dist/ink.js');
         const canvas = document.getElementById('c');
         canvas.width = width;
         canvas.height = height;
@@ -219,7 +223,7 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
 test('errors carry the library\'s messages; add/remove cycles do not grow the heap', { skip }, async () => {
     const { page, problems } = await openPage('/test/page.html');
     const result = await page.evaluate(async () => {
-        const { createInkSurface, heapBytesInUse, loadInkModule } = await import('/src/ink.js');
+        const { createInkSurface, heapBytesInUse, loadInkModule } = await import('/dist/ink.js');
         const ink = await createInkSurface(document.getElementById('c'));
         const messageOf = (f) => { try { f(); return null; } catch (e) { return e instanceof Error ? e.message : `not an Error: ${e}`; } };
         const errors = {
@@ -227,7 +231,8 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
             notFinite: messageOf(() => ink.addStroke([[1, NaN, 1]])),
             badWidth: messageOf(() => ink.addStroke([[1, 1]], { width: -1 })),
             extendWithoutBegin: messageOf(() => ink.extendStroke([[1, 1]])),
-            beginTwice: (ink.beginStroke(), messageOf(() => ink.beginStroke())),
+            // Two live strokes (two pointers): a call must say which.
+            twoLive: (ink.beginStroke(), ink.beginStroke(), messageOf(() => ink.extendStroke([[1, 1]]))),
             duplicateInFile: messageOf(() => ink.loadJSON('{"strokes": [{"id": 2, "points": [[1, 2]]}, {"id": 2, "points": [[3, 4]]}]}')),
             badJson: messageOf(() => ink.loadJSON('{"strokes": [{"points": [[1, "x"]]}]}', 'bad.json')),
             badInkml: messageOf(() => ink.loadInkML('<ink><trace>1 2, 3</trace></ink>', 'bad.inkml')),
@@ -242,7 +247,7 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         };
         // A refused batch keeps none of its strokes.
         const afterRefusals = ink.strokeCount;
-        ink.cancelStroke();
+        for (const id of ink.liveStrokes) ink.cancelStroke(id);
         ink.removeStroke(3);
         const stroke = [];
         for (let k = 0; k < 200; ++k) stroke.push([20 + k, 100 + 30 * Math.sin(k / 10), 0.5 + 0.5 * Math.sin(k / 7)]);
@@ -270,9 +275,9 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
     assert.deepEqual(result.errors, {
         duplicate: 'stroke id 3 is already in use',
         notFinite: 'point 0 has a value that is not a finite number',
-        badWidth: 'a stroke\'s width must be finite and not negative',
+        badWidth: 'a stroke width is a finite number not below 0, not -1',
         extendWithoutBegin: 'extendStroke without a live stroke (call beginStroke first)',
-        beginTwice: 'a live stroke is already being drawn; end or cancel it first',
+        twoLive: 'extendStroke: 2 strokes are live; name the one meant',
         duplicateInFile: 'ink.json:/strokes/1/id: id 2 is used by an earlier stroke',
         badJson: result.errors.badJson,
         badInkml: 'bad.inkml: trace 0: point 1 is not 2 explicit numbers',
@@ -310,7 +315,7 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
         const options = { smoothing: configuration.useSmoothing, sampleSpacing: configuration.getSampleSpacing, dotSegmentCount: configuration.getDotSegmentCount };
         // Read from the file, and given as one batch of strokes.
         const results = await page.evaluate(async (text, options) => {
-            const { createInkGeometry } = await import('/src/ink.js');
+            const { createInkGeometry } = await import('/dist/ink.js');
             const bitsOf = async (fill) => {
                 const geometry = await createInkGeometry(options);
                 fill(geometry);
@@ -355,4 +360,253 @@ test('golden strokes: the module in the browser gives the native vertices bit fo
     }
     await page.close();
     assert.deepEqual(problems, []);
+});
+
+// A page of many strokes with widths and a canvas, the same in the browser and for inkr.
+function strokePage(count, seed = 7) {
+    let state = seed;
+    const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const strokes = [];
+    for (let k = 0; k < count; ++k) {
+        const x = 20 + random() * 1160, y = 20 + random() * 700, turn = random() * 6.28;
+        const points = [];
+        for (let j = 0; j < 12; ++j) {
+            points.push([+(x + 4 * j * Math.cos(turn + j / 5)).toFixed(2), +(y + 4 * j * Math.sin(turn + j / 5)).toFixed(2), +(0.3 + 0.7 * random()).toFixed(2)]);
+        }
+        strokes.push({ id: k, width: +(0.5 + 2.5 * random()).toFixed(2), points });
+    }
+    return { canvas: { width: 1200, height: 740 }, strokes };
+}
+
+test('the boundary: ids, rectangles, types, all or nothing, contexts', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface, largestStrokeId } = await import('/dist/ink.js');
+        const canvas = document.getElementById('c');
+        const ink = await createInkSurface(canvas);
+        const refusal = (f) => {
+            try { f(); return null; } catch (e) { return { name: e.name, message: e.message, ours: e instanceof Error && e.name !== 'BindingError' }; }
+        };
+        const ids = () => ink.strokes.map((s) => s.id);
+        for (let k = 0; k < 8; ++k) ink.addStroke([[10 + 20 * k, 10], [20 + 20 * k, 30]], { width: 2 });
+        const before = ids();
+        const idCases = {};
+        for (const [name, id] of Object.entries({ minusOne: -1, wraps: 2 ** 32 + 7, fraction: 3.9, text: '3', nan: NaN, top: 2 ** 32 - 1 })) {
+            idCases[name] = [refusal(() => ink.removeStroke(id)), refusal(() => ink.addStroke([[1, 1]], { id }))];
+        }
+        const idsAfterRefusals = ids();
+        // The largest id, then strokes without an id: they take free ids below it.
+        ink.addStroke([[5, 5]], { id: largestStrokeId });
+        const defaults = [ink.addStroke([[6, 6]]), ink.beginStroke(), ...ink.addStrokes([{ points: [[7, 7]] }, { points: [[8, 8]] }])];
+        ink.cancelStroke();
+        ink.clear();
+        const afterClear = ink.addStroke([[9, 9]]);
+        ink.clear();
+        for (let k = 0; k < 8; ++k) ink.addStroke([[10 + 20 * k, 10], [20 + 20 * k, 30]], { width: 2 });
+        const rectangles = {
+            infinite: refusal(() => ink.hitTest(0, 0, Infinity, Infinity)),
+            nan: refusal(() => ink.hitTest(0, NaN, 5, 5)),
+            text: refusal(() => ink.hitTest('0', 0, 5, 5)),
+            huge: ink.hitTest(0, 0, 3e9, 3e9),
+            reversed: ink.hitTest(35, 35, 5, 5),
+            empty: ink.hitTest(300, 100, 310, 110),
+        };
+        const types = {
+            loadNumber: refusal(() => ink.loadJSON(42)),
+            loadName: refusal(() => ink.loadJSON('{}', 7)),
+            points: refusal(() => ink.addStroke('points')),
+            options: refusal(() => ink.addStroke([[1, 1]], 'red')),
+            width: refusal(() => ink.addStroke([[1, 1]], { width: '2' })),
+            color: refusal(() => ink.addStroke([[1, 1]], { color: 'toString' })),
+            batch: refusal(() => ink.addStrokes({})),
+            notCanvas: await createInkSurface({}).then(() => null, (e) => ({ name: e.name, message: e.message })),
+            twoD: await (() => { const c = document.createElement('canvas'); c.getContext('2d'); return createInkSurface(c); })().then(() => null, (e) => e.message),
+            view: refusal(() => ink.setView({ scale: 0 })),
+        };
+        // A file that cannot be read, or gives an id above the largest, changes nothing.
+        const kept = ids();
+        const badFile = refusal(() => ink.loadJSON('{"strokes": [{"points": [[1, 2]]}, {"points": [[1, "x"]]}]}', 'bad.json'));
+        const topInFile = refusal(() => ink.loadJSON(`{"strokes": [{"id": ${2 ** 32 - 1}, "points": [[1, 2]]}]}`, 'top.json'));
+        const unchanged = JSON.stringify(ids()) === JSON.stringify(kept);
+        // 200,000 strokes from a file: no stack overflow, and the next id follows them.
+        const many = JSON.stringify({ strokes: Array.from({ length: 200000 }, (_, k) => ({ id: k, points: [[k % 600, (k / 600) % 240]] })) });
+        const loaded = refusal(() => ink.loadJSON(many, 'many.json'));
+        const manyCount = ink.strokeCount;
+        const nextAfterMany = ink.addStroke([[1, 1]]);
+        ink.clear();
+        // A canvas outside the document serves as well as one in it.
+        const detached = document.createElement('canvas');
+        detached.width = 40;
+        detached.height = 40;
+        const off = await createInkSurface(detached);
+        off.addStroke([[5, 20], [35, 20]], { width: 4 });
+        const offPixels = off.readPixels();
+        const offInked = offPixels[4 * (20 * 40 + 20)] < 128;
+        off.dispose();
+        const disposedAgain = refusal(() => off.addStroke([[1, 1]]));
+        const reuse = await createInkSurface(detached).then(() => null, (e) => e.message);
+        ink.dispose();
+        return { before, idCases, idsAfterRefusals, defaults, afterClear, rectangles, types, badFile, topInFile, unchanged, loaded, manyCount, nextAfterMany, offInked, disposedAgain, reuse };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const range = (value) => ({ name: 'RangeError', message: `a stroke id is an integer from 0 to 4294967294, not ${value}`, ours: true });
+    assert.deepEqual(result.idCases, {
+        minusOne: [range('-1'), range('-1')],
+        wraps: [range('4294967303'), range('4294967303')],
+        fraction: [range('3.9'), range('3.9')],
+        text: [range('"3"'), range('"3"')],
+        nan: [range('NaN'), range('NaN')],
+        top: [range('4294967295'), range('4294967295')],
+    });
+    assert.deepEqual(result.idsAfterRefusals, result.before);
+    assert.deepEqual(result.defaults, [0 + 8, 9, 10, 11].map((id) => id), 'default ids after the largest wrap to the free ones');
+    assert.equal(result.afterClear, 0);
+    assert.equal(result.rectangles.infinite.name, 'RangeError');
+    assert.match(result.rectangles.infinite.message, /hitTest's x2 is a finite number, not Infinity/);
+    assert.equal(result.rectangles.nan.name, 'RangeError');
+    assert.equal(result.rectangles.text.name, 'RangeError');
+    assert.deepEqual(result.rectangles.huge, [0, 1, 2, 3, 4, 5, 6, 7]);
+    assert.deepEqual(result.rectangles.reversed, [0, 1]);
+    assert.deepEqual(result.rectangles.empty, []);
+    assert.deepEqual(result.types.loadNumber, { name: 'TypeError', message: 'loadJSON takes the file\'s text as a string, not 42', ours: true });
+    assert.equal(result.types.loadName.name, 'TypeError');
+    assert.equal(result.types.points.name, 'TypeError');
+    assert.equal(result.types.options.name, 'TypeError');
+    assert.equal(result.types.width.name, 'RangeError');
+    assert.equal(result.types.color.name, 'RangeError');
+    assert.equal(result.types.batch.name, 'TypeError');
+    assert.equal(result.types.notCanvas.name, 'TypeError');
+    assert.match(result.types.notCanvas.message, /the canvas is an HTMLCanvasElement or an OffscreenCanvas/);
+    assert.match(result.types.twoD, /already has a context of another kind/);
+    assert.equal(result.types.view.name, 'RangeError');
+    assert.match(result.badFile.message, /^bad\.json:\/strokes\/1\/points\/0\/1: /);
+    assert.match(result.topInFile.message, /^top\.json:\/strokes\/0\/id: id 4294967295 is above the largest stroke id 4294967294$/);
+    assert.ok(result.unchanged, 'a refused file leaves the strokes as they were');
+    assert.equal(result.loaded, null);
+    assert.equal(result.manyCount, 200000);
+    assert.equal(result.nextAfterMany, 200000);
+    assert.ok(result.offInked, 'a canvas outside the document draws');
+    assert.equal(result.disposedAgain.message, 'the ink surface was disposed');
+    assert.match(result.reuse, /WebGL context is lost/);
+});
+
+test('contexts: dispose frees them at once, a lost context is restored with the ink drawn again', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const canvas = document.getElementById('c');
+        const ink = await createInkSurface(canvas);
+        ink.addStroke([[20, 40], [200, 40]], { width: 4 });
+        const inkedAt = (pixels, x, y) => pixels[4 * (y * canvas.width + x)] < 128;
+        let lostEvents = 0;
+        canvas.addEventListener('webglcontextlost', () => ++lostEvents);
+        // More surfaces made and disposed than the browser keeps contexts alive at once.
+        for (let k = 0; k < 24; ++k) {
+            const c = document.createElement('canvas');
+            const other = await createInkSurface(c);
+            other.addStroke([[1, 1], [9, 9]]);
+            other.draw();
+            other.dispose();
+        }
+        const afterCycles = { lost: lostEvents, inked: inkedAt(ink.readPixels(), 100, 40) };
+        // Lose the context, keep working, get it back.
+        const control = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+        const lost = new Promise((done) => canvas.addEventListener('webglcontextlost', done, { once: true }));
+        control.loseContext();
+        await lost;
+        // The browser allows a restore only once the lost event's dispatch is over.
+        await new Promise((done) => setTimeout(done, 0));
+        const whileLost = { contextLost: ink.contextLost, id: ink.addStroke([[20, 120], [200, 120]], { width: 4 }) };
+        ink.draw();
+        const restored = new Promise((done) => canvas.addEventListener('webglcontextrestored', done, { once: true }));
+        control.restoreContext();
+        await restored;
+        const pixels = ink.readPixels();
+        const afterRestore = { contextLost: ink.contextLost, first: inkedAt(pixels, 100, 40), second: inkedAt(pixels, 100, 120), blank: inkedAt(pixels, 100, 200) };
+        ink.dispose();
+        return { afterCycles, whileLost, afterRestore };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.deepEqual(result.afterCycles, { lost: 0, inked: true });
+    assert.deepEqual(result.whileLost, { contextLost: true, id: 1 });
+    assert.deepEqual(result.afterRestore, { contextLost: false, first: true, second: true, blank: false });
+});
+
+test('hit testing equals the native geometric test on a 2,000-stroke page', { skip }, async () => {
+    const file = path.join(work, 'page.json');
+    const ink = strokePage(2000);
+    writeFileSync(file, JSON.stringify(ink));
+    const rectangles = [[100, 100, 110, 110], [0, 0, 40, 40], [600, 300, 602, 301], [500, 200, 800, 260], [1190, 730, 1199, 739], [300, 500, 300, 500]];
+    const native = rectangles.map((r) => JSON.parse(execFileSync(inkr, ['hit', file, '--all', '--json', '--scale', '1', '--min-width', '0', '--rect', r.join(',')], { encoding: 'utf8' })));
+    const { page, problems } = await openPage('/test/page.html');
+    const browser = await page.evaluate(async (text, rectangles) => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const canvas = document.getElementById('c');
+        canvas.width = 1200;
+        canvas.height = 740;
+        const ink = await createInkSurface(canvas);
+        ink.loadJSON(text, 'page.json');
+        // inkr's pixel rectangles include their last row and column: the area reaches one further.
+        const found = rectangles.map(([x1, y1, x2, y2]) => ink.hitTest(x1, y1, x2 + 1, y2 + 1));
+        const start = performance.now();
+        let rounds = 0;
+        while (performance.now() - start < 200) {
+            ink.hitTest(600, 300, 612, 312);
+            ++rounds;
+        }
+        const perHitMs = (performance.now() - start) / rounds;
+        ink.dispose();
+        return { found, perHitMs };
+    }, JSON.stringify(ink), rectangles);
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.ok(native.some((ids) => ids.length > 3), 'the rectangles find strokes');
+    assert.deepEqual(browser.found, native);
+    console.log(`# hit test on 2,000 strokes: ${browser.perHitMs.toFixed(3)} ms`);
+});
+
+test('two touches draw two strokes; the overlay shows only the live ones', { skip }, async () => {
+    const { page, problems } = await openPage('/demo/', { width: 900, height: 700, hasTouch: true });
+    await page.evaluate(() => window.demo.ready);
+    const box = await page.evaluate(() => {
+        const r = document.getElementById('pad').getBoundingClientRect();
+        return { x: r.left, y: r.top };
+    });
+    const session = await page.createCDPSession();
+    const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
+        type, touchPoints: points.map(([x, y], id) => ({ x: box.x + x, y: box.y + y, id, radiusX: 1, radiusY: 1, force: 0.5 })),
+    });
+    await touch('touchStart', [[100, 100], [400, 300]]);
+    for (let k = 1; k <= 15; ++k) await touch('touchMove', [[100 + 10 * k, 100], [400, 300 + 8 * k]]);
+    const whileDrawing = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => {
+        const live = window.demo.ink.liveStrokes.length;
+        const overlay = document.getElementById('overlay');
+        const gl = overlay.getContext('webgl2');
+        const pixel = new Uint8Array(4);
+        // Row 0 of WebGL's read is the bottom: a pixel on the first finger's line.
+        gl.readPixels(150 * overlay.width / overlay.clientWidth, overlay.height - 100 * overlay.height / overlay.clientHeight, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+        done({ live, overlayAlpha: pixel[3], kept: window.demo.ink.strokeCount });
+    })));
+    await touch('touchEnd', []);
+    const after = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const overlay = document.getElementById('overlay');
+        const gl = overlay.getContext('webgl2');
+        const pixel = new Uint8Array(4);
+        gl.readPixels(150 * overlay.width / overlay.clientWidth, overlay.height - 100 * overlay.height / overlay.clientHeight, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+        done({ strokes: window.demo.ink.strokes.map((s) => s.points.map((p) => [Math.round(p[0]), Math.round(p[1])])), live: window.demo.ink.liveStrokes.length, overlayAlpha: pixel[3] });
+    }))));
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.equal(whileDrawing.live, 2, 'one live stroke per finger');
+    assert.equal(whileDrawing.kept, 0);
+    assert.ok(whileDrawing.overlayAlpha > 128, 'the overlay shows the live stroke');
+    assert.equal(after.live, 0);
+    assert.equal(after.overlayAlpha, 0, 'the overlay is clear once the strokes are kept');
+    assert.equal(after.strokes.length, 2);
+    const ratio = after.strokes[0][0][0] / 100;
+    const horizontal = after.strokes.find((s) => s.every((p) => Math.abs(p[1] - 100 * ratio) <= 1));
+    const vertical = after.strokes.find((s) => s.every((p) => Math.abs(p[0] - 400 * ratio) <= 1));
+    assert.ok(horizontal && vertical, `each finger's stroke stays on its own line: ${JSON.stringify(after.strokes)}`);
 });

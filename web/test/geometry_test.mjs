@@ -59,7 +59,7 @@ function stage(xyp) {
 }
 
 function wasmVertices(text, configuration) {
-    const surface = M.createSurface(JSON.stringify(configuration), '');
+    const surface = M.createSurface(JSON.stringify(configuration), 0, 0);
     assert.equal(M.takeError(), '');
     try {
         surface.load(text, 'strokes.json');
@@ -73,8 +73,8 @@ function wasmVertices(text, configuration) {
 // The strokes as the module's reader reads the file (the native reader's code), fed to one
 // surface's live stroke a point at a time, as the drawing page does: one array per stroke.
 function wasmLiveVertices(text, configuration) {
-    const reader = M.createSurface('', '');
-    const surface = M.createSurface(JSON.stringify(configuration), '');
+    const reader = M.createSurface('', 0, 0);
+    const surface = M.createSurface(JSON.stringify(configuration), 0, 0);
     assert.equal(M.takeError(), '');
     try {
         reader.load(text, 'strokes.json');
@@ -84,11 +84,11 @@ function wasmLiveVertices(text, configuration) {
             const stroke = reader.strokeAt(k);
             surface.beginStroke(stroke.id, stroke.width, stroke.color, stroke.highlighter);
             for (let j = 0; j < stroke.points.length; j += 3) {
-                surface.extendStroke(stage(stroke.points.subarray(j, j + 3)));
+                surface.extendStroke(stroke.id, stage(stroke.points.subarray(j, j + 3)));
             }
             assert.equal(M.takeError(), '');
-            geometries.push(surface.liveVertices());
-            surface.cancelStroke();
+            geometries.push(surface.liveVertices(stroke.id));
+            surface.cancelStroke(stroke.id);
         }
         return geometries;
     } finally {

@@ -1,7 +1,7 @@
 // A module worker that tessellates without a canvas: {text, options} in, the vertices' bits out
 // (or {error}). The browser test checks them against the native ones.
 
-import { createInkGeometry } from '../src/ink.js';
+import { createInkGeometry } from '../dist/ink.js';
 
 onmessage = async ({ data: { text, options } }) => {
     try {
