@@ -1,0 +1,172 @@
+#include "python/src/drawing_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+
+namespace zarn::ink::python {
+
+namespace {
+
+// Refits after the first drawing's bounds are known: the pen's pixels do not grow with the
+// scale, and two more passes land within a hundredth of a pixel.
+constexpr int maxFitPasses = 2;
+
+// The renderer draws a stroke no thinner than this share of its width, whatever the pressure.
+constexpr float pressureFloor = 0.8f;
+
+struct box {
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    bool any = false;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        if (!any) {
+            left = right = x;
+            top = bottom = y;
+            any = true;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
+    box bounds;
+    for (const auto& stroke : strokes) {
+        for (const ink_point& p : stroke->points()->points()) {
+            bounds.add(p.x, p.y);
+        }
+    }
+    return bounds;
+}
+
+// The scale that fits `extent` into `room` on both axes; an axis without extent sets nothing.
+double fitScale(double extentX, double extentY, double roomX, double roomY) {
+    double fit = std::numeric_limits<double>::infinity();
+    if (extentX > 0.0) {
+        fit = std::min(fit, roomX / extentX);
+    }
+    if (extentY > 0.0) {
+        fit = std::min(fit, roomY / extentY);
+    }
+    return std::isfinite(fit) ? fit : 1.0;
+}
+
+placement canvasPlacement(const host::ink_canvas& canvas, const frame_request& request) {
+    const double width = canvas.width;
+    const double height = canvas.height;
+    if (!(width > 0.0) || !(height > 0.0)) {
+        throw frame_error("the drawing's canvas is empty");
+    }
+    const double fit = std::min(request.width / width, request.height / height);
+    placement where;
+    where.scale = static_cast<float>(fit);
+    const double offsetX = (request.width / fit - width) / 2.0;  // in canvas units
+    const double offsetY = (request.height / fit - height) / 2.0;
+    where.offsetX = static_cast<float>((offsetX - canvas.x) * where.scale);
+    where.offsetY = static_cast<float>((offsetY - canvas.y) * where.scale);
+    return where;
+}
+
+placement fittedPlacement(const host::ink_document& document, const frame_request& request,
+                          const extent_function& extentOf) {
+    const box points = pointBounds(document.strokes);
+    if (!points.any) {
+        return {};
+    }
+    const double roomX = std::max(request.width - 2.0 * request.margin, 1.0);
+    const double roomY = std::max(request.height - 2.0 * request.margin, 1.0);
+    double scale = fitScale(points.width(), points.height(), roomX, roomY);
+    auto placedAt = [&](double s) {
+        placement trial;
+        trial.scale = static_cast<float>(s);
+        trial.offsetX = static_cast<float>(-points.left * s);
+        trial.offsetY = static_cast<float>(-points.top * s);
+        return trial;
+    };
+    auto frame = [&](double s) {
+        const auto extent = extentOf(placeStrokes(document.strokes, placedAt(s), request));
+        box drawn;
+        if (extent) {
+            drawn.add(extent->left, extent->top);
+            drawn.add(extent->right, extent->bottom);
+        } else {
+            drawn.add(0.0, 0.0);
+            drawn.add(points.width() * s, points.height() * s);
+        }
+        return drawn;
+    };
+    box drawn = frame(scale);
+    for (int pass = 0; pass < maxFitPasses; ++pass) {
+        const double ratio = fitScale(drawn.width(), drawn.height(), roomX, roomY);
+        const double better = scale * ratio;
+        if (!std::isfinite(better) || !(better > 0.0) || std::fabs(ratio - 1.0) < 1e-5) {
+            break;
+        }
+        scale = better;
+        drawn = frame(scale);
+    }
+    if (!std::isfinite(scale) || !(scale > 0.0) || scale > std::numeric_limits<float>::max()) {
+        throw frame_error("the drawing cannot be scaled to the image");
+    }
+    placement where = placedAt(scale);
+    const double shiftX = (request.width - drawn.width()) / 2.0 - drawn.left;
+    const double shiftY = (request.height - drawn.height()) / 2.0 - drawn.top;
+    where.offsetX = static_cast<float>(where.offsetX + shiftX);
+    where.offsetY = static_cast<float>(where.offsetY + shiftY);
+    return where;
+}
+
+float placedHalfWidth(const host::ink_stroke& stroke, const placement& where,
+                      const frame_request& request) {
+    const float half = stroke.hasWidth() ? stroke.width() * where.scale : request.penWidth / 2.0f;
+    const float thinnest = request.minWidth / (2.0f * pressureFloor);
+    const float placed = std::max(half, thinnest);
+    return std::isfinite(placed) ? placed : thinnest;
+}
+
+}  // namespace
+
+placement frameDrawing(const host::ink_document& document, const frame_request& request,
+                       const extent_function& extentOf) {
+    if (!request.fit) {
+        return {};
+    }
+    if (document.canvas.given) {
+        return canvasPlacement(document.canvas, request);
+    }
+    return fittedPlacement(document, request, extentOf);
+}
+
+std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const placement& where,
+    const frame_request& request) {
+    const bool moves = where.scale != 1.0f || where.offsetX != 0.0f || where.offsetY != 0.0f;
+    std::vector<std::shared_ptr<host::ink_stroke>> placed;
+    placed.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        auto moved = stroke->withoutPoints();
+        moved->setWidth(placedHalfWidth(*stroke, where, request));
+        const std::vector<ink_point>& points = stroke->points()->points();
+        moved->points()->reserve(points.size());
+        for (ink_point p : points) {
+            if (moves) {
+                p.x = p.x * where.scale + where.offsetX;
+                p.y = p.y * where.scale + where.offsetY;
+            }
+            moved->append(p);
+        }
+        placed.push_back(std::move(moved));
+    }
+    return placed;
+}
+
+}  // namespace zarn::ink::python

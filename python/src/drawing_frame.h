@@ -1,0 +1,66 @@
+#pragma once
+
+// Where a drawing lands in an image of a given size: the scale and offset that take its
+// coordinates to pixels, and the widths its strokes are drawn with there. The rule is inkr
+// render's with --size (tools/inkr/ink_view.h), with the margin as a parameter, so that an array
+// and inkr's picture of the same file at the same size hold the same pixels:
+// - a document that states a canvas is drawn as that canvas, fitted into the image and centred;
+// - otherwise the drawing is framed by its tessellated strokes (a smoothed curve that overshoots
+//   its points, or a wide pen, is never cut), fitted inside `margin` pixels on each side and
+//   centred;
+// - unfitted, the coordinates are pixels (scale 1, no offset).
+// Widths: a stroke whose source gives a width keeps it in the drawing's units (it scales with the
+// drawing); one without is drawn `penWidth` pixels wide; none is thinner than `minWidth` pixels.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "host/ink_document.h"
+#include "ink_renderer/ink_renderer.h"
+
+namespace zarn::ink::python {
+
+struct frame_request {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool fit = true;
+    float margin = 2.0f;
+    float penWidth = 2.0f;  // full width, pixels
+    float minWidth = 1.0f;  // full width, pixels
+};
+
+struct placement {
+    float scale = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+class frame_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The smallest rectangle around the finite vertices of tessellated strokes, in pixels (y down).
+struct vertex_extent {
+    float left, top, right, bottom;
+};
+// Tessellates placed strokes and tells their extent (nothing without vertices).
+using extent_function = std::function<std::optional<vertex_extent>(
+    const std::vector<std::shared_ptr<host::ink_stroke>>&)>;
+
+// The placement of `document` for `request`. Fitting asks `extentOf` one to three times. Throws
+// frame_error when the drawing cannot be scaled to the image (a canvas without area, a scale
+// that is not a finite float), and what `extentOf` throws.
+placement frameDrawing(const host::ink_document& document, const frame_request& request,
+                       const extent_function& extentOf);
+
+// The strokes in pixels: points scaled and offset, half widths as described at the top.
+std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const placement& where,
+    const frame_request& request);
+
+}  // namespace zarn::ink::python

@@ -1,0 +1,473 @@
+// The Python bindings: argument checking, the GIL, and Python's exceptions. The drawing itself
+// is plain C++ (drawing_context, batch_render); this file only moves between the two.
+
+#include <Python.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include "engines/cpu/cpu_engine.h"
+#include "host/ink_document.h"
+#include "python/src/batch_render.h"
+#include "python/src/drawing_context.h"
+#include "python/src/python_strokes.h"
+#include "python/src/python_types.h"
+#include "python/src/quickdraw_records.h"
+
+namespace py = pybind11;
+using namespace zarn::ink;
+using namespace zarn::ink::python;
+
+namespace {
+
+// Most threads a batch takes: far beyond any machine's cores, it is a mistake.
+constexpr long maxThreads = 1024;
+
+// ink_renderer.InkFileError; kept for the life of the process (never released at exit, when the
+// interpreter may already be gone).
+PyObject* inkFileErrorType = nullptr;
+
+// OSError(code, message, file): Python picks the subclass from the code.
+[[noreturn]] void raiseOsError(PyObject* type, int code, const char* message,
+                               const std::string& file) {
+    PyErr_SetObject(type, py::make_tuple(code, message, file).ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void raiseInkFileError(const host::ink_file_error& error) {
+    py::object exception = py::reinterpret_borrow<py::object>(inkFileErrorType)(error.what());
+    exception.attr("file") = error.file();
+    exception.attr("place") = error.place();
+    PyErr_SetObject(inkFileErrorType, exception.ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+// A failure of drawing, as the Python exception it becomes, its message led by `where`.
+[[noreturn]] void raiseDrawingFault(std::exception_ptr fault, const std::string& where) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (py::error_already_set&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        raise(PyExc_MemoryError, where + "out of memory");
+    } catch (const frame_error& error) {
+        raise(PyExc_ValueError, where + error.what());
+    } catch (const std::invalid_argument& error) {
+        raise(PyExc_ValueError, where + error.what());
+    } catch (const std::length_error& error) {
+        raise(PyExc_ValueError, where + error.what());
+    } catch (const std::out_of_range& error) {
+        raise(PyExc_ValueError, where + error.what());
+    } catch (const std::exception& error) {
+        raise(PyExc_RuntimeError, where + error.what());
+    }
+}
+
+std::pair<std::uint32_t, std::uint32_t> sizeOf(py::handle size) {
+    long height = 0, width = 0;
+    if (py::isinstance<py::int_>(size)) {
+        height = width = py::cast<long>(size);
+    } else {
+        auto sides = py::cast<std::vector<long>>(size);
+        if (sides.size() != 2) {
+            raise(PyExc_ValueError, "size is (height, width) or one side for a square");
+        }
+        height = sides[0];
+        width = sides[1];
+    }
+    const long limit = zarn::graphics::cpu::maxSurfaceSide;
+    if (height < 1 || width < 1 || height > limit || width > limit) {
+        raise(PyExc_ValueError, "size (" + std::to_string(height) + ", " + std::to_string(width) +
+                                    "): each side must be from 1 to " + std::to_string(limit));
+    }
+    return {static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width)};
+}
+
+float widthOf(double value, const char* name, bool zeroAllowed) {
+    const double limit = zarn::graphics::cpu::maxSurfaceSide;
+    if (!std::isfinite(value) || value < 0.0 || (!zeroAllowed && value == 0.0) || value > limit) {
+        raise(PyExc_ValueError, std::string(name) + " must be " +
+                                    (zeroAllowed ? "from 0" : "greater than 0") + " and at most " +
+                                    std::to_string(static_cast<long>(limit)) + " pixels");
+    }
+    return static_cast<float>(value);
+}
+
+render_request requestOf(py::handle size, bool fit, double margin, double penWidth,
+                         double minWidth, bool invert, const std::string& mode, bool smooth) {
+    render_request request;
+    std::tie(request.frame.height, request.frame.width) = sizeOf(size);
+    request.frame.fit = fit;
+    request.frame.margin = widthOf(margin, "margin", true);
+    request.frame.penWidth = widthOf(penWidth, "pen_width", false);
+    request.frame.minWidth = widthOf(minWidth, "min_width", true);
+    if (mode == "L") {
+        request.format = pixel_format::grey;
+    } else if (mode == "RGBA") {
+        request.format = pixel_format::rgba;
+        if (invert) {
+            raise(PyExc_ValueError, "invert applies to mode \"L\" only");
+        }
+    } else {
+        raise(PyExc_ValueError, "mode must be \"L\" (grey) or \"RGBA\", not \"" + mode + "\"");
+    }
+    request.invert = invert;
+    request.smooth = smooth;
+    return request;
+}
+
+// The output array: `out` when given (checked), else a new one of `count` images.
+py::array_t<std::uint8_t> outputOf(const render_request& request, std::optional<std::size_t> count,
+                                   const py::object& out) {
+    std::vector<py::ssize_t> shape;
+    if (count) {
+        shape.push_back(static_cast<py::ssize_t>(*count));
+    }
+    shape.push_back(request.frame.height);
+    shape.push_back(request.frame.width);
+    if (request.format == pixel_format::rgba) {
+        shape.push_back(4);
+    }
+    if (out.is_none()) {
+        return py::array_t<std::uint8_t>(shape);
+    }
+    if (!py::isinstance<py::array>(out)) {
+        raise(PyExc_TypeError, "out must be a NumPy array");
+    }
+    auto array = py::reinterpret_borrow<py::array>(out);
+    const bool rightShape =
+        array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
+        std::equal(shape.begin(), shape.end(), array.shape());
+    if (!array.dtype().is(py::dtype::of<std::uint8_t>()) || !rightShape ||
+        !(array.flags() & py::array::c_style) || !array.writeable()) {
+        std::string wanted;
+        for (py::ssize_t side : shape) {
+            wanted += (wanted.empty() ? "" : ", ") + std::to_string(side);
+        }
+        raise(PyExc_ValueError,
+              "out must be a writable, C-contiguous uint8 array of shape (" + wanted + ")");
+    }
+    return py::reinterpret_borrow<py::array_t<std::uint8_t>>(out);
+}
+
+std::string drawingWhere(std::size_t index) {
+    return "drawing " + std::to_string(index) + ": ";
+}
+
+py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, double margin,
+                                 double penWidth, double minWidth, bool invert,
+                                 const std::string& mode, bool smooth,
+                                 std::optional<bool> columns, const py::object& out) {
+    const render_request request =
+        requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
+    const auto document = toDocument(drawing, columns, "");
+    requirePoints(*document, "");
+    py::array_t<std::uint8_t> image = outputOf(request, std::nullopt, out);
+    std::uint8_t* pixels = image.mutable_data();
+    std::exception_ptr fault;
+    {
+        py::gil_scoped_release released;
+        try {
+            context_lease context;
+            context->render(*document, request, pixels);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+    if (fault) {
+        raiseDrawingFault(fault, "");
+    }
+    return image;
+}
+
+py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads,
+                                     bool fit, double margin, double penWidth, double minWidth,
+                                     bool invert, const std::string& mode, bool smooth,
+                                     std::optional<bool> columns, const py::object& out) {
+    const render_request request =
+        requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
+    if (threads < 0 || threads > maxThreads) {
+        raise(PyExc_ValueError,
+              "threads must be from 0 (every core) to " + std::to_string(maxThreads));
+    }
+    std::vector<std::shared_ptr<const host::ink_document>> documents;
+    if (py::hasattr(drawings, "__len__")) {
+        documents.reserve(py::len(drawings));
+    }
+    for (py::handle drawing : py::iter(drawings)) {
+        const std::string where = drawingWhere(documents.size());
+        documents.push_back(toDocument(drawing, columns, where));
+        requirePoints(*documents.back(), where);
+    }
+    std::vector<const host::ink_document*> pointers;
+    pointers.reserve(documents.size());
+    for (const auto& document : documents) {
+        pointers.push_back(document.get());
+    }
+    py::array_t<std::uint8_t> images = outputOf(request, documents.size(), out);
+    std::uint8_t* pixels = images.mutable_data();
+    batch_result result;
+    {
+        py::gil_scoped_release released;
+        result = renderBatch(pointers, request, static_cast<unsigned>(threads), pixels, [] {
+            py::gil_scoped_acquire acquired;
+            if (PyErr_CheckSignals() != 0) {
+                throw py::error_already_set();
+            }
+            return true;
+        });
+    }
+    if (result.failure) {
+        raiseDrawingFault(result.failure->error, drawingWhere(result.failure->index));
+    }
+    return images;
+}
+
+host::ink_document readDocument(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::string name = path.string();
+    if (!fs::exists(path, error)) {
+        raiseOsError(PyExc_FileNotFoundError, ENOENT, "No such file or directory", name);
+    }
+    if (fs::is_directory(path, error)) {
+        raiseOsError(PyExc_IsADirectoryError, EISDIR, "Is a directory", name);
+    }
+    if (!std::ifstream(path, std::ios::binary)) {
+        raiseOsError(PyExc_PermissionError, EACCES, "cannot be opened for reading", name);
+    }
+    try {
+        py::gil_scoped_release released;
+        return host::readInkFile(path);
+    } catch (const host::ink_file_error& fault) {
+        raiseInkFileError(fault);
+    }
+}
+
+py::array_t<float> pointsArray(const host::ink_stroke& stroke, bool times) {
+    const std::vector<ink_point>& points = stroke.points()->points();
+    const py::ssize_t columns = 3;
+    py::array_t<float> array({static_cast<py::ssize_t>(points.size()), columns});
+    auto view = array.mutable_unchecked<2>();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto row = static_cast<py::ssize_t>(i);
+        view(row, 0) = points[i].x;
+        view(row, 1) = points[i].y;
+        view(row, 2) = times ? static_cast<float>(points[i].aux1) : points[i].pressure;
+    }
+    return array;
+}
+
+py::list strokeArrays(const host::ink_document& document, bool times) {
+    py::list strokes;
+    for (const auto& stroke : document.strokes) {
+        strokes.append(pointsArray(*stroke, times));
+    }
+    return strokes;
+}
+
+// The iterator quickdraw() returns.
+struct quickdraw_iterator {
+    explicit quickdraw_iterator(const std::filesystem::path& path) : file(path) {}
+    quickdraw_file file;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "The ink renderer's drawing core; use the package ink_renderer.";
+    inkFileErrorType = PyErr_NewExceptionWithDoc(
+        "ink_renderer.InkFileError",
+        "An ink file the readers cannot use: the message names the file, the place (LINE, "
+        "LINE:COLUMN or an element) and the fault; the attributes file and place hold the first "
+        "two.",
+        PyExc_ValueError, nullptr);
+    if (inkFileErrorType == nullptr) {
+        throw py::error_already_set();
+    }
+    m.attr("InkFileError") = py::reinterpret_borrow<py::object>(inkFileErrorType);
+    m.attr("MAX_SIDE") = zarn::graphics::cpu::maxSurfaceSide;
+
+    py::class_<document_object>(m, "Document")
+        .def(py::init([](py::handle strokes, std::optional<bool> columns) {
+                 return document_object{toDocument(strokes, columns, "")};
+             }),
+             py::arg("strokes"), py::arg("columns") = py::none())
+        .def_property_readonly("strokes",
+                               [](const document_object& self) {
+                                   return strokeArrays(*self.document, false);
+                               })
+        .def_property_readonly("widths",
+                               [](const document_object& self) {
+                                   py::list widths;
+                                   for (const auto& stroke : self.document->strokes) {
+                                       widths.append(stroke->hasWidth()
+                                                         ? py::object(py::float_(
+                                                               2.0 * stroke->width()))
+                                                         : py::object(py::none()));
+                                   }
+                                   return widths;
+                               })
+        .def_property_readonly("colors",
+                               [](const document_object& self) {
+                                   py::list colors;
+                                   for (const auto& stroke : self.document->strokes) {
+                                       colors.append(stroke->getColor());
+                                   }
+                                   return colors;
+                               })
+        .def_property_readonly("highlighters",
+                               [](const document_object& self) {
+                                   py::list kinds;
+                                   for (const auto& stroke : self.document->strokes) {
+                                       kinds.append(stroke->isHighlighter());
+                                   }
+                                   return kinds;
+                               })
+        .def_property_readonly("ids",
+                               [](const document_object& self) {
+                                   py::list ids;
+                                   for (const auto& stroke : self.document->strokes) {
+                                       ids.append(stroke->getId());
+                                   }
+                                   return ids;
+                               })
+        .def_property_readonly("canvas",
+                               [](const document_object& self) -> py::object {
+                                   const host::ink_canvas& c = self.document->canvas;
+                                   if (!c.given) {
+                                       return py::none();
+                                   }
+                                   return py::make_tuple(c.x, c.y, c.width, c.height);
+                               })
+        .def_property_readonly(
+            "warnings", [](const document_object& self) { return self.document->warnings; })
+        .def_property_readonly("notes",
+                               [](const document_object& self) { return self.document->notes; })
+        .def_property_readonly("point_count",
+                               [](const document_object& self) {
+                                   std::size_t count = 0;
+                                   for (const auto& stroke : self.document->strokes) {
+                                       count += stroke->points()->points().size();
+                                   }
+                                   return count;
+                               })
+        .def("__len__", [](const document_object& self) { return self.document->strokes.size(); })
+        .def("__repr__", [](const document_object& self) {
+            std::size_t points = 0;
+            for (const auto& stroke : self.document->strokes) {
+                points += stroke->points()->points().size();
+            }
+            return "<ink_renderer.Document: " + std::to_string(self.document->strokes.size()) +
+                   " strokes, " + std::to_string(points) + " points>";
+        });
+
+    py::class_<quickdraw_object>(m, "QuickDrawRecord")
+        .def_property_readonly("word",
+                               [](const quickdraw_object& self) { return self.record.word; })
+        .def_property_readonly(
+            "countrycode", [](const quickdraw_object& self) { return self.record.countrycode; })
+        .def_property_readonly(
+            "recognized", [](const quickdraw_object& self) { return self.record.recognized; })
+        .def_property_readonly("key_id",
+                               [](const quickdraw_object& self) { return self.record.keyId; })
+        .def_property_readonly(
+            "timestamp", [](const quickdraw_object& self) { return self.record.timestamp; })
+        .def_property_readonly("raw",
+                               [](const quickdraw_object& self) { return self.record.hasTimes; })
+        .def_property_readonly("strokes",
+                               [](const quickdraw_object& self) {
+                                   py::list strokes;
+                                   for (const auto& stroke : self.record.drawing->strokes) {
+                                       py::array_t<float> points =
+                                           pointsArray(*stroke, self.record.hasTimes);
+                                       if (!self.record.hasTimes) {
+                                           // x and y only: the file has no pressure
+                                           points = py::array_t<float>(
+                                               points[py::make_tuple(py::slice(0, {}, {}),
+                                                                     py::slice(0, 2, {}))]
+                                                   .attr("copy")());
+                                       }
+                                       strokes.append(points);
+                                   }
+                                   return strokes;
+                               })
+        .def_property_readonly("drawing",
+                               [](const quickdraw_object& self) {
+                                   return document_object{self.record.drawing};
+                               })
+        .def("__repr__", [](const quickdraw_object& self) {
+            return "<ink_renderer.QuickDrawRecord " + self.record.word + " " +
+                   self.record.keyId + ": " +
+                   std::to_string(self.record.drawing->strokes.size()) + " strokes>";
+        });
+
+    py::class_<quickdraw_iterator>(m, "QuickDrawReader")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__",
+             [](quickdraw_iterator& self) {
+                 std::optional<quickdraw_record> record;
+                 try {
+                     record = self.file.next();
+                 } catch (const host::ink_file_error& fault) {
+                     raiseInkFileError(fault);
+                 }
+                 if (!record) {
+                     throw py::stop_iteration();
+                 }
+                 return quickdraw_object{std::move(*record)};
+             })
+        .def_property_readonly("line", [](const quickdraw_iterator& self) {
+            return self.file.lineNumber();
+        });
+
+    m.def(
+        "read",
+        [](const std::filesystem::path& path) {
+            return document_object{
+                std::make_shared<const host::ink_document>(readDocument(path))};
+        },
+        py::arg("path"));
+    m.def(
+        "quickdraw",
+        [](const std::filesystem::path& path) {
+            try {
+                return std::make_unique<quickdraw_iterator>(path);
+            } catch (const host::ink_file_error& fault) {
+                if (!std::filesystem::exists(path)) {
+                    raiseOsError(PyExc_FileNotFoundError, ENOENT, "No such file or directory",
+                                 path.string());
+                }
+                raiseInkFileError(fault);
+            }
+        },
+        py::arg("path"));
+    m.def("render", &render, py::arg("drawing"), py::arg("size") = py::make_tuple(256, 256),
+          py::kw_only(), py::arg("fit") = true, py::arg("margin") = 2.0,
+          py::arg("pen_width") = 2.0, py::arg("min_width") = 1.0, py::arg("invert") = false,
+          py::arg("mode") = "L", py::arg("smooth") = true, py::arg("columns") = py::none(),
+          py::arg("out") = py::none());
+    m.def("render_many", &renderMany, py::arg("drawings"),
+          py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
+          py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
+          py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
+          py::arg("smooth") = true, py::arg("columns") = py::none(), py::arg("out") = py::none());
+    m.def("available_threads", &availableThreads);
+}
