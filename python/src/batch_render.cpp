@@ -72,8 +72,8 @@ unsigned availableThreads() {
 }
 
 batch_result renderBatch(std::span<const host::ink_document* const> documents,
-                         const render_request& request, unsigned threads,
-                         std::uint8_t* destination, const std::function<bool()>& keepGoing) {
+                         const render_request& request, unsigned threads, std::uint8_t* destination,
+                         const std::function<bool()>& keepGoing) {
     batch_result result;
     const std::size_t bytes = imageBytes(request);
     const std::size_t count = documents.size();

@@ -55,7 +55,7 @@ unsigned availableThreads();
 // finish the drawing in hand, take no other, and the result says cancelled. An exception from
 // `keepGoing` is rethrown after the workers have stopped.
 batch_result renderBatch(std::span<const host::ink_document* const> documents,
-                         const render_request& request, unsigned threads,
-                         std::uint8_t* destination, const std::function<bool()>& keepGoing);
+                         const render_request& request, unsigned threads, std::uint8_t* destination,
+                         const std::function<bool()>& keepGoing);
 
 }  // namespace zarn::ink::python

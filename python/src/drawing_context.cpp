@@ -15,9 +15,14 @@ constexpr std::uint32_t background = 0xFFFFFFFFu;
 // Pixels read back at a time for a grey image: 64 KiB of colour, well inside a core's L2.
 constexpr std::uint32_t greyBandPixels = 16384;
 
-std::shared_ptr<host::ink_configuration> configurationFor(bool smooth) {
+// Bundles of framing's throwaway renderers: the extent does not depend on them.
+constexpr std::uint32_t framingBundleVertices = 4096;
+
+std::shared_ptr<host::ink_configuration> configurationFor(bool smooth,
+                                                          std::uint32_t bundleVertices) {
     auto configuration = std::make_shared<host::ink_configuration>();
     configuration->setSmoothing(smooth);
+    configuration->setMaxVerticesPerBundle(bundleVertices);
     return configuration;
 }
 
@@ -30,8 +35,10 @@ std::size_t imageBytes(const render_request& request) {
 
 drawing_context::drawing_context()
     : _engine(graphics::cpu::createCpuEngine(1)),
-      _smoothed(configurationFor(true)),
-      _simple(configurationFor(false)) {
+      _smoothed(configurationFor(true, host::ink_configuration::defaultMaxVerticesPerBundle)),
+      _simple(configurationFor(false, host::ink_configuration::defaultMaxVerticesPerBundle)),
+      _framing{configurationFor(false, framingBundleVertices),
+               configurationFor(true, framingBundleVertices)} {
     _renderer[0] = createInkRenderer(_simple, _engine);
     _renderer[1] = createInkRenderer(_smoothed, _engine);
 }
@@ -48,8 +55,7 @@ std::shared_ptr<graphics::isurface> drawing_context::targetOf(std::uint32_t widt
 }
 
 std::shared_ptr<iink_data> drawing_context::tessellate(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth,
-    std::optional<vertex_extent>& extent) {
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth) {
     std::uint64_t points = 0;
     for (const auto& stroke : strokes) {
         points += stroke->points()->points().size();
@@ -58,30 +64,29 @@ std::shared_ptr<iink_data> drawing_context::tessellate(
         configuration(smooth), host::reservedVertexCount(points, strokes.size())));
     const std::shared_ptr<iink_renderer>& renderer = _renderer[smooth ? 1 : 0];
     renderer->setInkData(data);
-    extent.reset();
-    if (points == 0) {
-        return data;
-    }
-    // The bounds start empty at the reset; the first addStroke makes its stroke current anyway.
-    renderer->reset(strokes.front());
     for (const auto& stroke : strokes) {
         renderer->addStroke(stroke);
     }
-    const rectangle& bounds = renderer->getBounds();  // top is the largest y
-    extent = vertex_extent{bounds.left, bounds.bottom, bounds.right, bounds.top};
     return data;
 }
 
 void drawing_context::render(const host::ink_document& document, const render_request& request,
                              std::uint8_t* destination) {
-    std::optional<vertex_extent> extent;
+    // Framing asks the host kit for the extent of the vertices, as inkr does (the renderer's
+    // running bounds may reach past them). Its renderers are made anew for each pass: on a
+    // configuration with small bundles, their vertex buffers cost little.
+    host::tessellation_options options;
+    options.makeEngine = [this] { return std::shared_ptr<graphics::iengine>(_engine); };
     const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
-        tessellate(placed, request.smooth, extent);
-        return extent;
+        const auto found =
+            host::tessellatedExtent(placed, _framing[request.smooth ? 1 : 0], options);
+        return found ? std::optional<vertex_extent>(
+                           {found->left, found->top, found->right, found->bottom})
+                     : std::nullopt;
     });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     const auto placed = placeStrokes(document.strokes, where, request.frame);
-    const std::shared_ptr<iink_data> ink = tessellate(placed, request.smooth, extent);
+    tessellate(placed, request.smooth);
 
     const std::uint32_t width = request.frame.width;
     const std::uint32_t height = request.frame.height;
@@ -94,8 +99,8 @@ void drawing_context::render(const host::ink_document& document, const render_re
     _engine->clear(1, background, 1.0f, 0);
 
     const float2 shaderVector{2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height)};
-    _renderer[request.smooth ? 1 : 0]->drawInk(_engine, shaderVector, target->viewport, 0, 0,
-                                               false, false);
+    _renderer[request.smooth ? 1 : 0]->drawInk(_engine, shaderVector, target->viewport, 0, 0, false,
+                                               false);
 
     auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
     const std::size_t pixels = std::size_t{width} * height;

@@ -43,10 +43,9 @@ public:
                 std::uint8_t* destination);
 
     // Placed strokes tessellated as addStroke takes them one by one, onto a new ink data whose
-    // store is reserved for them; the renderer continues on it, and `extent` receives the bounds
-    // of every vertex written (nothing when no stroke has points).
-    std::shared_ptr<iink_data> tessellate(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                                          bool smooth, std::optional<vertex_extent>& extent);
+    // store is reserved for them; the renderer of `smooth` continues on it.
+    std::shared_ptr<iink_data> tessellate(
+        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth);
 
 private:
     std::shared_ptr<graphics::isurface> targetOf(std::uint32_t width, std::uint32_t height);
@@ -57,6 +56,7 @@ private:
     std::shared_ptr<graphics::cpu::icpu_engine> _engine;
     std::shared_ptr<host::ink_configuration> _smoothed;
     std::shared_ptr<host::ink_configuration> _simple;
+    std::shared_ptr<host::ink_configuration> _framing[2];  // simple, smoothed
     // On _simple and on _smoothed; made once, so that their vertex buffers are too.
     std::shared_ptr<iink_renderer> _renderer[2];
     std::shared_ptr<graphics::isurface> _target;

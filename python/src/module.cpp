@@ -110,8 +110,8 @@ float widthOf(double value, const char* name, bool zeroAllowed) {
     return static_cast<float>(value);
 }
 
-render_request requestOf(py::handle size, bool fit, double margin, double penWidth,
-                         double minWidth, bool invert, const std::string& mode, bool smooth) {
+render_request requestOf(py::handle size, bool fit, double margin, double penWidth, double minWidth,
+                         bool invert, const std::string& mode, bool smooth) {
     render_request request;
     std::tie(request.frame.height, request.frame.width) = sizeOf(size);
     request.frame.fit = fit;
@@ -152,9 +152,8 @@ py::array_t<std::uint8_t> outputOf(const render_request& request, std::optional<
         raise(PyExc_TypeError, "out must be a NumPy array");
     }
     auto array = py::reinterpret_borrow<py::array>(out);
-    const bool rightShape =
-        array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
-        std::equal(shape.begin(), shape.end(), array.shape());
+    const bool rightShape = array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
+                            std::equal(shape.begin(), shape.end(), array.shape());
     if (!array.dtype().is(py::dtype::of<std::uint8_t>()) || !rightShape ||
         !(array.flags() & py::array::c_style) || !array.writeable()) {
         std::string wanted;
@@ -173,8 +172,8 @@ std::string drawingWhere(std::size_t index) {
 
 py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, double margin,
                                  double penWidth, double minWidth, bool invert,
-                                 const std::string& mode, bool smooth,
-                                 std::optional<bool> columns, const py::object& out) {
+                                 const std::string& mode, bool smooth, std::optional<bool> columns,
+                                 const py::object& out) {
     const render_request request =
         requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
     const auto document = toDocument(drawing, columns, "");
@@ -197,9 +196,9 @@ py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, 
     return image;
 }
 
-py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads,
-                                     bool fit, double margin, double penWidth, double minWidth,
-                                     bool invert, const std::string& mode, bool smooth,
+py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads, bool fit,
+                                     double margin, double penWidth, double minWidth, bool invert,
+                                     const std::string& mode, bool smooth,
                                      std::optional<bool> columns, const py::object& out) {
     const render_request request =
         requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
@@ -310,21 +309,19 @@ PYBIND11_MODULE(_core, m) {
                  return document_object{toDocument(strokes, columns, "")};
              }),
              py::arg("strokes"), py::arg("columns") = py::none())
-        .def_property_readonly("strokes",
-                               [](const document_object& self) {
-                                   return strokeArrays(*self.document, false);
-                               })
-        .def_property_readonly("widths",
-                               [](const document_object& self) {
-                                   py::list widths;
-                                   for (const auto& stroke : self.document->strokes) {
-                                       widths.append(stroke->hasWidth()
-                                                         ? py::object(py::float_(
-                                                               2.0 * stroke->width()))
-                                                         : py::object(py::none()));
-                                   }
-                                   return widths;
-                               })
+        .def_property_readonly(
+            "strokes",
+            [](const document_object& self) { return strokeArrays(*self.document, false); })
+        .def_property_readonly(
+            "widths",
+            [](const document_object& self) {
+                py::list widths;
+                for (const auto& stroke : self.document->strokes) {
+                    widths.append(stroke->hasWidth() ? py::object(py::float_(2.0 * stroke->width()))
+                                                     : py::object(py::none()));
+                }
+                return widths;
+            })
         .def_property_readonly("colors",
                                [](const document_object& self) {
                                    py::list colors;
@@ -357,8 +354,8 @@ PYBIND11_MODULE(_core, m) {
                                    }
                                    return py::make_tuple(c.x, c.y, c.width, c.height);
                                })
-        .def_property_readonly(
-            "warnings", [](const document_object& self) { return self.document->warnings; })
+        .def_property_readonly("warnings",
+                               [](const document_object& self) { return self.document->warnings; })
         .def_property_readonly("notes",
                                [](const document_object& self) { return self.document->notes; })
         .def_property_readonly("point_count",
@@ -382,41 +379,38 @@ PYBIND11_MODULE(_core, m) {
     py::class_<quickdraw_object>(m, "QuickDrawRecord")
         .def_property_readonly("word",
                                [](const quickdraw_object& self) { return self.record.word; })
-        .def_property_readonly(
-            "countrycode", [](const quickdraw_object& self) { return self.record.countrycode; })
-        .def_property_readonly(
-            "recognized", [](const quickdraw_object& self) { return self.record.recognized; })
+        .def_property_readonly("countrycode",
+                               [](const quickdraw_object& self) { return self.record.countrycode; })
+        .def_property_readonly("recognized",
+                               [](const quickdraw_object& self) { return self.record.recognized; })
         .def_property_readonly("key_id",
                                [](const quickdraw_object& self) { return self.record.keyId; })
-        .def_property_readonly(
-            "timestamp", [](const quickdraw_object& self) { return self.record.timestamp; })
+        .def_property_readonly("timestamp",
+                               [](const quickdraw_object& self) { return self.record.timestamp; })
         .def_property_readonly("raw",
                                [](const quickdraw_object& self) { return self.record.hasTimes; })
-        .def_property_readonly("strokes",
-                               [](const quickdraw_object& self) {
-                                   py::list strokes;
-                                   for (const auto& stroke : self.record.drawing->strokes) {
-                                       py::array_t<float> points =
-                                           pointsArray(*stroke, self.record.hasTimes);
-                                       if (!self.record.hasTimes) {
-                                           // x and y only: the file has no pressure
-                                           points = py::array_t<float>(
-                                               points[py::make_tuple(py::slice(0, {}, {}),
-                                                                     py::slice(0, 2, {}))]
-                                                   .attr("copy")());
-                                       }
-                                       strokes.append(points);
-                                   }
-                                   return strokes;
-                               })
-        .def_property_readonly("drawing",
-                               [](const quickdraw_object& self) {
-                                   return document_object{self.record.drawing};
-                               })
+        .def_property_readonly(
+            "strokes",
+            [](const quickdraw_object& self) {
+                py::list strokes;
+                for (const auto& stroke : self.record.drawing->strokes) {
+                    py::array_t<float> points = pointsArray(*stroke, self.record.hasTimes);
+                    if (!self.record.hasTimes) {
+                        // x and y only: the file has no pressure
+                        points = py::array_t<float>(
+                            points[py::make_tuple(py::slice(0, {}, {}), py::slice(0, 2, {}))].attr(
+                                "copy")());
+                    }
+                    strokes.append(points);
+                }
+                return strokes;
+            })
+        .def_property_readonly(
+            "drawing",
+            [](const quickdraw_object& self) { return document_object{self.record.drawing}; })
         .def("__repr__", [](const quickdraw_object& self) {
-            return "<ink_renderer.QuickDrawRecord " + self.record.word + " " +
-                   self.record.keyId + ": " +
-                   std::to_string(self.record.drawing->strokes.size()) + " strokes>";
+            return "<ink_renderer.QuickDrawRecord " + self.record.word + " " + self.record.keyId +
+                   ": " + std::to_string(self.record.drawing->strokes.size()) + " strokes>";
         });
 
     py::class_<quickdraw_iterator>(m, "QuickDrawReader")
@@ -434,15 +428,13 @@ PYBIND11_MODULE(_core, m) {
                  }
                  return quickdraw_object{std::move(*record)};
              })
-        .def_property_readonly("line", [](const quickdraw_iterator& self) {
-            return self.file.lineNumber();
-        });
+        .def_property_readonly(
+            "line", [](const quickdraw_iterator& self) { return self.file.lineNumber(); });
 
     m.def(
         "read",
         [](const std::filesystem::path& path) {
-            return document_object{
-                std::make_shared<const host::ink_document>(readDocument(path))};
+            return document_object{std::make_shared<const host::ink_document>(readDocument(path))};
         },
         py::arg("path"));
     m.def(
@@ -460,10 +452,9 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("path"));
     m.def("render", &render, py::arg("drawing"), py::arg("size") = py::make_tuple(256, 256),
-          py::kw_only(), py::arg("fit") = true, py::arg("margin") = 2.0,
-          py::arg("pen_width") = 2.0, py::arg("min_width") = 1.0, py::arg("invert") = false,
-          py::arg("mode") = "L", py::arg("smooth") = true, py::arg("columns") = py::none(),
-          py::arg("out") = py::none());
+          py::kw_only(), py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
+          py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
+          py::arg("smooth") = true, py::arg("columns") = py::none(), py::arg("out") = py::none());
     m.def("render_many", &renderMany, py::arg("drawings"),
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,

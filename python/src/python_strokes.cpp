@@ -63,8 +63,10 @@ number_array numbersOf(py::handle value, const std::string& where) {
         return number_array::ensure(array);
     }
     if (array.ndim() != 2) {
-        throw py::value_error(where + "expected N x 2 or N x 3 points, or [xs, ys] columns; "
-                                      "found shape " + shapeText(array));
+        throw py::value_error(where +
+                              "expected N x 2 or N x 3 points, or [xs, ys] columns; "
+                              "found shape " +
+                              shapeText(array));
     }
     return number_array::ensure(array);
 }
@@ -118,8 +120,10 @@ stroke_input strokeOf(py::handle stroke, const std::string& where) {
         }
     }
     if (!input.canBePoints() && !input.canBeColumns()) {
-        throw py::value_error(where + "expected N x 2 or N x 3 points, or [xs, ys] columns; "
-                                      "found shape " + shapeText(input.values));
+        throw py::value_error(where +
+                              "expected N x 2 or N x 3 points, or [xs, ys] columns; "
+                              "found shape " +
+                              shapeText(input.values));
     }
     return input;
 }
@@ -147,9 +151,9 @@ std::shared_ptr<host::ink_stroke> inkStrokeOf(const stroke_input& input, bool co
         const double y = at(i, 1);
         const double p = pressures ? at(i, 2) : 1.0;
         if (!(std::fabs(x) <= host::maxInkValue) || !(std::fabs(y) <= host::maxInkValue)) {
-            throw py::value_error(where + "point " + std::to_string(i) + ": coordinates " +
-                                  (std::isfinite(x) && std::isfinite(y) ? "beyond 1e7"
-                                                                        : "not finite"));
+            throw py::value_error(
+                where + "point " + std::to_string(i) + ": coordinates " +
+                (std::isfinite(x) && std::isfinite(y) ? "beyond 1e7" : "not finite"));
         }
         if (!(p >= 0.0 && p <= host::maxInkValue)) {
             throw py::value_error(where + "point " + std::to_string(i) +
@@ -165,8 +169,9 @@ std::shared_ptr<const host::ink_document> documentOf(py::handle strokes,
                                                      const std::string& where) {
     if (py::isinstance<py::str>(strokes) || py::isinstance<py::bytes>(strokes) ||
         !PySequence_Check(strokes.ptr())) {
-        throw py::type_error(where + "expected a Document, a Quick, Draw! record or a sequence "
-                                     "of strokes, found " +
+        throw py::type_error(where +
+                             "expected a Document, a Quick, Draw! record or a sequence "
+                             "of strokes, found " +
                              std::string(py::str(py::type::handle_of(strokes).attr("__name__"))));
     }
     auto sequence = py::reinterpret_borrow<py::sequence>(strokes);
@@ -221,8 +226,9 @@ std::shared_ptr<const host::ink_document> toDocument(py::handle drawing,
     if (py::isinstance<py::dict>(drawing)) {
         auto mapping = py::reinterpret_borrow<py::dict>(drawing);
         if (!mapping.contains("drawing")) {
-            throw py::value_error(where + "a drawing given as a mapping needs \"drawing\" (a "
-                                          "Quick, Draw! record)");
+            throw py::value_error(where +
+                                  "a drawing given as a mapping needs \"drawing\" (a "
+                                  "Quick, Draw! record)");
         }
         return documentOf(mapping["drawing"], columns.value_or(true), where);
     }

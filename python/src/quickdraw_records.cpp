@@ -29,7 +29,8 @@ public:
         if (value->isString()) {
             return std::string(value->string());
         }
-        if (value->isNumber() &&
+        // Some exports write the key as a number.
+        if (key == "key_id" && value->isNumber() &&
             value->numberKind() == host::json_number_kind::unsigned_integer) {
             return std::to_string(value->unsignedInteger());
         }
@@ -42,8 +43,8 @@ public:
             return std::nullopt;
         }
         if (!value->isBoolean()) {
-            fail(std::string(key), std::string("expected true or false, found ") +
-                                       value->typeName());
+            fail(std::string(key),
+                 std::string("expected true or false, found ") + value->typeName());
         }
         return value->boolean();
     }
@@ -56,8 +57,8 @@ public:
             fail("", "no \"drawing\"");
         }
         if (!strokes->isArray()) {
-            fail("drawing", std::string("expected a list of strokes, found ") +
-                                strokes->typeName());
+            fail("drawing",
+                 std::string("expected a list of strokes, found ") + strokes->typeName());
         }
         auto document = std::make_shared<host::ink_document>();
         document->strokes.reserve(strokes->size());
@@ -88,8 +89,8 @@ private:
         auto stroke = std::make_shared<host::ink_stroke>(index);
         stroke->points()->reserve(xs.size());
         for (std::size_t i = 0; i < xs.size(); ++i) {
-            ink_point point{coordinate(xs.element(i), where, i), coordinate(ys.element(i), where, i),
-                            1.0f, 0, 0};
+            ink_point point{coordinate(xs.element(i), where, i),
+                            coordinate(ys.element(i), where, i), 1.0f, 0, 0};
             if (timed) {
                 point.aux1 = time(value.element(2).element(i), where, i);
             }
@@ -136,8 +137,7 @@ quickdraw_record parseQuickDrawLine(std::string_view line, const std::string& fi
         } catch (const host::json_parse_error& error) {
             const std::string column = host::textPosition(line, error.offset());
             throw host::ink_file_error(file,
-                                       std::to_string(lineNumber) +
-                                           column.substr(column.find(':')),
+                                       std::to_string(lineNumber) + column.substr(column.find(':')),
                                        std::string("not a JSON record: ") + error.what());
         }
     }();
@@ -159,10 +159,9 @@ quickdraw_record parseQuickDrawLine(std::string_view line, const std::string& fi
 quickdraw_file::quickdraw_file(const std::filesystem::path& path) : _name(path.string()) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw host::ink_file_error(_name, "",
-                                   std::filesystem::exists(path, error)
-                                       ? "not a regular file"
-                                       : "no such file");
+        throw host::ink_file_error(
+            _name, "",
+            std::filesystem::exists(path, error) ? "not a regular file" : "no such file");
     }
     _in.open(path, std::ios::binary);
     if (!_in) {
@@ -174,7 +173,8 @@ std::optional<quickdraw_record> quickdraw_file::next() {
     while (std::getline(_in, _text)) {
         ++_line;
         if (_text.size() > host::maxInkFileBytes) {
-            throw host::ink_file_error(_name, std::to_string(_line), "a line too long for a record");
+            throw host::ink_file_error(_name, std::to_string(_line),
+                                       "a line too long for a record");
         }
         if (!_text.empty() && _text.back() == '\r') {
             _text.pop_back();

@@ -1,0 +1,72 @@
+"""Quick, Draw! ndjson: records in both forms, and a bad line that names its line."""
+
+import json
+
+import numpy as np
+import pytest
+
+import ink_renderer as ink
+
+SIMPLIFIED = {"word": "cat", "countrycode": "DE", "timestamp": "2017-03-01 20:41:36.70725 UTC",
+              "recognized": True, "key_id": "5201136883597312",
+              "drawing": [[[10, 50, 200], [20, 90, 30]], [[0, 255], [128, 128]]]}
+RAW = {"word": "cat", "countrycode": "US", "timestamp": "2017-03-02 10:00:00 UTC",
+       "recognized": False, "key_id": 4503599627370496,
+       "drawing": [[[100.5, 180, 260.25], [40, 90, 55], [0, 16, 33]]]}
+
+
+def write(path, lines):
+    path.write_text("\n".join(lines) + "\n")
+    return path
+
+
+def test_both_forms(tmp_path):
+    path = write(tmp_path / "cat.ndjson", [json.dumps(SIMPLIFIED), "", json.dumps(RAW)])
+    records = list(ink.quickdraw(path))
+    assert len(records) == 2
+    first, second = records
+    assert (first.word, first.countrycode, first.recognized, first.key_id) == \
+        ("cat", "DE", True, "5201136883597312")
+    assert first.timestamp == SIMPLIFIED["timestamp"] and not first.raw
+    assert [s.shape for s in first.strokes] == [(3, 2), (2, 2)]
+    np.testing.assert_array_equal(first.strokes[0], [[10, 20], [50, 90], [200, 30]])
+    assert second.raw and second.recognized is False and second.key_id == "4503599627370496"
+    np.testing.assert_array_equal(second.strokes[0],
+                                  [[100.5, 40, 0], [180, 90, 16], [260.25, 55, 33]])
+    # A record draws as its drawing, and as the parsed JSON of its line.
+    image = ink.render(first, 64)
+    np.testing.assert_array_equal(image, ink.render(first.drawing, 64))
+    np.testing.assert_array_equal(image, ink.render(SIMPLIFIED, 64))
+    np.testing.assert_array_equal(ink.render(second, 64), ink.render(RAW, 64))
+    np.testing.assert_array_equal(ink.render_many(records, 64)[0], image)
+
+
+@pytest.mark.parametrize("line,message", [
+    ('{"word": "cat", "drawing": [[[1, 2], [3, 4]]', "2:"),
+    ('[1, 2]', "expected a record"),
+    ('{"word": "cat"}', 'no "drawing"'),
+    ('{"drawing": [[[1, 2], [3]]]}', "drawing/0: xs, ys and ts differ in length"),
+    ('{"drawing": [[[1, "x"], [3, 4]]]}', "drawing/0: point 1: expected a number"),
+    ('{"drawing": [[[1, 2], [3, 4], [0, -5]]]}', "a time is a number of milliseconds"),
+    ('{"drawing": [[[1e300, 2], [3, 4]]]}', "a coordinate beyond"),
+    ('{"word": 5, "drawing": []}', "word: expected a string"),
+    ('{"recognized": "yes", "drawing": []}', "recognized: expected true or false"),
+], ids=["truncated", "not an object", "no drawing", "lengths", "a string", "negative time",
+        "huge", "word", "recognized"])
+def test_bad_line_names_its_line_and_the_next_go_on(tmp_path, line, message):
+    path = write(tmp_path / "bad.ndjson", [json.dumps(SIMPLIFIED), line, json.dumps(RAW)])
+    reader = ink.quickdraw(path)
+    assert next(reader).countrycode == "DE"
+    with pytest.raises(ink.InkFileError) as fault:
+        next(reader)
+    assert fault.value.place.startswith("2")
+    assert str(fault.value).startswith(f"{path}:2")
+    assert message in str(fault.value)
+    assert next(reader).countrycode == "US"
+    with pytest.raises(StopIteration):
+        next(reader)
+
+
+def test_missing_file(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        ink.quickdraw(tmp_path / "none.ndjson")

@@ -1,0 +1,150 @@
+"""Drawing into arrays: the same pixels as inkr, every way of giving strokes, the options."""
+
+import numpy as np
+import pytest
+
+import ink_renderer as ink
+from conftest import inkr_picture, luminance
+
+# Real files (tests/data/real, SOURCES.md there) and the examples, at sizes that scale them up,
+# down and to another shape.
+FILES = [
+    ("tests/data/real/17_w3c_hello_example.inkml", 320, 160),
+    ("tests/data/real/03_crohme2014_isical_23_em_51.inkml", 256, 256),
+    ("tests/data/real/14_imadocsen_sentence_writer10_s1.inkml", 640, 120),
+    ("tests/data/real/pf_dev_sample.json", 200, 300),
+    ("examples/hello.json", 300, 120),
+    ("examples/shapes.inkml", 128, 128),
+]
+
+
+@pytest.mark.parametrize("name,width,height", FILES, ids=[f[0].split("/")[-1] for f in FILES])
+def test_render_equals_inkr(repository, inkr, tmp_path, name, width, height):
+    path = repository / name
+    expected = inkr_picture(inkr, path, width, height, tmp_path)
+    document = ink.read(path)
+    # inkr frames a drawing without a canvas 16 pixels from the edges.
+    rgba = ink.render(document, (height, width), margin=16, mode="RGBA")
+    assert rgba.shape == (height, width, 4)
+    np.testing.assert_array_equal(rgba, expected)
+    grey = ink.render(document, (height, width), margin=16)
+    np.testing.assert_array_equal(grey, luminance(expected))
+    assert (grey < 128).any(), "the picture has ink"
+
+
+def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
+    path = repository / "tests/data/real/05_crohme_MfrDB1843_xyt.inkml"
+    expected = inkr_picture(inkr, path, 300, 200, tmp_path, "--simple", "--pen-width", "5",
+                            "--min-width", "2")
+    actual = ink.render(ink.read(path), (200, 300), margin=16, mode="RGBA", smooth=False,
+                        pen_width=5, min_width=2)
+    np.testing.assert_array_equal(actual, expected)
+
+
+POINTS = np.array([[10, 12], [40, 50], [70, 20], [90, 60]], dtype=np.float64)
+SECOND = np.array([[15, 70], [85, 75]], dtype=np.float64)
+
+
+@pytest.mark.parametrize("strokes", [
+    [POINTS.astype(np.int32), SECOND.astype(np.int16)],
+    [POINTS.astype(np.float32), SECOND.astype(np.uint8)],
+    [POINTS.tolist(), [tuple(p) for p in SECOND]],
+    [np.column_stack([POINTS, np.ones(4)]), np.column_stack([SECOND, np.ones(2)])],
+    {"drawing": [POINTS.T.tolist(), SECOND.T.tolist()]},
+    [POINTS.T.tolist(), SECOND.T],
+    [{"points": POINTS}, {"points": SECOND, "width": None}],
+    np.stack([POINTS[:2], SECOND]),
+], ids=["int arrays", "float32 and uint8", "lists", "N x 3 at pressure 1",
+        "Quick, Draw! record", "[xs, ys] columns", "mappings", "one 3-D array"])
+def test_every_form_of_strokes_draws_the_same(strokes):
+    if isinstance(strokes, np.ndarray):  # two strokes of two points each
+        reference = [POINTS[:2], SECOND]
+    else:
+        reference = [POINTS, SECOND]
+    expected = ink.render(reference, (64, 96))
+    np.testing.assert_array_equal(ink.render(strokes, (64, 96)), expected)
+    assert (expected < 100).sum() > 50
+
+
+def test_columns_settle_shapes_that_could_be_either():
+    xs_ys = [[0, 50], [0, 30]]  # as columns: (0, 0) to (50, 30); as points: (0, 50) to (0, 30)
+    as_columns = ink.render([xs_ys], (40, 60), columns=True)
+    np.testing.assert_array_equal(as_columns, ink.render([[[0, 0], [50, 30]]], (40, 60)))
+    np.testing.assert_array_equal(ink.render([xs_ys], (40, 60)),
+                                  ink.render([xs_ys], (40, 60), columns=False))
+    # One stroke that can only be columns settles the whole drawing.
+    np.testing.assert_array_equal(
+        ink.render([xs_ys, [[10, 20, 30, 40], [5, 5, 5, 5]]], (40, 60)),
+        ink.render([[[0, 0], [50, 30]], [[10, 5], [20, 5], [30, 5], [40, 5]]], (40, 60)))
+
+
+def test_invert_mode_and_size_forms():
+    strokes = [POINTS]
+    grey = ink.render(strokes, 80)
+    assert grey.shape == (80, 80) and grey.dtype == np.uint8
+    np.testing.assert_array_equal(ink.render(strokes, (80, 80), invert=True), 255 - grey)
+    rgba = ink.render(strokes, (80, 80), mode="RGBA")
+    assert rgba.shape == (80, 80, 4) and (rgba[..., 3] == 255).all()
+    np.testing.assert_array_equal(grey, luminance(rgba))
+    assert grey[0, 0] == 255 and grey.min() == 0
+
+
+def test_widths_colours_and_pen():
+    thin = ink.render([POINTS], 96, pen_width=1)
+    thick = ink.render([POINTS], 96, pen_width=6)
+    assert (thick < 128).sum() > 3 * (thin < 128).sum()
+    wide = ink.render([{"points": POINTS, "width": 40}], 96, fit=False)
+    narrow = ink.render([{"points": POINTS, "width": 4}], 96, fit=False)
+    assert (wide < 128).sum() > 5 * (narrow < 128).sum()
+    red = ink.render([{"points": POINTS, "color": "red"}], 96, mode="RGBA", fit=False)
+    inked = red[..., 0].astype(int) - red[..., 1] > 100
+    assert inked.sum() > 50, "red ink is red"
+    assert ink.render([{"points": POINTS, "color": 2}], 96, mode="RGBA", fit=False).tobytes() == \
+        red.tobytes()
+
+
+def test_unfitted_coordinates_are_pixels():
+    image = ink.render([[[20, 30], [20, 30.01]]], (64, 64), fit=False, pen_width=4)
+    rows, cols = np.nonzero(image < 128)
+    assert abs(rows.mean() - 30) < 1 and abs(cols.mean() - 20) < 1
+
+
+def test_fitted_drawing_is_centred_inside_the_margin():
+    image = ink.render([[[0, 0], [1000, 500]]], (100, 200), margin=10)
+    rows, cols = np.nonzero(image < 250)
+    assert cols.min() >= 9 and cols.max() <= 190
+    assert abs((cols.min() + cols.max()) / 2 - 99.5) < 1.5
+    assert abs((rows.min() + rows.max()) / 2 - 49.5) < 1.5
+
+
+def test_out_is_drawn_into_in_place():
+    out = np.zeros((3, 40, 50), dtype=np.uint8)
+    result = ink.render_many([[POINTS]] * 3, (40, 50), out=out)
+    assert result is out or np.shares_memory(result, out)
+    np.testing.assert_array_equal(out[1], ink.render([POINTS], (40, 50)))
+    single = np.zeros((40, 50), dtype=np.uint8)
+    ink.render([POINTS], (40, 50), out=single)
+    np.testing.assert_array_equal(single, out[0])
+
+
+def test_document_made_from_strokes_keeps_them():
+    document = ink.Document([POINTS, {"points": SECOND, "width": 3, "color": "blue",
+                                      "highlighter": True}])
+    assert len(document) == 2 and document.point_count == 6
+    np.testing.assert_array_equal(document.strokes[0][:, :2], POINTS)
+    assert document.strokes[0].shape == (4, 3) and (document.strokes[0][:, 2] == 1).all()
+    assert document.widths == [None, 3.0]
+    assert document.colors == [1, 5] and document.highlighters == [False, True]
+    assert document.canvas is None
+    np.testing.assert_array_equal(ink.render(document, 64),
+                                  ink.render([POINTS, {"points": SECOND, "width": 3,
+                                                       "color": "blue", "highlighter": True}],
+                                             64))
+
+
+def test_read_keeps_what_the_file_says(repository):
+    document = ink.read(repository / "examples/hello.json")
+    assert document.canvas == (0.0, 0.0, 600.0, 240.0)
+    assert len(document) > 0 and document.widths[0] == 32.0
+    assert all(s.dtype == np.float32 and s.shape[1] == 3 for s in document.strokes)
+    assert 0 < document.strokes[0][:, 2].min() < 1, "pressure read"
