@@ -1,4 +1,5 @@
-// The whole geometry of the two shared workloads, kept and live, on both paths and at unusual
+// The whole geometry of the two generated workloads (tests/CMakeLists.txt makes them with
+// bench/make_handwriting.py: a page of handwriting, a page of a few very long strokes), kept and live, on both paths and at unusual
 // configurations, against hashes recorded from an earlier build. Intake may be restructured or
 // sped up only if every vertex bit, block, bundle, bound and store size stays what it was.
 //
@@ -12,8 +13,6 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -24,7 +23,6 @@
 #include "host/formats/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
-#include "tests/support/sanitizers.h"
 #include "tests/support/test_host.h"
 
 namespace zarn::ink::test {
@@ -120,7 +118,7 @@ void PrintTo(const hash_case& c, std::ostream* out) {
     *out << caseName(c);
 }
 
-// Recorded from the build before intake was restructured.
+// Recorded when the workloads were first generated; a change means the geometry changed.
 const std::map<std::string, std::uint64_t>& recordedHashes() {
     static const std::map<std::string, std::uint64_t> hashes = {
 #include "tests/geometry/geometry_hashes.inc"
@@ -129,8 +127,7 @@ const std::map<std::string, std::uint64_t>& recordedHashes() {
 }
 
 std::string dataFolder() {
-    const char* folder = std::getenv("INK_SHARED_DATA");
-    return folder ? folder : "../shared/data";
+    return INK_WORKLOAD_DIR;
 }
 
 const host::ink_document& document(const std::string& file) {
@@ -179,13 +176,6 @@ class geometry_hashes : public ::testing::TestWithParam<hash_case> {};
 
 TEST_P(geometry_hashes, matchTheRecordedGeometry) {
     const hash_case& c = GetParam();
-    // Sanitizer builds run ten times slower; there the long strokes are left to the plain build.
-    if (kSanitized && c.file == "long") {
-        GTEST_SKIP() << "long.json is checked by the build without sanitizers";
-    }
-    if (!std::filesystem::exists(dataFolder() + "/" + c.file + ".json")) {
-        GTEST_SKIP() << c.file << ".json not found in " << dataFolder() << " (set INK_SHARED_DATA)";
-    }
     const std::uint64_t actual = geometryHashOf(c);
     char text[32];
     std::snprintf(text, sizeof text, "0x%016" PRIx64 "ull", actual);
@@ -197,7 +187,7 @@ TEST_P(geometry_hashes, matchTheRecordedGeometry) {
 
 std::vector<hash_case> allCases() {
     std::vector<hash_case> cases;
-    for (const char* file : {"scribble", "long"}) {
+    for (const char* file : {"page", "long"}) {
         for (bool smoothing : {true, false}) {
             for (bool live : {false, true}) {
                 for (const configuration_row& row : kConfigurations) {

@@ -268,19 +268,16 @@ TEST_F(render, progressBarOnlyOnATerminal) {
 // without options to a picture of a readable size, with ink enough to see and none cut off.
 // Every file in the folder is checked, so a file added there is checked too.
 TEST_F(render, realFilesRenderReadablyWithoutOptions) {
-    const char* shared = std::getenv("INK_SHARED_DATA");
-    const fs::path folder =
-        (shared ? fs::path(shared) : fs::path(INKR_SOURCE_DIR) / ".." / "shared" / "data") / "real";
+    const fs::path folder = fs::path(INKR_SOURCE_DIR) / "tests" / "data" / "real";
     std::vector<std::string> inputs;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.front() != '.' && name != "SOURCES.md") {
             inputs.push_back(entry.path().string());
         }
     }
-    if (inputs.empty()) {
-        GTEST_SKIP() << "no files in " << folder;
-    }
+    ASSERT_FALSE(inputs.empty()) << "no files in " << folder;
     std::sort(inputs.begin(), inputs.end());
     std::vector<std::string> arguments = {"render"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());

@@ -1,6 +1,6 @@
 // The WebAssembly build tessellates exactly as the native build: the vertices of the golden
 // strokes, under every golden configuration, equal those of the native `inkr tessellate` bit for
-// bit, and so do those of the 2,000-stroke handwriting workload when it is there; kept strokes
+// bit, and so do those of the generated page of handwriting (3,000 strokes); kept strokes
 // (added whole) and live ones (the surface's live stroke extended point by point, as a pen
 // feeds it, against `inkr tessellate --live`) alike.
 //
@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createHash } from 'node:crypto';
 
-import { loadModule, projectRoot } from './wasm_module.mjs';
+import { loadModule } from './wasm_module.mjs';
 import { goldenStrokes, goldenConfigurations } from './golden_strokes.mjs';
 
 const inkrIndex = process.argv.indexOf('--inkr');
@@ -144,27 +144,28 @@ test('golden strokes drawn live: wasm vertices equal native ones bit for bit', (
     }
 });
 
-const scribble = path.join(process.env.INK_SHARED_DATA ?? path.join(projectRoot, '..', 'shared', 'data'), 'scribble.json');
-test('scribble.json: wasm vertices hash like native ones', { skip: !existsSync(scribble) && 'no ../shared/data/scribble.json' }, () => {
-    const text = readFileSync(scribble, 'utf8');
+// The page the build generates for the tests (tests/CMakeLists.txt); ctest passes its folder.
+const page = path.join(process.env.INK_WORKLOADS ?? '', 'page.json');
+test('the handwriting page: wasm vertices hash like native ones', () => {
+    const text = readFileSync(page, 'utf8');
     for (const configuration of [{ useSmoothing: true }, { useSmoothing: false }]) {
         const hash = (floats) => createHash('sha256').update(new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength)).digest('hex');
-        const native = nativeVertices(scribble, configuration);
+        const native = nativeVertices(page, configuration);
         const wasm = wasmVertices(text, configuration);
         assert.equal(wasm.length, native.length);
         assert.equal(hash(wasm), hash(native), firstDifference(wasm, native) ?? '');
     }
 });
 
-test('scribble.json drawn live: wasm vertices hash like native ones', { skip: !existsSync(scribble) && 'no ../shared/data/scribble.json' }, () => {
-    const text = readFileSync(scribble, 'utf8');
+test('the handwriting page drawn live: wasm vertices hash like native ones', () => {
+    const text = readFileSync(page, 'utf8');
     const hash = (geometries) => {
         const h = createHash('sha256');
         for (const floats of geometries) h.update(new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength));
         return h.digest('hex');
     };
     for (const configuration of [{ useSmoothing: true }, { useSmoothing: false }]) {
-        const native = nativeLiveVertices(scribble, configuration);
+        const native = nativeLiveVertices(page, configuration);
         const wasm = wasmLiveVertices(text, configuration);
         assert.equal(hash(wasm), hash(native), firstLiveDifference(wasm, native) ?? '');
     }
