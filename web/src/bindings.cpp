@@ -173,8 +173,42 @@ void beginStroke(ink_surface& surface, std::uint32_t id, float width, std::uint3
     guardedVoid([&] { surface.beginStroke(id, styleOf(width, color, highlighter)); });
 }
 
-void extendStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount) {
-    guardedVoid([&] { surface.extendStroke(id, stagedPoints.view<float>(floatCount)); });
+// `kind`: 0 points (triples), 1 a pen or touch's samples, 2 a mouse's (quadruples with times).
+void extendStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount,
+                  std::uint32_t kind) {
+    guardedVoid([&] {
+        if (kind > 2) {
+            throw std::invalid_argument("unknown kind of samples " + std::to_string(kind));
+        }
+        surface.extendStroke(id, stagedPoints.view<float>(floatCount),
+                             static_cast<sample_kind>(kind));
+    });
+}
+
+// `curve`: "none" (pressures as given), "linear", "soft", "firm", or "points" with the curve's
+// points as pressure, shaped pairs.
+void setPressure(ink_surface& surface, const std::string& curve, double range, double mean,
+                 const val& pairs) {
+    guardedVoid([&] {
+        const auto points = emscripten::vecFromJSArray<float>(pairs);
+        if (curve == "none") {
+            surface.setPressure(std::nullopt);
+            return;
+        }
+        input::pressure_settings settings;
+        settings.range = static_cast<float>(range);
+        settings.meanPressure = static_cast<float>(mean);
+        if (curve == "points") {
+            std::vector<input::curve_point> through;
+            for (std::size_t k = 0; k + 1 < points.size(); k += 2) {
+                through.push_back({points[k], points[k + 1]});
+            }
+            settings.curve = input::pressure_curve::through(std::move(through));
+        } else {
+            settings.curve = input::pressure_curve::named(curve);
+        }
+        surface.setPressure(settings);
+    });
 }
 
 void endStroke(ink_surface& surface, std::uint32_t id) {
@@ -342,6 +376,7 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("liveStrokes", &liveStrokes)
         .function("nextId", &nextId)
         .function("setView", &setView)
+        .function("setPressure", &setPressure)
         .function("bounds", &bounds)
         .function("contextLost", &contextLost)
         .function("releaseContexts", &releaseContexts)

@@ -41,7 +41,19 @@ export interface ModuleOptions {
 export interface InkView { x: number; y: number; scale: number; }
 export interface InkRect { left: number; top: number; right: number; bottom: number; }
 
+/** How pointer pressure draws (host/input's pressure mapping). */
+export interface PressureOptions {
+    /** 'linear' (default), 'soft', 'firm', or [[pressure, shaped], ...] rising. */
+    curve?: 'linear' | 'soft' | 'firm' | Array<[number, number]>;
+    /** The widest ink (pressure 1) over the narrowest (pressure 0), 1 to 100 (default 3). */
+    range?: number;
+    /** The device pressure that draws the stroke's width (default 0.5). */
+    meanPressure?: number;
+}
+
 export interface SurfaceOptions extends ModuleOptions {
+    /** Pressure of PointerEvents through the mapping (default {}): a pen's or touch's pressure, a mouse's from its speed; the stroke's width is then the width the mean pressure draws. false: event pressures are taken as the library's factors. Points given as numbers are never mapped. */
+    pressure?: PressureOptions | false;
     /** '#rrggbb' (default '#ffffff'), or 'transparent': the canvas stays clear where there is no ink (ink is written premultiplied; a highlighter multiplies what lies beneath on its layer). */
     background?: string;
     /** A canvas laid exactly over this one (CSS), transparent, with pointer-events: none: it shows only the live strokes, so a frame while drawing costs only them; the dry ink is drawn onto the main canvas when it changes. It takes the main canvas's size. */
@@ -91,6 +103,8 @@ export declare class InkSurface {
     /** The live stroke joins the kept ink. */
     endStroke(id?: number): void;
     cancelStroke(id?: number): void;
+    /** The pressure mapping for strokes begun from now on (see SurfaceOptions.pressure). */
+    setPressure(pressure: PressureOptions | false): void;
     readonly view: InkView;
     /** Throws a RangeError for a scale that is not above 0 or values that are not finite. */
     setView(view: Partial<InkView>): void;

@@ -282,6 +282,7 @@ export class InkSurface {
     #lost = new Set();
     #listeners = [];
     #contexts;
+    #startTime = new Map();  // live stroke id -> timeStamp of its first sample
 
     constructor(binding, canvas, overlay, background) {
         this.#ink = binding;
@@ -329,11 +330,33 @@ export class InkSurface {
         samples.forEach(([px, py, pressure], k) => {
             out[3 * k] = px / scale + x;
             out[3 * k + 1] = py / scale + y;
-            // A mouse reports 0.5 while a button is down; touch screens without force report 0.
+            // Touch screens without force report 0: the mean pressure's factor then.
             out[3 * k + 2] = pressure > 0 ? pressure : 0.5;
         });
         return out;
     };
+
+    // A pointer's samples for the pressure mapping: x, y (ink units), device pressure and time
+    // (ms since the stroke's first sample); and whether they are a mouse's.
+    #samplesOf(events, strokeId) {
+        const list = Array.isArray(events) ? events : [events];
+        const out = [];
+        let mouse = false;
+        const { x, y, scale } = this.#view;
+        for (const event of list) {
+            const coalesced = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
+            const samples = coalesced.length > 0 ? coalesced : [event];
+            const pixels = eventPixels(this.#canvas, event);
+            mouse = mouse || event.pointerType === 'mouse';
+            samples.forEach((e, k) => {
+                const start = this.#startTime.get(strokeId) ?? e.timeStamp;
+                this.#startTime.set(strokeId, start);
+                const [px, py, pressure] = pixels[k];
+                out.push(px / scale + x, py / scale + y, e.pointerType === 'touch' && !(pressure > 0) ? 0.5 : pressure, e.timeStamp - start);
+            });
+        }
+        return [Float32Array.from(out), mouse ? 2 : 1];
+    }
 
     get canvas() { return this.#canvas; }
     get overlay() { return this.#overlay; }
@@ -402,15 +425,48 @@ export class InkSurface {
 
     extendStroke(points, id) {
         const stroke = this.#liveId(id, 'extendStroke');
-        const floats = stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent));
-        this.#ink.call('extendStroke', stroke, floats);
+        const events = isPointerEvent(points) || (Array.isArray(points) && points.length > 0 && points.every(isPointerEvent));
+        if (events) {
+            // Pointer samples go through the pressure mapping (a mouse's pressure from its speed).
+            const [samples, kind] = this.#samplesOf(points, stroke);
+            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, samples), kind);
+        } else {
+            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent)), 0);
+        }
         this.#requestFrame();
+    }
+
+    // How pointer pressure draws, for strokes begun from now on: { curve: 'linear' (default),
+    // 'soft', 'firm' or [[pressure, shaped], ...], range: widest over narrowest (default 3),
+    // meanPressure: the pressure that draws the stroke's width (default 0.5) }, or false to
+    // take pointer pressures as the library's factors.
+    setPressure(pressure) {
+        if (pressure === false) {
+            this.#ink.call('setPressure', 'none', 0, 0, []);
+            return;
+        }
+        pressure = checkOptions(pressure, 'setPressure');
+        const curve = pressure.curve ?? 'linear';
+        const range = checkFinite(pressure.range ?? 3, 'a pressure range');
+        const mean = checkFinite(pressure.meanPressure ?? 0.5, 'a mean pressure');
+        if (Array.isArray(curve)) {
+            const flat = curve.flatMap((p) => {
+                if (!Array.isArray(p) || p.length !== 2) throw new TypeError('a pressure curve\'s points are [pressure, shaped] pairs');
+                return [checkFinite(p[0], 'a curve point\'s pressure'), checkFinite(p[1], 'a curve point\'s shaped value')];
+            });
+            this.#ink.call('setPressure', 'points', range, mean, flat);
+        } else if (typeof curve === 'string') {
+            this.#ink.call('setPressure', curve, range, mean, []);
+        } else {
+            throw new TypeError(`a pressure curve is 'linear', 'soft', 'firm' or [[pressure, shaped], ...], not ${describe(curve)}`);
+        }
     }
 
     endStroke(id) {
         const stroke = this.#liveId(id, 'endStroke');
         this.#ink.call('endStroke', stroke);
         this.#live = this.#live.filter((k) => k !== stroke);
+        this.#startTime.delete(stroke);
         this.#requestFrame();
     }
 
@@ -419,6 +475,7 @@ export class InkSurface {
         const stroke = this.#liveId(id, 'cancelStroke');
         this.#ink.call('cancelStroke', stroke);
         this.#live = this.#live.filter((k) => k !== stroke);
+        this.#startTime.delete(stroke);
         this.#requestFrame();
     }
 
@@ -627,6 +684,12 @@ export async function createInkSurface(canvas, options) {
         throw new Error(error);
     }
     const ink = new InkSurface(new Binding(M, surface), canvas, overlay, background);
+    try {
+        if (options.pressure !== undefined) ink.setPressure(options.pressure);
+    } catch (failure) {
+        ink.dispose();
+        throw failure;
+    }
     ink.draw();
     return ink;
 }
@@ -657,7 +720,7 @@ export class InkGeometry {
     removeStroke(id) { return this.#ink.call('removeStroke', checkId(id)); }
     // A live stroke, as on a surface: begin, extend with points, end (it joins the kept ink).
     beginStroke(id, width = 1) { this.#ink.call('beginStroke', checkId(id), ...styleOf({ width })); }
-    extendStroke(xyp, id) { this.#ink.call('extendStroke', checkId(id ?? this.#onlyLive()), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent))); }
+    extendStroke(xyp, id) { this.#ink.call('extendStroke', checkId(id ?? this.#onlyLive()), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent)), 0); }
     endStroke(id) { this.#ink.call('endStroke', checkId(id ?? this.#onlyLive())); }
     #onlyLive() {
         const live = this.#ink.call('liveStrokes');

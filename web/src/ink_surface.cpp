@@ -10,8 +10,8 @@
 #include "engines/webgl/webgl_engine.h"
 #include "graphics/graphics.h"
 #include "host/configuration_json.h"
-#include "host/ink_document.h"
 #include "host/formats/format_registry.h"
+#include "host/ink_document.h"
 #include "host/strip_hit_test.h"
 #include "tools/inkr/null_engine.h"
 
@@ -375,7 +375,17 @@ void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style) {
         renderer = createInkRenderer(_configuration, _wet);
     }
     renderer->reset(stroke);
-    _live.emplace(id, live_stroke{stroke, renderer});
+    std::optional<input::pressure_mapping> mapping;
+    if (_pressure.has_value() && style.width > 0.0f) {
+        auto settings = *_pressure;
+        settings.nominalWidth = style.width;
+        mapping.emplace(settings);
+    }
+    _live.emplace(
+        id, live_stroke{stroke, renderer, std::move(mapping), std::nullopt,
+                        input::speed_pressure(_pressure.has_value()
+                                                  ? _pressure->meanPressure
+                                                  : input::speed_pressure::defaultStartPressure)});
     if (!_spareLiveRenderers.empty() && _spareLiveRenderers.back() == renderer) {
         _spareLiveRenderers.pop_back();
     }
@@ -391,13 +401,66 @@ const ink_surface::live_stroke& ink_surface::liveStroke(std::uint32_t id, const 
     return found->second;
 }
 
-void ink_surface::extendStroke(std::uint32_t id, std::span<const float> xyp) {
-    const live_stroke& live = liveStroke(id, "extendStroke");
-    const auto points = pointsOf(xyp);
+ink_surface::live_stroke& ink_surface::liveStroke(std::uint32_t id, const char* what) {
+    return const_cast<live_stroke&>(std::as_const(*this).liveStroke(id, what));
+}
+
+void ink_surface::setPressure(const std::optional<input::pressure_settings>& settings) {
+    if (settings.has_value()) {
+        input::pressure_mapping check(*settings);  // throws for what it refuses
+    }
+    _pressure = settings;
+}
+
+void ink_surface::extendStroke(std::uint32_t id, std::span<const float> samples, sample_kind kind) {
+    live_stroke& live = liveStroke(id, "extendStroke");
+    std::vector<ink_point> points;
+    std::vector<double> times;
+    if (kind == sample_kind::points) {
+        points = pointsOf(samples);
+    } else {
+        if (samples.size() % 4 != 0) {
+            throw std::invalid_argument("pointer samples come as x, y, pressure, time; got " +
+                                        std::to_string(samples.size()) + " numbers");
+        }
+        std::vector<float> xyp;
+        xyp.reserve(samples.size() / 4 * 3);
+        for (std::size_t k = 0; k < samples.size(); k += 4) {
+            xyp.insert(xyp.end(), {samples[k], samples[k + 1], samples[k + 2]});
+            if (!std::isfinite(samples[k + 3])) {
+                throw std::invalid_argument("sample " + std::to_string(k / 4) +
+                                            " has a time that is not a finite number");
+            }
+            times.push_back(samples[k + 3]);
+        }
+        points = pointsOf(xyp);
+    }
     if (points.empty()) {
         return;
     }
     auto& list = *live.stroke->points();
+    if (!live.kind.has_value()) {
+        // The first points fix the stroke's kind; a mapped stroke's width is the mapping's.
+        live.kind = kind;
+        if (kind != sample_kind::points && live.mapping.has_value()) {
+            live.stroke->setWidth(live.mapping->width());
+        }
+    }
+    if (live.kind != sample_kind::points && kind != sample_kind::points) {
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            float pressure = points[k].pressure;
+            if (live.kind == sample_kind::mouse) {
+                pressure = list.size() == 0 && k == 0
+                               ? live.speed.begin(points[k].x, points[k].y, times[k])
+                               : live.speed.next(points[k].x, points[k].y, times[k]);
+            }
+            if (live.mapping.has_value()) {
+                points[k].pressure = live.mapping->factor(pressure);
+            } else {
+                points[k].pressure = pressure;
+            }
+        }
+    }
     const std::uint32_t before = list.size();
     list.reserve(std::size_t{before} + points.size());
     for (const ink_point& point : points) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -26,6 +27,8 @@
 #include "graphics/graphics_fwd.h"
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
+#include "host/input/pressure_mapping.h"
+#include "host/input/speed_pressure.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::web {
@@ -47,6 +50,11 @@ struct stroke_entry {
     std::uint32_t pointCount = 0;
     stroke_style style;
 };
+
+// What a live stroke's samples are: points as given (x, y, pressure factor), or a pointer's
+// samples (x, y, device pressure 0 to 1, time in ms) that go through the pressure mapping, with
+// a mouse's pressure made from its speed.
+enum class sample_kind : std::uint32_t { points = 0, pen = 1, mouse = 2 };
 
 // Where the ink appears on the canvas: canvas pixel = (ink - origin) * scale.
 struct view_transform {
@@ -94,8 +102,18 @@ public:
     // Live strokes, one per pointer: begin one with its id, extend it as points arrive, then end
     // it (it joins the kept ink) or cancel it. extend, end and cancel of an id that is not live
     // throw std::logic_error; begin with an id in use throws std::invalid_argument.
+    //
+    // Pointer samples (sample_kind pen or mouse) come as quadruples. The first call with points
+    // fixes the stroke's kind; with pointer samples its style's width is the nominal half width
+    // that the mean pressure draws (host/input/pressure_mapping.h), and each sample's pressure
+    // becomes the mapping's factor (a mouse's from its speed). Without a mapping (setPressure
+    // with none) pointer pressures are taken as factors.
     void beginStroke(std::uint32_t id, const stroke_style& style);
-    void extendStroke(std::uint32_t id, std::span<const float> xyp);
+    void extendStroke(std::uint32_t id, std::span<const float> samples,
+                      sample_kind kind = sample_kind::points);
+    // The mapping for pointer samples of strokes begun from now on; none: pressures as given.
+    // Throws std::invalid_argument for settings the mapping refuses.
+    void setPressure(const std::optional<input::pressure_settings>& settings);
     void endStroke(std::uint32_t id);
     void cancelStroke(std::uint32_t id);
     std::vector<std::uint32_t> liveStrokes() const;
@@ -152,6 +170,9 @@ private:
     struct live_stroke {
         std::shared_ptr<host::ink_stroke> stroke;
         std::shared_ptr<iink_renderer> renderer;
+        std::optional<input::pressure_mapping> mapping;  // the surface's when it was begun
+        std::optional<sample_kind> kind;                 // fixed by the first points
+        input::speed_pressure speed;
     };
     // Where a kept stroke's strip lies in the store, and the box around it.
     struct kept_extent {
@@ -164,6 +185,7 @@ private:
     std::shared_ptr<host::ink_stroke> makeStroke(std::uint32_t id, const stroke_style& style) const;
     bool idInUse(std::uint32_t id) const;
     const live_stroke& liveStroke(std::uint32_t id, const char* what) const;
+    live_stroke& liveStroke(std::uint32_t id, const char* what);
     void keep(const std::shared_ptr<host::ink_stroke>& stroke);
     static kept_extent tessellate(iink_renderer& renderer,
                                   const std::shared_ptr<host::ink_stroke>& stroke);
@@ -192,6 +214,7 @@ private:
     std::vector<std::shared_ptr<iink_renderer>> _spareLiveRenderers;
     std::uint64_t _erasedVertices = 0;
     std::uint32_t _idHint = 0;
+    std::optional<input::pressure_settings> _pressure = input::pressure_settings{};
 
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;

@@ -610,3 +610,47 @@ test('two touches draw two strokes; the overlay shows only the live ones', { ski
     const vertical = after.strokes.find((s) => s.every((p) => Math.abs(p[0] - 400 * ratio) <= 1));
     assert.ok(horizontal && vertical, `each finger's stroke stays on its own line: ${JSON.stringify(after.strokes)}`);
 });
+
+test('pressure people can see: a pen at 0.1, 0.5 and 0.8 draws three widths, the mean one the nominal width', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const canvas = document.getElementById('c');
+        const ink = await createInkSurface(canvas);
+        const rect = canvas.getBoundingClientRect();
+        const event = (x, y, pressure, time, pointerType = 'pen') => {
+            const e = new PointerEvent('pointermove', { clientX: rect.left + x, clientY: rect.top + y, pressure, pointerType });
+            Object.defineProperty(e, 'timeStamp', { value: time });
+            return e;
+        };
+        const rows = { 0.1: 40, 0.5: 100, 0.8: 160 };
+        for (const [pressure, y] of Object.entries(rows)) {
+            const id = ink.beginStroke({ width: 4 });
+            for (let k = 0; k <= 20; ++k) ink.extendStroke(event(50 + 20 * k, y, Number(pressure), 8 * k), id);
+            ink.endStroke(id);
+        }
+        // A mouse: slow, then fast, pressure from speed.
+        const mouse = ink.beginStroke({ width: 4 });
+        for (let k = 0; k <= 20; ++k) ink.extendStroke(event(460 + (k < 10 ? 2 * k : 20 + 12 * (k - 10)), 210, 0.5, 10 * k, 'mouse'), mouse);
+        ink.endStroke(mouse);
+        const pixels = ink.readPixels();
+        const inkedRun = (x, y0, y1) => {
+            let n = 0;
+            for (let y = y0; y < y1; ++y) if (pixels[4 * (y * canvas.width + x)] < 128) ++n;
+            return n;
+        };
+        const widths = Object.fromEntries(Object.entries(rows).map(([p, y]) => [p, inkedRun(250, y - 20, y + 20)]));
+        const factors = ink.strokes.slice(0, 3).map((s) => s.points[10][2]);
+        const mouseFactors = ink.strokes[3].points.map((p) => p[2]);
+        ink.dispose();
+        return { widths, factors, slow: mouseFactors[8], fast: mouseFactors[20] };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const { widths } = result;
+    assert.ok(widths['0.1'] < widths['0.5'] && widths['0.5'] < widths['0.8'], `widths ${JSON.stringify(widths)}`);
+    // Nominal half width 4 at the mean pressure: 8 pixels across, give or take the anti-aliasing.
+    assert.ok(Math.abs(widths['0.5'] - 8) <= 1, `the mean pressure draws ${widths['0.5']} px, not 8`);
+    assert.ok(result.factors.every((f) => f >= 0.8), 'every factor lies above the library\'s floor');
+    assert.ok(result.slow > result.fast, `a slow mouse draws wider than a fast one (${result.slow} vs ${result.fast})`);
+});

@@ -84,7 +84,7 @@ function wasmLiveVertices(text, configuration) {
             const stroke = reader.strokeAt(k);
             surface.beginStroke(stroke.id, stroke.width, stroke.color, stroke.highlighter);
             for (let j = 0; j < stroke.points.length; j += 3) {
-                surface.extendStroke(stroke.id, stage(stroke.points.subarray(j, j + 3)));
+                surface.extendStroke(stroke.id, stage(stroke.points.subarray(j, j + 3)), 0);
             }
             assert.equal(M.takeError(), '');
             geometries.push(surface.liveVertices(stroke.id));
