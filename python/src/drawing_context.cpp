@@ -61,7 +61,7 @@ std::shared_ptr<iink_data> drawing_context::tessellate(
         points += stroke->points()->points().size();
     }
     auto data = createInkData(host::withInitialVertexCount(
-        configuration(smooth), host::reservedVertexCount(points, strokes.size())));
+        configuration(smooth), host::reservedVertexCount(points, strokes.size(), smooth)));
     const std::shared_ptr<iink_renderer>& renderer = _renderer[smooth ? 1 : 0];
     renderer->setInkData(data);
     for (const auto& stroke : strokes) {

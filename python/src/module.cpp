@@ -19,6 +19,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include "engines/cpu/cpu_engine.h"
+#include "host/formats/format_registry.h"
 #include "host/ink_document.h"
 #include "python/src/batch_render.h"
 #include "python/src/drawing_context.h"

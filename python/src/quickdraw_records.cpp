@@ -3,7 +3,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "host/json_tree.h"
+#include "host/formats/json_tree.h"
 
 namespace zarn::ink::python {
 
