@@ -30,8 +30,10 @@ def inkr_picture(inkr, path, width, height, tmp_path, *options):
     from PIL import Image
 
     output = tmp_path / (pathlib.Path(path).stem + f"-{width}x{height}.png")
+    # A sanitizer's run-time preloaded for the interpreter is inkr's own already.
+    environment = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     subprocess.run([inkr, "render", str(path), "--size", f"{width}x{height}", "-o", str(output),
-                    *options], check=True, capture_output=True)
+                    *options], check=True, capture_output=True, env=environment)
     with Image.open(output) as picture:
         return np.asarray(picture.convert("RGBA"))
 
