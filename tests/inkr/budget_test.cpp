@@ -151,8 +151,8 @@ TEST_F(inkr_test, budgetLetsThroughWhatFits) {
 
 // 16 MiB of one-point strokes need some 75 million vertices (1.2 GB), about 3.4 GB of peak memory
 // without a budget; under a 4 GB address-space limit the default budget (a quarter of it)
-// refuses the file instead. A sanitizer's shadow memory does not fit such a limit, so the
-// sanitizer build leaves this test out.
+// refuses the file instead. A sanitizer's shadow memory does not fit an address-space limit, so
+// the sanitizer build leaves this test and the next out.
 #if !INK_SANITIZED
 TEST_F(inkr_test, defaultBudgetFollowsTheAddressSpaceLimit) {
     writeText(dir / "tiny16.json", tinyStrokes((std::size_t{16} << 20) / 8));
@@ -164,14 +164,10 @@ TEST_F(inkr_test, defaultBudgetFollowsTheAddressSpaceLimit) {
     const std::string err = readText(dir / "err.txt");
     EXPECT_EQ(err.rfind("inkr: tiny16.json: the geometry needs more than ", 0), 0u) << err;
 }
-#endif
 
 // Under a 64 MiB address-space limit render and hit start the threads --threads asks for, on
 // small stacks, rather than a thread of 8 MiB of stack per core.
 TEST_F(inkr_test, drawsUnderASmallAddressSpaceLimit) {
-    if (kSanitized) {
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-    }
     const std::string hello = (examplesFolder() / "hello.json").string();
     for (const char* threads : {"1", "4"}) {
         for (const std::string& command :
@@ -186,6 +182,7 @@ TEST_F(inkr_test, drawsUnderASmallAddressSpaceLimit) {
         }
     }
 }
+#endif
 
 }  // namespace
 }  // namespace zarn::ink::inkr::test
