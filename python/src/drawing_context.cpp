@@ -1,6 +1,7 @@
 #include "python/src/drawing_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/parallel_tessellation.h"
@@ -15,15 +16,25 @@ constexpr std::uint32_t background = 0xFFFFFFFFu;
 // Pixels read back at a time for a grey image: 64 KiB of colour, well inside a core's L2.
 constexpr std::uint32_t greyBandPixels = 16384;
 
-// Bundles of framing's throwaway renderers: the extent does not depend on them.
-constexpr std::uint32_t framingBundleVertices = 4096;
-
-std::shared_ptr<host::ink_configuration> configurationFor(bool smooth,
-                                                          std::uint32_t bundleVertices) {
+std::shared_ptr<host::ink_configuration> configurationFor(bool smooth) {
     auto configuration = std::make_shared<host::ink_configuration>();
     configuration->setSmoothing(smooth);
-    configuration->setMaxVerticesPerBundle(bundleVertices);
     return configuration;
+}
+
+// The store reserved for a drawing: what handwriting needs at one sample per pixel, without the
+// host kit's floor for whole files, since a small drawing's store is made and zeroed each time.
+std::uint32_t storeFor(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
+    constexpr std::uint64_t perPoint = 12;
+    constexpr std::uint64_t perStroke = 48;
+    constexpr std::uint64_t smallest = 64;
+    constexpr std::uint64_t largest = std::uint64_t{1} << 26;
+    std::uint64_t points = 0;
+    for (const auto& stroke : strokes) {
+        points += stroke->points()->points().size();
+    }
+    return static_cast<std::uint32_t>(
+        std::clamp(points * perPoint + strokes.size() * perStroke, smallest, largest));
 }
 
 }  // namespace
@@ -35,12 +46,12 @@ std::size_t imageBytes(const render_request& request) {
 
 drawing_context::drawing_context()
     : _engine(graphics::cpu::createCpuEngine(1)),
-      _smoothed(configurationFor(true, host::ink_configuration::defaultMaxVerticesPerBundle)),
-      _simple(configurationFor(false, host::ink_configuration::defaultMaxVerticesPerBundle)),
-      _framing{configurationFor(false, framingBundleVertices),
-               configurationFor(true, framingBundleVertices)} {
+      _smoothed(configurationFor(true)),
+      _simple(configurationFor(false)) {
     _renderer[0] = createInkRenderer(_simple, _engine);
     _renderer[1] = createInkRenderer(_smoothed, _engine);
+    _measure[0] = createInkRenderer(_simple, _capture.engine());
+    _measure[1] = createInkRenderer(_smoothed, _capture.engine());
 }
 
 std::shared_ptr<graphics::isurface> drawing_context::targetOf(std::uint32_t width,
@@ -54,39 +65,70 @@ std::shared_ptr<graphics::isurface> drawing_context::targetOf(std::uint32_t widt
     return _target;
 }
 
-std::shared_ptr<iink_data> drawing_context::tessellate(
+void drawing_context::tessellate(iink_renderer& renderer,
+                                 iink_renderer_configuration& configuration,
+                                 const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
+    std::shared_ptr<iink_renderer_configuration> shared(std::shared_ptr<void>(), &configuration);
+    renderer.setInkData(createInkData(host::withInitialVertexCount(shared, storeFor(strokes))));
+    for (const auto& stroke : strokes) {
+        renderer.addStroke(stroke);
+    }
+}
+
+std::optional<vertex_extent> drawing_context::extentOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth) {
-    std::uint64_t points = 0;
-    for (const auto& stroke : strokes) {
-        points += stroke->points()->points().size();
+    iink_renderer& renderer = *_measure[smooth ? 1 : 0];
+    tessellate(renderer, *configuration(smooth), strokes);
+    std::optional<vertex_extent> extent;
+    _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
+        for (const strip_vertex& v : strip) {
+            if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+                continue;
+            }
+            if (!extent) {
+                extent = vertex_extent{v.x, v.y, v.x, v.y};
+            }
+            extent->left = std::min(extent->left, v.x);
+            extent->right = std::max(extent->right, v.x);
+            extent->top = std::min(extent->top, v.y);
+            extent->bottom = std::max(extent->bottom, v.y);
+        }
+    });
+    return extent;
+}
+
+void drawing_context::strips(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth,
+    const std::function<void(std::size_t, std::span<const strip_vertex>)>& sink) {
+    iink_renderer& renderer = *_measure[smooth ? 1 : 0];
+    std::vector<strip_vertex> joined;
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        // One stroke at a time, so that every strip drawn is known to be this stroke's; its
+        // vertices are those of all strokes taken together (a stroke's geometry is its own).
+        tessellate(renderer, *configuration(smooth), {strokes[k]});
+        joined.clear();
+        _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
+            // A stroke continued into the next bundle repeats the two vertices it ended with.
+            const std::size_t skip = joined.empty() ? 0 : std::min<std::size_t>(2, strip.size());
+            joined.insert(joined.end(), strip.begin() + static_cast<std::ptrdiff_t>(skip),
+                          strip.end());
+        });
+        if (!joined.empty()) {
+            sink(k, joined);
+        }
     }
-    auto data = createInkData(host::withInitialVertexCount(
-        configuration(smooth), host::reservedVertexCount(points, strokes.size(), smooth)));
-    const std::shared_ptr<iink_renderer>& renderer = _renderer[smooth ? 1 : 0];
-    renderer->setInkData(data);
-    for (const auto& stroke : strokes) {
-        renderer->addStroke(stroke);
-    }
-    return data;
 }
 
 void drawing_context::render(const host::ink_document& document, const render_request& request,
                              std::uint8_t* destination) {
-    // Framing asks the host kit for the extent of the vertices, as inkr does (the renderer's
-    // running bounds may reach past them). Its renderers are made anew for each pass: on a
-    // configuration with small bundles, their vertex buffers cost little.
-    host::tessellation_options options;
-    options.makeEngine = [this] { return std::shared_ptr<graphics::iengine>(_engine); };
+    // Framed by the extent of the vertices drawn, as inkr frames (the renderer's running bounds
+    // may reach past them).
     const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
-        const auto found =
-            host::tessellatedExtent(placed, _framing[request.smooth ? 1 : 0], options);
-        return found ? std::optional<vertex_extent>(
-                           {found->left, found->top, found->right, found->bottom})
-                     : std::nullopt;
+        return extentOf(placed, request.smooth);
     });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     const auto placed = placeStrokes(document.strokes, where, request.frame);
-    tessellate(placed, request.smooth);
+    tessellate(*_renderer[request.smooth ? 1 : 0], *configuration(request.smooth), placed);
 
     const std::uint32_t width = request.frame.width;
     const std::uint32_t height = request.frame.height;

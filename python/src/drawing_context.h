@@ -5,14 +5,17 @@
 // time; a batch gives each worker its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engines/cpu/cpu_engine.h"
 #include "host/ink_configuration.h"
 #include "host/ink_document.h"
 #include "python/src/drawing_frame.h"
+#include "python/src/geometry_capture.h"
 
 namespace zarn::ink::python {
 
@@ -42,12 +45,19 @@ public:
     void render(const host::ink_document& document, const render_request& request,
                 std::uint8_t* destination);
 
-    // Placed strokes tessellated as addStroke takes them one by one, onto a new ink data whose
-    // store is reserved for them; the renderer of `smooth` continues on it.
-    std::shared_ptr<iink_data> tessellate(
-        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth);
+    // The strips of `strokes` as the renderer draws them, in stroke order: strips(k, vertices)
+    // for each stroke k with geometry (a stroke's pieces in several bundles joined into one).
+    void strips(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth,
+                const std::function<void(std::size_t, std::span<const strip_vertex>)>& sink);
 
 private:
+    // Strokes tessellated as addStroke takes them one by one onto a new ink data whose store is
+    // reserved for them, by `renderer`, which continues on it.
+    static void tessellate(iink_renderer& renderer, iink_renderer_configuration& configuration,
+                           const std::vector<std::shared_ptr<host::ink_stroke>>& strokes);
+    // The extent of the finite vertices of the strokes' strips, as inkr frames a drawing.
+    std::optional<vertex_extent> extentOf(
+        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth);
     std::shared_ptr<graphics::isurface> targetOf(std::uint32_t width, std::uint32_t height);
     const std::shared_ptr<host::ink_configuration>& configuration(bool smooth) const {
         return smooth ? _smoothed : _simple;
@@ -56,7 +66,8 @@ private:
     std::shared_ptr<graphics::cpu::icpu_engine> _engine;
     std::shared_ptr<host::ink_configuration> _smoothed;
     std::shared_ptr<host::ink_configuration> _simple;
-    std::shared_ptr<host::ink_configuration> _framing[2];  // simple, smoothed
+    geometry_capture _capture;
+    std::shared_ptr<iink_renderer> _measure[2];  // on _capture's engine: simple, smoothed
     // On _simple and on _smoothed; made once, so that their vertex buffers are too.
     std::shared_ptr<iink_renderer> _renderer[2];
     std::shared_ptr<graphics::isurface> _target;
