@@ -25,6 +25,7 @@ from ._core import (
     read,
     render,
     render_many,
+    tessellate,
 )
 
 __all__ = [
@@ -39,6 +40,7 @@ __all__ = [
     "render",
     "render_iter",
     "render_many",
+    "tessellate",
 ]
 
 

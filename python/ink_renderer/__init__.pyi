@@ -109,3 +109,11 @@ def render_iter(
     smooth: bool = True,
     columns: Optional[bool] = None,
 ) -> Iterator[npt.NDArray[np.uint8]]: ...
+def tessellate(
+    drawing: Drawing,
+    *,
+    smooth: bool = True,
+    pen_width: float = 2.0,
+    min_width: float = 0.0,
+    columns: Optional[bool] = None,
+) -> Tuple[npt.NDArray[np.float32], npt.NDArray[np.uint32]]: ...

@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -240,6 +241,53 @@ py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long 
     return images;
 }
 
+// Vertices (M x 4 float32: x, y, pressure, edge) and blocks (K x 3 uint32: stroke index, first
+// vertex, vertex count) of a drawing tessellated in its own coordinates.
+py::tuple tessellate(py::handle drawing, bool smooth, double penWidth, double minWidth,
+                     std::optional<bool> columns) {
+    frame_request frame;
+    frame.fit = false;
+    frame.penWidth = widthOf(penWidth, "pen_width", false);
+    frame.minWidth = widthOf(minWidth, "min_width", true);
+    const auto document = toDocument(drawing, columns, "");
+    std::vector<strip_vertex> vertices;
+    std::vector<std::uint32_t> blocks;
+    std::exception_ptr fault;
+    {
+        py::gil_scoped_release released;
+        try {
+            context_lease context;
+            const auto placed = placeStrokes(document->strokes, placement{}, frame);
+            context->strips(placed, smooth,
+                            [&](std::size_t stroke, std::span<const strip_vertex> strip) {
+                                if (vertices.size() + strip.size() > UINT32_MAX) {
+                                    throw std::length_error("more than 2^32 - 1 vertices");
+                                }
+                                blocks.push_back(static_cast<std::uint32_t>(stroke));
+                                blocks.push_back(static_cast<std::uint32_t>(vertices.size()));
+                                blocks.push_back(static_cast<std::uint32_t>(strip.size()));
+                                vertices.insert(vertices.end(), strip.begin(), strip.end());
+                            });
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+    if (fault) {
+        raiseDrawingFault(fault, "");
+    }
+    py::array_t<float> vertexArray({static_cast<py::ssize_t>(vertices.size()), py::ssize_t{4}});
+    if (!vertices.empty()) {
+        std::memcpy(vertexArray.mutable_data(), vertices.data(),
+                    vertices.size() * sizeof(strip_vertex));
+    }
+    py::array_t<std::uint32_t> blockArray(
+        {static_cast<py::ssize_t>(blocks.size() / 3), py::ssize_t{3}});
+    if (!blocks.empty()) {
+        std::memcpy(blockArray.mutable_data(), blocks.data(), blocks.size() * 4);
+    }
+    return py::make_tuple(vertexArray, blockArray);
+}
+
 host::ink_document readDocument(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -461,5 +509,7 @@ PYBIND11_MODULE(_core, m) {
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
           py::arg("smooth") = true, py::arg("columns") = py::none(), py::arg("out") = py::none());
+    m.def("tessellate", &tessellate, py::arg("drawing"), py::kw_only(), py::arg("smooth") = true,
+          py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());
     m.def("available_threads", &availableThreads);
 }
