@@ -76,8 +76,19 @@ class iink_point_list;
 class iink_ids_map;
 
 // Every tunable value, implemented by the host. Each operation must return the same value for
-// as long as any object created with it exists. Stroke intake asks each value it needs once per
-// call (useSmoothing once per point); other operations ask on each use.
+// as long as any object created with it exists. Other operations ask on each use; stroke intake
+// (updateStroke, addStroke) asks what it needs once per call, useSmoothing once per point, in
+// this order:
+//  1. the stroke's getPoints, and size on the list;
+//  2. at the call's first point getWidth, then getDotSegmentCount;
+//  3. for each point useSmoothing, then the points it reads (at; each about once per call: a
+//     point's successor is first read once the geometry before the point is final);
+//  4. getSampleSpacing, then getSamplingFlag, when the call samples its first curve segment
+//     (on the smoothed path, from a stroke's third point on);
+//  5. getVertexGrowthPercent whenever a vertex is about to be written into the store's last
+//     slot, and only then (the writes a provisional end would make count, written or not);
+//  6. getMaxVerticesPerBundle when the call bundles: once per call, and for a live update that
+//     may take over the previous update's bundles, before the tessellation instead.
 class iink_renderer_configuration : public ibase {
 public:
     // Initial size, in vertices, of every vertex store.
@@ -86,7 +97,8 @@ public:
     // wrapping; never below what is needed, never above 2^32 - 1 vertices). Stroke intake grows a
     // store before its last slot is written and always to at least one vertex beyond the one being
     // written, so an initial count of 0, a percentage of 0 or one too small to add a whole vertex
-    // still work.
+    // still work. A host may refuse a growth by throwing max_vertex_reached_exception here: the
+    // growth is asked once, the store keeps its size, and intake stops on that point.
     virtual std::uint32_t getVertexGrowthPercent() = 0;
     // Vertices per bundle and, times 16 bytes, the renderer's GPU vertex buffer (fixed when the
     // renderer is created). Values below 3 are treated as 3.
@@ -258,10 +270,10 @@ public:
     virtual const rectangle& getBounds() const = 0;
     // Effects: a new ink data sharing this renderer's vectors (constant time), with a copy of
     // its bounds (the accumulated ones, also while getBounds() shows zeros). It is a view, not a
-    // copy: geometry the renderer takes in later shows in it too, a live stroke included while
-    // the renderer holds only that stroke; for a copy that stays as it is, append it to an ink
-    // data made by createInkData. No store is allocated, so the configuration is not asked for
-    // an initial vertex count.
+    // copy: geometry the renderer takes in later shows in it too, each new live stroke included
+    // while the renderer holds only the live stroke of its own last update (see updateStroke);
+    // for a copy that stays as it is, append it to an ink data made by createInkData. No store
+    // is allocated, so the configuration is not asked for an initial vertex count.
     // Throws: std::bad_alloc.
     virtual std::shared_ptr<iink_data> getInkData() = 0;
     // Requires: `inkData` made by this library (createInkData or getInkData).
@@ -282,11 +294,13 @@ public:
     // next call rewrites it), and the bundles of that block. A call for another stroke, while no
     // stroke is current, or for a stroke without points (or whose getPoints() is empty) changes
     // nothing. Points with non-finite coordinates or pressures are tessellated without harm
-    // (their geometry is meaningless). The store grows as needed. When the renderer's vectors
-    // are shared (getInkData, setInkData) and hold anything besides its own live stroke (kept
-    // strokes, an adopted ink data, an earlier live stroke), the renderer first continues on
-    // copies of them, so that the other holders keep their geometry; views taken before then no
-    // longer follow the renderer.
+    // (their geometry is meaningless). The store grows as needed (see getVertexGrowthPercent):
+    // growth, its refusal or its failure comes in the point whose geometry, provisional end
+    // included, first reaches the store's last slot. When the renderer's vectors are shared
+    // (getInkData, setInkData) and hold anything besides the live block of its own last update,
+    // of whichever stroke (kept strokes, an adopted ink data, blocks another holder appended),
+    // the renderer first continues on copies of them, so that the other holders keep their
+    // geometry; views taken before then no longer follow the renderer.
     // Throws: std::invalid_argument (nothing changed) when `stroke` is empty; std::length_error
     // when the store would exceed 2^32 - 1 vertices; std::out_of_range rather than a read
     // beyond the count the list gave; exceptions of the host's operations other than

@@ -11,6 +11,7 @@
 #include "ink_renderer/renderer/geometry.h"
 #include "ink_renderer/renderer/gpu_resources.h"
 #include "ink_renderer/renderer/live_bundling.h"
+#include "ink_renderer/renderer/own_live_block.h"
 #include "ink_renderer/renderer/tessellation_state.h"
 #include "ink_renderer/renderer/vertex_store.h"
 
@@ -137,6 +138,8 @@ private:
     std::shared_ptr<iink_renderer_configuration> _configuration;
     // What the last updateStroke's bundling of its live block made (live_bundling.h).
     live_bundler _liveBundler;
+    // The live block the last updateStroke made, while the blocks are still just that block.
+    own_live_block _ownLive;
 };
 
 }  // namespace zarn::ink

@@ -60,6 +60,7 @@ void ink_renderer::setInkData(std::shared_ptr<iink_data> inkData) {
     const auto& blocks = *generatedInkData->blocks;
     const auto end = static_cast<std::uint32_t>(usedVertices(blocks));
 
+    _ownLive.forget();
     _store.adopt(generatedInkData->vertices);
     _blocks = generatedInkData->blocks;
     _bundles = generatedInkData->bundles;

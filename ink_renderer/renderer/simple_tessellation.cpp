@@ -9,7 +9,7 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
     if (i == 0) {
         const float2 n = pointNormal(0);
         const ink_point p0 = point(0);
-        if (!last) {
+        if (!last && holdable(dotVertexCount(_values.segments))) {
             // Point 1 writes this dot again, the same, as its start cap.
             hold(tail_kind::startDot, false, 0);
             _pending.p = p0;
@@ -46,7 +46,7 @@ void stroke_tessellator::simplePoint(std::uint32_t i, bool last) {
     } else {
         n = geometry::segmentNormal(geometry::positionOf(prev), geometry::positionOf(cur));
     }
-    if (!last) {
+    if (!last && holdable(2u + dotVertexCount(_values.segments))) {
         // The next point writes this side pair again, and the dot where it overlaps.
         hold(tail_kind::simpleTail, false, i);
         _pending.p = cur;

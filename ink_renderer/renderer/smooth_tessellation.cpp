@@ -47,49 +47,56 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
     // can alias, and handed back to the writer around every other write.
     vertex_writer::ink_vertex* out = _writer.cursor();
     lanes::bounds_lanes bounds = _writer.boundsLanes();
-    for (std::uint32_t k = 0; k < pairs; ++k) {
-        // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed, normalised;
-        // (0, 0) for a zero sum.
-        const float vx = (y[k + 2] - y[k + 1]) + (y[k + 1] - y[k]);
-        const float vy = -(x[k + 2] - x[k + 1]) + -(x[k + 1] - x[k]);
-        const float l = std::sqrt(vx * vx + vy * vy);
-        const float nx = l == 0.0f ? 0.0f : vx / l;
-        const float ny = l == 0.0f ? 0.0f : vy / l;
-        const float nl = std::sqrt(nx * nx + ny * ny);
-        // clampedCosine(n, running) < kCornerCosine: clamping changes no answer of the strict
-        // comparison (below 0 passes, above 1 fails either way, NaN fails), so it is left out.
-        const float c = (nx * rx + ny * ry) / (nl * rl);
-        const float2 n{nx, ny};
-        if (cornerByCosine(c)) {
-            _writer.resume(out, bounds);
-            written<kWrite>(fastWritten);
-            fastWritten = 0;
-            // A corner's side pair and dot take the mean pressure of the three samples.
-            const ink_point cp{x[k + 1], y[k + 1], (p[k] + p[k + 1] + p[k + 2]) / 3.0f, s.aux1,
-                               s.aux2};
-            emitSidePair<kWrite>(cp, n);
-            emitDot<kWrite>(cp, n);
-            fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs - k - 1});
-            out = _writer.cursor();
-            bounds = _writer.boundsLanes();
-        } else if (fast) {
-            // sidePair: p -/+ n h.
-            const float h = _values.halfWidth(p[k + 1]);
-            lanes::sidePair<kWrite>(out, bounds, x[k + 1], y[k + 1], p[k + 1], nx * h, ny * h,
-                                    kEdgeOutlineFirst, kEdgeOutlineSecond);
-            if constexpr (kWrite) {
-                out += 2;
-                fastWritten += 2;
+    // The running normal is state: a pass that a host exception cuts short (a refused or failed
+    // growth) leaves in it the normal of the last sample it finished, as the pass had got to.
+    try {
+        for (std::uint32_t k = 0; k < pairs; ++k) {
+            // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed, normalised;
+            // (0, 0) for a zero sum.
+            const float vx = (y[k + 2] - y[k + 1]) + (y[k + 1] - y[k]);
+            const float vy = -(x[k + 2] - x[k + 1]) + -(x[k + 1] - x[k]);
+            const float l = std::sqrt(vx * vx + vy * vy);
+            const float nx = l == 0.0f ? 0.0f : vx / l;
+            const float ny = l == 0.0f ? 0.0f : vy / l;
+            const float nl = std::sqrt(nx * nx + ny * ny);
+            // clampedCosine(n, running) < kCornerCosine: clamping changes no answer of the strict
+            // comparison (below 0 passes, above 1 fails either way, NaN fails), so it is left out.
+            const float c = (nx * rx + ny * ry) / (nl * rl);
+            const float2 n{nx, ny};
+            if (cornerByCosine(c)) {
+                _writer.resume(out, bounds);
+                written<kWrite>(fastWritten);
+                fastWritten = 0;
+                // A corner's side pair and dot take the mean pressure of the three samples.
+                const ink_point cp{x[k + 1], y[k + 1], (p[k] + p[k + 1] + p[k + 2]) / 3.0f, s.aux1,
+                                   s.aux2};
+                emitSidePair<kWrite>(cp, n);
+                emitDot<kWrite>(cp, n);
+                fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs - k - 1});
+                out = _writer.cursor();
+                bounds = _writer.boundsLanes();
+            } else if (fast) {
+                // sidePair: p -/+ n h.
+                const float h = _values.halfWidth(p[k + 1]);
+                lanes::sidePair<kWrite>(out, bounds, x[k + 1], y[k + 1], p[k + 1], nx * h, ny * h,
+                                        kEdgeOutlineFirst, kEdgeOutlineSecond);
+                if constexpr (kWrite) {
+                    out += 2;
+                    fastWritten += 2;
+                }
+            } else {
+                _writer.resume(out, bounds);
+                emitSidePair<kWrite>(s[k], n);
+                out = _writer.cursor();
+                bounds = _writer.boundsLanes();
             }
-        } else {
-            _writer.resume(out, bounds);
-            emitSidePair<kWrite>(s[k], n);
-            out = _writer.cursor();
-            bounds = _writer.boundsLanes();
+            rx = nx;
+            ry = ny;
+            rl = nl;
         }
-        rx = nx;
-        ry = ny;
-        rl = nl;
+    } catch (...) {
+        running = float2{rx, ry};
+        throw;
     }
     _writer.resume(out, bounds);
     written<kWrite>(fastWritten);
@@ -124,7 +131,7 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     if (i == 0) {
         const float2 n = pointNormal(0);
         const ink_point p0 = point(0);
-        if (!last) {
+        if (!last && holdable(dotVertexCount(_values.segments))) {
             // Point 1 writes this dot again, the same, first.
             hold(tail_kind::startDot, true, 0);
             _pending.p = p0;
@@ -137,9 +144,10 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     if (i == 1) {
         // A straight capsule until a third point gives a curve; the third point starts over
         // with a start cap of another direction, so this is always written.
-        _pending.kind = tail_kind::none;
         const float2 n0 = pointNormal(0);
         emitDot<true>(point(0), n0);
+        // Only now rewritten: until then the held start dot is still to be taken in.
+        _pending.kind = tail_kind::none;
         const float2 n = pointNormal(1);
         const ink_point p1 = point(1);
         emitSidePair<true>(p1, n);
@@ -178,7 +186,7 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     controlPoints(i - 1, i);
     const control_points& b = _segment;
     const bool falling = fallingPressure(b);
-    if (!last && !falling) {
+    if (!last && !falling && holdable(smoothTailBound())) {
         hold(tail_kind::smoothSegment, true, i);
         return;
     }

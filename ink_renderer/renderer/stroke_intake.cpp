@@ -46,25 +46,19 @@ bool ink_renderer::pointsOrStop(iink_stroke& stroke, std::shared_ptr<iink_point_
     }
 }
 
-// Whether the renderer's vectors hold geometry other than its own live stroke (a single block
-// from vertex 0 of the current stroke) while another object (an ink data, or a renderer that
-// adopted one) shares them. A live update replaces every block and rewrites the store from the
-// committed end; on shared vectors that would take the kept strokes away from their other
-// holders and overwrite their vertices.
+// Whether the renderer's vectors hold geometry other than its own live stroke (the single block
+// from vertex 0 that its last live update made, of whichever stroke) while another object (an
+// ink data, or a renderer that adopted one) shares them. A live update replaces every block and
+// rewrites the store from the committed end; on shared vectors that would take kept strokes away
+// from their other holders and overwrite their vertices. The renderer's own live geometry it may
+// replace: views of a live renderer show each new live stroke.
 bool ink_renderer::sharesOtherGeometry() const {
     const bool shared =
         _store.vertices().use_count() > 1 || _blocks.use_count() > 1 || _bundles.use_count() > 1;
-    if (!shared) {
+    if (!shared || _blocks->empty()) {
         return false;
     }
-    const auto& blocks = *_blocks;
-    if (blocks.empty()) {
-        return false;
-    }
-    const auto& only = blocks.front();
-    const bool ownLiveStroke =
-        blocks.size() == 1 && only.start == 0 && sameOwner(only.stroke, _stroke);
-    return !ownLiveStroke;
+    return !_ownLive.holds(_blocks);
 }
 
 // Gives the renderer copies of its vectors, so that what the others hold stays as it is. The
@@ -114,6 +108,7 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
     if (sharesOtherGeometry()) {
         detachGeometry();
     }
+    _ownLive.forget();
     // The bundles of the previous update are set aside (not copied) so that the full ones can
     // be taken over; the renderer's own bundles and blocks are emptied first all the same, so an
     // exception from the tessellation or the bundling leaves them empty.
@@ -135,6 +130,7 @@ void ink_renderer::updateStroke(const std::shared_ptr<iink_stroke>& stroke) {
         tessellatePoints(stroke, *points, count, _tessellation.pointIndex(), 0,
                          std::move(liveStroke));
         _liveBundler.bundle(*_blocks, _bundles, previous, capacity);
+        _ownLive.remember(_blocks);
     } catch (const max_vertex_reached_exception&) {
         // From a host operation outside the per-point loop (the bundle capacity): the same stop
         // as inside it.
@@ -157,6 +153,7 @@ void ink_renderer::addStroke(const std::shared_ptr<iink_stroke>& stroke) {
         return;
     }
     _stroke = stroke;
+    _ownLive.forget();
     _tessellation.rewindPoints();
     continueBehindBlocks();
     // A provisional tail left by updateStroke becomes final, so that the new stroke is written

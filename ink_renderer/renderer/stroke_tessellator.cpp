@@ -82,6 +82,12 @@ void stroke_tessellator::samplesOf(const control_points& a) {
 void stroke_tessellator::abandonPending() {
     const pending_tail tail = _pending;
     _pending.kind = tail_kind::none;
+    if (tail.kind == tail_kind::none) {
+        return;
+    }
+    // The tail lies at the commit (the point that was to rewrite it had not committed yet), and
+    // was held because it fits there: taking it in asks the host nothing.
+    _writer.moveTo(_state.vertexCommit());
     switch (tail.kind) {
         case tail_kind::none:
             break;

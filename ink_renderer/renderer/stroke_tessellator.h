@@ -12,6 +12,13 @@
 // pending, and the next point writes the same vertices in their final form. The bounds still
 // take in every vertex the tail would have written, in the same order, so that they come out bit
 // for bit as if it had been written.
+//
+// A tail is held only where it surely fits the store without growth. Growth asks the host (which
+// may refuse it with the budget signal, or fail), so it must come at the vertex where writing
+// every tail would first reach the store's last slot: a tail that might reach it is written, and
+// the growth, a refusal or a failure comes inside the point that writes it. So a held tail never
+// needs growth, neither when the next point rewrites it nor when it is abandoned, and every
+// growth is asked exactly once.
 
 #include <array>
 #include <cstdint>
@@ -53,7 +60,8 @@ public:
         }
     }
 
-    // Takes into the bounds a pending tail that no point rewrote (the call stopped or failed).
+    // Takes into the bounds a pending tail that no point rewrote (the next point takes the other
+    // path, or the call stopped or failed): bounds only, at the commit where the tail lies.
     void abandonPending();
 
 private:
@@ -136,6 +144,14 @@ private:
         _pending.kind = kind;
         _pending.smooth = smooth;
         _pending.point = point;
+    }
+    // Whether a tail of at most `count` vertices, from the write position, needs no growth: only
+    // such a tail is held.
+    bool holdable(std::uint64_t count) const { return _writer.fits(count); }
+    // The most vertices a smoothed provisional segment and its end cap write: a side pair and a
+    // corner dot for every sample but the last, then the cap's side pair and dot.
+    std::uint64_t smoothTailBound() const {
+        return std::uint64_t{kMaxSamples} * (2u + dotVertexCount(_values.segments));
     }
 
     // The control points of the segment being tessellated.

@@ -8,8 +8,11 @@
 //
 // The counters move only through the operations below, which the renderer's operations and the
 // stroke tessellator call; the smoothed path's running state is written by the stroke tessellator
-// alone, in the middle of its sample passes, so that a pass cut short by a host exception leaves
-// it exactly where the pass had got to.
+// alone. A sample pass carries its running normal in the member itself (the last normal for the
+// committed segment, the tail's normal for the provisional one), so that a pass cut short by a
+// host exception leaves it at the normal of the last sample the pass finished. The tail's normal
+// is set from the last normal at every commit and read only by the same point's provisional
+// pass; a provisional segment that is held instead of written leaves it at that start value.
 
 #include <cstdint>
 

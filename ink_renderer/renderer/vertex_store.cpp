@@ -26,7 +26,7 @@ void vertex_store::adopt(std::shared_ptr<vertex_vector> vertices) {
 ink_data::ink_vertex* vertex_store::slot(std::uint32_t index,
                                          iink_renderer_configuration& configuration) {
     _vertexCapacity = static_cast<std::uint32_t>(_vertices->size());
-    if (std::uint64_t{index} + 1u >= _vertexCapacity) {
+    if (index >= _vertexCapacity) {
         grow(std::uint64_t{index} + 2u, configuration);
     }
     return _vertices->data() + index;

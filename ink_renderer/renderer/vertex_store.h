@@ -43,9 +43,10 @@ public:
     void release() { _vertices.reset(); }
 
     // The write position for vertex `index`. Takes the capacity from the vector's actual size,
-    // since another holder of the shared vector may have grown it, and grows the store when
-    // `index` and the vertex after it do not both fit (a store of size 0, or counters beyond
-    // the store).
+    // since another holder of the shared vector may have grown it, and grows the store only when
+    // `index` lies beyond it (a store of size 0, or counters beyond the store). The last slot is
+    // handed out as it is: the writer grows the store when it is about to write there, so that
+    // the growth is asked where a vertex needs it, not when a point merely starts there.
     ink_vertex* slot(std::uint32_t index, iink_renderer_configuration& configuration);
     // Resizes the vector to the grown size (getVertexGrowthPercent() asked once), at least
     // `minimum` vertices, and keeps the capacity equal to its size. Throws std::length_error

@@ -15,9 +15,8 @@
 
 namespace zarn::ink {
 
-// The write position for vertex `index`. Takes the capacity from the store's actual size, since
-// another holder of the shared store may have grown it, and grows the store when `index` and the
-// vertex after it do not both fit (a store of size 0, or counters beyond the store).
+// The write position for vertex `index` (vertex_store::slot): grows the store only when `index`
+// lies beyond it; the writer grows it before writing the last slot.
 ink_renderer::ink_vertex* vertexSlot(ink_renderer& renderer, std::uint32_t index);
 
 class vertex_writer {

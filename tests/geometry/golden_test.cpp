@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/geometry/stroke_formulas.h"
 #include "tests/support/paths.h"
 
 namespace zarn::ink::test {
@@ -22,138 +23,69 @@ struct model {
     float spacing = 1.0f;
     std::vector<vertex> out;
 
-    float hw(const ink_point& p) const {
-        const float fl = W > 0.089f ? 0.8f : 0.1f;
-        return W * (fl > p.pressure ? fl : p.pressure);
-    }
-    static float2 unit(float x, float y) {
-        const float l = std::sqrt(x * x + y * y);
-        return l == 0.0f ? float2{0, 0} : float2{x / l, y / l};
-    }
-    static float2 segN(const ink_point& a, const ink_point& b) {
-        return unit(b.y - a.y, -(b.x - a.x));
-    }
-    static float2 joinN(const ink_point& a, const ink_point& b, const ink_point& c) {
-        return unit((c.y - b.y) + (b.y - a.y), -(c.x - b.x) + -(b.x - a.x));
-    }
     void side(const ink_point& p, float2 n) {
-        const float h = hw(p);
+        const float h = formulas::halfWidth(W, p.pressure);
         out.push_back({p.x - n.x * h, p.y - n.y * h, p.pressure, 2.0f});
         out.push_back({p.x + n.x * h, p.y + n.y * h, p.pressure, 0.0f});
     }
     void dot(const ink_point& p, float2 n) {
-        const float angle = (360.0f * 3.1415927f / 180.0f) / static_cast<float>(N);
-        const float c = std::cos(angle), s = std::sin(angle);
-        const float h = hw(p);
-        float rx = n.x * h, ry = n.y * h;
+        const formulas::rim_step step(N);
+        const float h = formulas::halfWidth(W, p.pressure);
+        float2 r{n.x * h, n.y * h};
         for (std::uint32_t k = 0; k <= N; ++k) {
             out.push_back({p.x, p.y, p.pressure, 1.0f});
-            out.push_back({p.x + rx, p.y + ry, p.pressure, 0.0f});
-            const float x = rx * c + ry * s;
-            ry = -rx * s + ry * c;
-            rx = x;
+            out.push_back({p.x + r.x, p.y + r.y, p.pressure, 0.0f});
+            r = step.apply(r);
         }
         side(p, n);
     }
-    bool overlap(const ink_point& a, const ink_point& b) const {
-        const float dx = b.x - a.x, dy = b.y - a.y;
-        return (hw(a) + hw(b)) / 2.0f > std::sqrt(dx * dx + dy * dy);
-    }
 
     std::vector<vertex> simple() {
+        using formulas::joinNormal;
+        using formulas::segmentNormal;
         out.clear();
         const std::size_t k = P.size() - 1;
         if (k == 0) {
             dot(P[0], {0, 1});
             return out;
         }
-        dot(P[0], segN(P[0], P[1]));
+        dot(P[0], segmentNormal(P[0], P[1]));
         for (std::size_t j = 1; j < k; ++j) {
-            const float2 n = joinN(P[j - 1], P[j], P[j + 1]);
+            const float2 n = joinNormal(P[j - 1], P[j], P[j + 1]);
             side(P[j], n);
-            if (overlap(P[j], P[j + 1])) {
+            if (formulas::overlaps(W, P[j], P[j + 1])) {
                 dot(P[j], n);
             }
         }
-        side(P[k], segN(P[k - 1], P[k]));
-        dot(P[k], segN(P[k - 1], P[k]));
+        side(P[k], segmentNormal(P[k - 1], P[k]));
+        dot(P[k], segmentNormal(P[k - 1], P[k]));
         return out;
     }
 
-    static float d2(const ink_point& u, const ink_point& v) {
-        return (u.x - v.x) * (u.x - v.x) + (u.y - v.y) * (u.y - v.y);
-    }
-    static ink_point cut(const ink_point& a, const ink_point& b, const ink_point& c) {
-        ink_point m = b;
-        m.x = ((a.x + (b.x - a.x) / 2.0f) + (b.x + (c.x - b.x) / 2.0f)) / 2.0f;
-        m.y = ((a.y + (b.y - a.y) / 2.0f) + (b.y + (c.y - b.y) / 2.0f)) / 2.0f;
-        return m;
-    }
-    std::vector<ink_point> controls(std::size_t j) const {
-        const ink_point a0 = P[j > 0 ? j - 1 : j], d = P[j], g = P[j + 1];
-        ink_point a3 = j + 2 < P.size() ? P[j + 2] : g;
-        if (j + 2 >= P.size()) {
-            a3.x = g.x + (g.x - d.x) / 2.0f;
-            a3.y = g.y + (g.y - d.y) / 2.0f;
-        }
-        const ink_point a1 = d2(d, a0) > 25.0f * d2(g, d) ? cut(a0, d, g) : d;
-        const ink_point a2 = d2(g, d) > 25.0f * d2(a3, g) ? cut(d, g, a3) : g;
-        return {a0, a1, a2, a3};
-    }
-    std::vector<ink_point> samples(const std::vector<ink_point>& a) const {
-        auto len = [](float x, float y) { return std::sqrt(x * x + y * y); };
-        const float L = len(a[2].x - a[1].x, a[2].y - a[1].y);
-        long n = static_cast<long>(L / spacing);
-        const float bx = a[0].x - a[2].x, by = a[0].y - a[2].y;
-        const float fx = a[3].x - a[1].x, fy = a[3].y - a[1].y;
-        const float theta = std::acos((bx * fx + by * fy) / len(bx, by) / len(fx, fy));
-        if (130.0f * 3.1415927f / 180.0f > theta) {
-            n *= 4;
-        }
-        n = n >= 100 ? 100 : (n <= 4 ? 4 : n);
-        const float ratio =
-            (len(a[1].x - a[0].x, a[1].y - a[0].y) + len(a[3].x - a[2].x, a[3].y - a[2].y)) / L;
-        const float t = ratio > 4.5f ? 0.4f : ratio > 4.0f ? 0.5f : 0.6f;
-        std::vector<ink_point> b;
-        for (long k = 0; k < n; ++k) {
-            const float s = static_cast<float>(k) / static_cast<float>(n - 1);
-            const float s2 = s * s, s3 = s * s * s;
-            auto at = [&](float v0, float v1, float v2, float v3) {
-                return (2.0f * s3 - 3.0f * s2 + 1.0f) * v1 + (-2.0f * s3 + 3.0f * s2) * v2 +
-                       (s3 - 2.0f * s2 + s) * t * (v2 - v0) + (s3 - s2) * t * (v3 - v1);
-            };
-            ink_point q = a[1];
-            q.x = at(a[0].x, a[1].x, a[2].x, a[3].x);
-            q.y = at(a[0].y, a[1].y, a[2].y, a[3].y);
-            q.pressure = (1.0f - s) * a[1].pressure + s * a[2].pressure;
-            b.push_back(q);
-        }
-        return b;
+    std::array<ink_point, 4> controls(std::size_t j) const {
+        return formulas::controlPoints(P[j > 0 ? j - 1 : j], P[j], P[j + 1],
+                                       j + 2 < P.size() ? &P[j + 2] : nullptr);
     }
     // For strokes of at least three points without a falling-pressure end on the way.
     std::vector<vertex> smooth() {
+        using formulas::joinNormal;
         out.clear();
         float2 running{};
         ink_point last{};
-        std::vector<ink_point> a, b;
+        std::array<ink_point, 4> a;
+        std::vector<ink_point> b;
         for (std::size_t j = 0; j + 1 < P.size(); ++j) {
             a = controls(j);
-            b = samples(a);
+            b = formulas::curveSamples(a, spacing);
             if (j == 0) {
-                running = joinN(a[0], a[1], b[1]);
+                running = joinNormal(a[0], a[1], b[1]);
                 dot(a[1], running);
                 last = a[0];
             }
             for (std::size_t k = 0; k + 1 < b.size(); ++k) {
                 const ink_point& prev = k == 0 ? last : b[k - 1];
-                const float2 n = joinN(prev, b[k], b[k + 1]);
-                const float cosine = (n.x * running.x + n.y * running.y) /
-                                     (std::sqrt(n.x * n.x + n.y * n.y) *
-                                      std::sqrt(running.x * running.x + running.y * running.y));
-                const float angle =
-                    std::acos(cosine < 0.0f ? 0.0f : (cosine > 1.0f ? 1.0f : cosine)) * 180.0f /
-                    3.1415927f;
-                if (angle > 25.0f) {
+                const float2 n = joinNormal(prev, b[k], b[k + 1]);
+                if (formulas::turnDegrees(n, running) > 25.0f) {
                     ink_point c = b[k];
                     c.pressure = (prev.pressure + b[k].pressure + b[k + 1].pressure) / 3.0f;
                     side(c, n);
@@ -165,7 +97,7 @@ struct model {
             }
             last = b[b.size() - 2];
         }
-        const float2 n = joinN(b[b.size() - 2], a[2], a[3]);
+        const float2 n = joinNormal(b[b.size() - 2], a[2], a[3]);
         side(a[2], n);
         dot(a[2], n);
         return out;

@@ -100,9 +100,12 @@ TEST_F(vertex_writer, SlotTakesTheCapacityFromTheStoreAndNeverShrinksIt) {
     EXPECT_EQ(r().store().capacity(), 5000u);
     EXPECT_EQ(r().store().vertices()->size(), 5000u);
     EXPECT_EQ(pos, r().store().vertices()->data() + 120);
-    // A slot at the store's last vertex makes room for the one after it.
+    // The store's last vertex is handed out without growth; a slot beyond it grows the store to
+    // room for the vertex after it.
     vertexSlot(r(), 4999);
-    EXPECT_GE(r().store().vertices()->size(), 5001u);
+    EXPECT_EQ(r().store().vertices()->size(), 5000u);
+    vertexSlot(r(), 5000);
+    EXPECT_GE(r().store().vertices()->size(), 5002u);
 }
 
 // Moving to the commit skips the store while it is unchanged; a store another holder resized (a

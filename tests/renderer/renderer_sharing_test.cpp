@@ -161,32 +161,58 @@ TEST_F(RendererSharingTest, ResetKeepsTheKeptGeometryOfASnapshot) {
 // an ink data shares those vectors and they hold more than the renderer's own live stroke, the
 // renderer continues on copies: the ink data keeps its strokes and vertices.
 TEST_F(RendererSharingTest, LiveUpdateOverSharedKeptGeometryLeavesTheOtherHolderAsItWas) {
+    enum class setup { adoptedKept, keptAndSnapshot, adoptedLive, appendedToLiveView };
     struct row {
         const char* name;
-        bool adoptedThroughSetInkData;  // else kept strokes of the renderer and a snapshot
+        setup how;
     };
     for (const row& r :
-         {row{"after setInkData", true}, row{"kept strokes and a snapshot", false}}) {
+         {row{"kept strokes adopted through setInkData", setup::adoptedKept},
+          row{"kept strokes and a snapshot", setup::keptAndSnapshot},
+          row{"another renderer's live stroke, adopted", setup::adoptedLive},
+          row{"a view of the live stroke that was appended to", setup::appendedToLiveView}}) {
         SCOPED_TRACE(r.name);
         auto live =
             std::dynamic_pointer_cast<ink_renderer>(createInkRenderer(configuration, engine));
         std::shared_ptr<iink_data> other;
-        if (r.adoptedThroughSetInkData) {
-            renderer->addStroke(line(0.0f, 10.0f, 0.0f));
-            renderer->addStroke(line(0.0f, 10.0f, 20.0f));
-            other = renderer->getInkData();
-            live->setInkData(other);
-        } else {
-            live->addStroke(line(0.0f, 10.0f, 0.0f));
-            live->addStroke(line(0.0f, 10.0f, 20.0f));
-            other = live->getInkData();
+        auto stroke = line(50.0f, 60.0f, 40.0f);
+        switch (r.how) {
+            case setup::adoptedKept:
+                renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+                renderer->addStroke(line(0.0f, 10.0f, 20.0f));
+                other = renderer->getInkData();
+                live->setInkData(other);
+                break;
+            case setup::keptAndSnapshot:
+                live->addStroke(line(0.0f, 10.0f, 0.0f));
+                live->addStroke(line(0.0f, 10.0f, 20.0f));
+                other = live->getInkData();
+                break;
+            case setup::adoptedLive:
+                // The same stroke, continued by the adopting renderer: still the other's block.
+                renderer->reset(stroke);
+                renderer->updateStroke(stroke);
+                other = renderer->getInkData();
+                live->setInkData(other);
+                stroke->add(70.0f, 45.0f);
+                break;
+            case setup::appendedToLiveView: {
+                live->reset(stroke);
+                live->updateStroke(stroke);
+                other = live->getInkData();
+                auto kept = createInkData(configuration);
+                renderer->addStroke(line(0.0f, 10.0f, 0.0f));
+                kept->append(renderer->getInkData());
+                other->append(kept);
+                stroke = line(80.0f, 90.0f, 40.0f);
+                break;
+            }
         }
         const auto& data = *std::dynamic_pointer_cast<ink_data>(other);
         const std::vector<ink_data::ink_vertex> vertices = *data.vertices;
         const std::size_t blocks = data.blocks->size();
         const std::uint32_t bundles = other->getBundleCount();
 
-        auto stroke = line(50.0f, 60.0f, 40.0f);
         live->reset(stroke);
         live->updateStroke(stroke);
 
@@ -219,6 +245,27 @@ TEST_F(RendererSharingTest, SnapshotOfAnOwnLiveStrokeKeepsFollowingIt) {
     ASSERT_EQ(data.blocks->size(), 1u);
     EXPECT_GT(data.blocks->front().count, before);
     EXPECT_EQ(view->getBundleCount(), renderer->bundles()->size());
+}
+
+// A view taken once of a renderer that draws only live strokes keeps following it: each new live
+// stroke replaces the renderer's own earlier one, which is no other holder's geometry.
+TEST_F(RendererSharingTest, ALongLivedViewOfALiveRendererShowsEachNewLiveStroke) {
+    auto first = line(0.0f, 10.0f, 0.0f);
+    renderer->reset(first);
+    renderer->updateStroke(first);
+    auto view = renderer->getInkData();
+    const auto& data = *std::dynamic_pointer_cast<ink_data>(view);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        auto next = line(0.0f, 10.0f + static_cast<float>(k), 10.0f * static_cast<float>(k));
+        renderer->reset(next);
+        renderer->updateStroke(next);
+        EXPECT_EQ(data.blocks, renderer->blocks());
+        EXPECT_EQ(data.vertices, renderer->store().vertices());
+        ASSERT_EQ(data.blocks->size(), 1u);
+        EXPECT_EQ(data.blocks->front().stroke.lock(), next);
+        EXPECT_EQ(view->getBundleCount(), renderer->bundles()->size());
+    }
 }
 
 }  // namespace

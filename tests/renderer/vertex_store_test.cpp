@@ -36,9 +36,12 @@ TEST_F(VertexStoreTest, SlotTakesTheCapacityFromTheSharedVector) {
     EXPECT_EQ(store.capacity(), 50u);
     EXPECT_EQ(configuration.vertexGrowthPercentCalls, 0);
 
-    // The last slot grows the store (by the percentage, asked once) before it is handed out.
+    // The last slot is handed out as it is (the writer grows the store before writing there); a
+    // slot beyond the store grows it, by the percentage, asked once.
     configuration.vertexGrowthPercent = 50;
-    store.slot(49, configuration);
+    EXPECT_EQ(store.slot(49, configuration), store.vertices()->data() + 49);
+    EXPECT_EQ(configuration.vertexGrowthPercentCalls, 0);
+    store.slot(50, configuration);
     EXPECT_EQ(configuration.vertexGrowthPercentCalls, 1);
     EXPECT_EQ(store.vertices()->size(), 75u);
     EXPECT_EQ(store.capacity(), 75u);
