@@ -13,8 +13,8 @@
 
 #include "engines/cpu/cpu_engine.h"
 #include "engines/gl/gl_engine.h"
-#include "host/ink_configuration.h"
 #include "host/formats/json_reader.h"
+#include "host/ink_configuration.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engines/gl/gl_engine.h"
-#include "host/ink_configuration.h"
 #include "host/formats/json_reader.h"
+#include "host/ink_configuration.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/ink_document.h"
 #include "host/formats/json_reader.h"
 #include "host/formats/json_tree.h"
+#include "host/ink_document.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engines/cpu/cpu_engine.h"
-#include "host/ink_configuration.h"
 #include "host/formats/json_reader.h"
+#include "host/ink_configuration.h"
 #include "host/parallel_tessellation.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
-#include "host/formats/json_reader.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/test_host.h"
 

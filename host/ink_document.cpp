@@ -5,7 +5,6 @@
 #include <iterator>
 #include <system_error>
 
-
 namespace zarn::ink::host {
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "fuzz/support/document_checks.h"
 #include "host/configuration_json.h"
-#include "host/ink_configuration.h"
 #include "host/formats/json_reader.h"
+#include "host/ink_configuration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarn::ink;

@@ -107,8 +107,7 @@ const char* foreignXml(std::string_view root) {
     return nullptr;
 }
 
-ink_file readXmlText(std::string_view text, const std::string& name,
-                     const read_options& options) {
+ink_file readXmlText(std::string_view text, const std::string& name, const read_options& options) {
     const std::string_view root = xmlRootName(text);
     const registered_format* fallback = nullptr;
     for (const registered_format& entry : registered()) {
@@ -129,8 +128,7 @@ ink_file readXmlText(std::string_view text, const std::string& name,
     return fallback->readXml(text, name, options);
 }
 
-ink_file readJsonText(std::string_view text, const std::string& name,
-                      const read_options& options) {
+ink_file readJsonText(std::string_view text, const std::string& name, const read_options& options) {
     const json_tree tree = parseInkJsonText(text, name);
     const json_value root = tree.root();
     const registered_format* fallback = nullptr;
@@ -153,9 +151,9 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
     const sniffed kind = sniffBytes(bytes);
     auto refuse = [&](const std::string& what) -> ink_file {
         throw ink_file_error(name, "",
-                             container.empty() ? what + ", not ink"
-                                               : container + " whose content is " + what +
-                                                     ", not ink");
+                             container.empty()
+                                 ? what + ", not ink"
+                                 : container + " whose content is " + what + ", not ink");
     };
     switch (kind.kind) {
         case byte_kind::gzip:
@@ -166,7 +164,8 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
         case byte_kind::utf16le:
         case byte_kind::utf16be: {
             const std::string text = utf16ToUtf8(bytes, kind.kind == byte_kind::utf16be, name);
-            if (sniffBytes(text).kind != byte_kind::xml && sniffBytes(text).kind != byte_kind::json) {
+            if (sniffBytes(text).kind != byte_kind::xml &&
+                sniffBytes(text).kind != byte_kind::json) {
                 return refuse("UTF-16 text that is neither XML nor JSON");
             }
             return readBytes(text, name, options, container);
@@ -176,13 +175,15 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
         case byte_kind::binary:
             if (!container.empty()) {
                 throw ink_file_error(name, "",
-                                     container + " whose content is not a Xournal++ document "
-                                                 "nor other ink");
+                                     container +
+                                         " whose content is not a Xournal++ document "
+                                         "nor other ink");
             }
             return refuse("binary data of no format read here");
         case byte_kind::empty:
-            throw ink_file_error(name, "", container.empty() ? "an empty file, no ink"
-                                                             : container + " with nothing in it");
+            throw ink_file_error(
+                name, "",
+                container.empty() ? "an empty file, no ink" : container + " with nothing in it");
         case byte_kind::xml:
             return readXmlText(bytes, name, options);
         case byte_kind::json:
@@ -214,8 +215,7 @@ ink_file readInkParts(std::string_view bytes, const std::string& name,
     return readBytes(bytes, name, options, {});
 }
 
-ink_document readInk(std::string_view bytes, const std::string& name,
-                     const read_options& options) {
+ink_document readInk(std::string_view bytes, const std::string& name, const read_options& options) {
     ink_file file = readInkParts(bytes, name, options);
     if (file.parts.empty()) {
         // Every part failed: the first fault is the file's.

@@ -28,11 +28,15 @@ constexpr std::array<magic, 21> foreignMagics{{
     {"AVI ", 8, "a RIFF file (AVI video)"},
     {"RIFF", 0, "a RIFF file"},
     {"BZh", 0, "a bzip2 file"},
-    {"\xFD" "7zXZ", 0, "an xz file"},
+    {"\xFD"
+     "7zXZ",
+     0, "an xz file"},
     {"7z\xBC\xAF\x27\x1C", 0, "a 7z archive"},
     {"\x28\xB5\x2F\xFD", 0, "a zstd file"},
     {"ustar", 257, "a tar archive"},
-    {"\x7F" "ELF", 0, "an ELF program"},
+    {"\x7F"
+     "ELF",
+     0, "an ELF program"},
     {"SQLite format 3", 0, "an SQLite database"},
     {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0, "an OLE compound file (an old Office document)"},
     {"OggS", 0, "an Ogg file"},

@@ -43,9 +43,9 @@ std::string gunzip(std::string_view bytes, const std::string& name, std::size_t 
     while (at < bytes.size()) {
         const std::string_view member = bytes.substr(at);
         if (member.size() < 2 || member[0] != '\x1F' || member[1] != '\x8B') {
-            throw ink_file_error(name, "",
-                                 at == 0 ? "not gzip data"
-                                         : "bytes after the gzip data that are not gzip");
+            throw ink_file_error(
+                name, "",
+                at == 0 ? "not gzip data" : "bytes after the gzip data that are not gzip");
         }
         // Room for what the member says it holds, at least four times its size, grown by
         // doubling, never beyond the limit.
@@ -56,9 +56,9 @@ std::string gunzip(std::string_view bytes, const std::string& name, std::size_t 
             const std::size_t start = out.size();
             out.resize(start + capacity);
             std::size_t used = 0, written = 0;
-            const libdeflate_result result = libdeflate_gzip_decompress_ex(
-                decompressor.get(), member.data(), member.size(), out.data() + start, capacity,
-                &used, &written);
+            const libdeflate_result result =
+                libdeflate_gzip_decompress_ex(decompressor.get(), member.data(), member.size(),
+                                              out.data() + start, capacity, &used, &written);
             if (result == LIBDEFLATE_SUCCESS) {
                 out.resize(start + written);
                 at += used;

@@ -3,12 +3,12 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
 
 #include "host/color_codes.h"
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host {
 
@@ -113,16 +113,13 @@ private:
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
             text.remove_suffix(1);
         }
-        if (!text.empty() && text.front() == '+') {
-            text.remove_prefix(1);
-        }
-        double value = 0.0;
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        const parsed_number parsed = parseDecimal(text);
+        const double value = parsed.value;
+        if (parsed.status == number_status::not_a_number) {
             fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) +
                             ": a <Point> without a number in " + name);
         }
-        if (!std::isfinite(value) || std::fabs(value) > maxInkValue) {
+        if (parsed.status == number_status::out_of_range || std::fabs(value) > maxInkValue) {
             fail(point, std::string("stroke ") + std::to_string(_result.strokes.size() + 1) + ": " +
                             name + " out of range (at most 1e7 in magnitude)");
         }

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +15,7 @@
 #include "host/formats/inkml_trace.h"
 #include "host/formats/inkml_transform.h"
 #include "host/formats/inkml_units.h"
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host {
 
@@ -259,12 +259,9 @@ private:
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
             text.remove_suffix(1);
         }
-        if (!text.empty() && text.front() == '+') {
-            text.remove_prefix(1);
-        }
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-               std::isfinite(value);
+        const parsed_number parsed = parseDecimal(text);
+        value = parsed.value;
+        return parsed.status == number_status::ok;
     }
 
     // A context's brush and format laid over `base`.

@@ -1,7 +1,8 @@
 #include "host/formats/inkml_trace.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host::inkml {
 
@@ -61,16 +62,11 @@ std::size_t numberLength(std::string_view text) {
 }
 
 double parseNumber(std::string_view token, std::size_t offset) {
-    // from_chars takes no leading '+'.
-    if (!token.empty() && token.front() == '+') {
-        token.remove_prefix(1);
-    }
-    double value = 0.0;
-    auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (result.ec != std::errc() || result.ptr != token.data() + token.size()) {
+    const parsed_number parsed = parseDecimal(token);
+    if (parsed.status != number_status::ok) {
         throw trace_fault(offset, "number out of range");
     }
-    return value;
+    return parsed.value;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "host/formats/inkml_transform.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
+
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host::inkml {
 
@@ -28,16 +29,11 @@ std::optional<std::vector<double>> rowValues(std::string_view row) {
             ++end;
         }
         std::string_view token = row.substr(i, end - i);
-        if (!token.empty() && token.front() == '+') {
-            token.remove_prefix(1);
-        }
-        double value = 0.0;
-        auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (token.empty() || result.ec != std::errc() ||
-            result.ptr != token.data() + token.size() || !std::isfinite(value)) {
+        const parsed_number parsed = parseDecimal(token);
+        if (parsed.status != number_status::ok) {
             return std::nullopt;
         }
-        values.push_back(value);
+        values.push_back(parsed.value);
         i = end;
     }
     return values;

@@ -1,16 +1,22 @@
 #include "host/formats/json_tree.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 
+#include "host/formats/number_text.h"
+
 namespace zarn::ink::host {
 
 namespace {
 
 constexpr std::uint64_t maxTextBytes = std::numeric_limits<std::uint32_t>::max();
+// Exponents are read up to this and kept there: beyond any double, and far from overflowing.
+constexpr std::int64_t maxExponent = 1'000'000'000'000;
 
 std::string describe(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -406,7 +412,9 @@ private:
             }
         }
         bool integral = true;
-        int scale = 0;
+        // Counted in full (the text is shorter than 2^32 bytes), so that the exact path below is
+        // taken only when the power of ten really is small.
+        std::int64_t scale = 0;
         if (_p != _end && *_p == '.') {
             integral = false;
             ++_p;
@@ -415,10 +423,10 @@ private:
             }
             while (_p != _end && isDigit(*_p)) {
                 take(*_p++);
-                scale += scale < 100000 ? 1 : 0;
+                ++scale;
             }
         }
-        int exponent = 0;
+        std::int64_t exponent = 0;  // saturated far beyond any double's range
         if (_p != _end && (*_p == 'e' || *_p == 'E')) {
             integral = false;
             ++_p;
@@ -430,7 +438,7 @@ private:
                 unexpected("a digit in the exponent");
             }
             while (_p != _end && isDigit(*_p)) {
-                exponent = exponent < 100000 ? exponent * 10 + (*_p - '0') : exponent;
+                exponent = std::min<std::int64_t>(exponent * 10 + (*_p - '0'), maxExponent);
                 ++_p;
             }
             exponent = negativeExponent ? -exponent : exponent;
@@ -458,7 +466,7 @@ private:
     // The common case of at most 15 or so significant digits and a small power of ten: both the
     // digits and the power are exact doubles, so one multiplication or division rounds the
     // decimal to its nearest double, as a full conversion would.
-    static std::optional<double> exactDecimal(std::uint64_t digits, bool fits, int power,
+    static std::optional<double> exactDecimal(std::uint64_t digits, bool fits, std::int64_t power,
                                               bool negative) {
         static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -473,39 +481,19 @@ private:
     }
 
     double parseDouble(const char* start, const char* end) const {
-        double value = 0.0;
-#if !defined(__cpp_lib_to_chars)
-        // libc++ before 17 (the WebAssembly build's) has no floating-point from_chars; its C
-        // library's strtod rounds correctly too, and the token's syntax is checked already.
-        const std::string token(start, end);
-        char* stop = nullptr;
-        value = std::strtod(token.c_str(), &stop);
-        if (stop != token.c_str() + token.size()) {
+        const parsed_number parsed =
+            parseDecimal(std::string_view(start, static_cast<std::size_t>(end - start)));
+        if (parsed.status == number_status::out_of_range) {
+            throw json_parse_error(
+                json_parse_error::kind::number_overflow, static_cast<std::size_t>(start - _begin),
+                "number overflow parsing '" +
+                    std::string(start, std::min<std::ptrdiff_t>(end - start, 40)) +
+                    (end - start > 40 ? "...'" : "'"));
+        }
+        if (parsed.status != number_status::ok) {
             syntaxAt(start, "not a number");
         }
-        if (!std::isfinite(value)) {
-            throw json_parse_error(json_parse_error::kind::number_overflow,
-                                   static_cast<std::size_t>(start - _begin),
-                                   "number overflow parsing '" + token + "'");
-        }
-        return value;
-#else
-        auto result = std::from_chars(start, end, value);
-        if (result.ec == std::errc::result_out_of_range) {
-            // from_chars reports underflow too and leaves value alone; strtod gives the
-            // nearest double (zero or subnormal) and tells overflow by an infinity.
-            const std::string token(start, end);
-            value = std::strtod(token.c_str(), nullptr);
-            if (!std::isfinite(value)) {
-                throw json_parse_error(json_parse_error::kind::number_overflow,
-                                       static_cast<std::size_t>(start - _begin),
-                                       "number overflow parsing '" + token + "'");
-            }
-        } else if (result.ec != std::errc() || result.ptr != end) {
-            syntaxAt(start, "not a number");
-        }
-        return value;
-#endif
+        return parsed.value;
     }
 
     const char* _begin;

@@ -30,8 +30,9 @@ void appendUtf8(std::string& out, std::uint32_t code) {
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian, const std::string& name) {
     if (bytes.size() % 2 != 0) {
-        throw ink_file_error(name, "", "UTF-16 text of an odd number of bytes (" +
-                                           std::to_string(bytes.size()) + ")");
+        throw ink_file_error(
+            name, "",
+            "UTF-16 text of an odd number of bytes (" + std::to_string(bytes.size()) + ")");
     }
     auto unit = [&](std::size_t at) {
         const auto first = static_cast<unsigned char>(bytes[at]);

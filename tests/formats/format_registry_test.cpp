@@ -134,9 +134,8 @@ TEST(format_registry, readsUtf16TextByItsContent) {
     }
     EXPECT_EQ(readInk(utf16(jsonInk, false, true), "u.json").strokes.size(), 1u);
     const std::string odd = utf16(jsonInk, false, true) + "x";
-    EXPECT_EQ(faultOf(odd, "odd.json"),
-              "odd.json: UTF-16 text of an odd number of bytes (" + std::to_string(odd.size()) +
-                  ")");
+    EXPECT_EQ(faultOf(odd, "odd.json"), "odd.json: UTF-16 text of an odd number of bytes (" +
+                                            std::to_string(odd.size()) + ")");
     EXPECT_EQ(faultOf("\xFF\xFE{\0\x00\xD8}\0"s, "s.json"),
               "s.json:byte 4: a UTF-16 high surrogate without a low one after it");
 }
@@ -152,7 +151,7 @@ TEST(format_registry, sniffsTextByItsFirstCharacterAndNdjsonByWholeLines) {
         {"{\"a\": 1}", byte_kind::json},
         {"{\"a\": 1}\n{\"a\": 2}\n", byte_kind::ndjson},
         {"\n{\"a\": 1}\r\n\r\n{\"a\": 2}", byte_kind::ndjson},
-        {"{\"a\": 1 oops}\n{\"a\": 2}\n", byte_kind::ndjson},  // the second line decides
+        {"{\"a\": 1 oops}\n{\"a\": 2}\n", byte_kind::ndjson},        // the second line decides
         {"{\n  \"a\": {\n    \"b\": 1\n  }\n}\n", byte_kind::json},  // pretty-printed
         {"{\"a\":\n{\"b\": 1}}", byte_kind::json},
         {"hello", byte_kind::text},

@@ -8,11 +8,11 @@
 
 #include "host/atomic_write.h"
 #include "host/formats/format_registry.h"
-#include "host/ink_document.h"
 #include "host/formats/inkml_reader.h"
 #include "host/formats/inkml_writer.h"
 #include "host/formats/json_reader.h"
 #include "host/formats/json_writer.h"
+#include "host/ink_document.h"
 
 namespace zarn::ink::host {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/color_codes.h"
-#include "host/ink_document.h"
 #include "host/formats/inkml_reader.h"
+#include "host/ink_document.h"
 
 namespace zarn::ink::host {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/ink_document.h"
 #include "host/formats/format_registry.h"
 #include "host/formats/json_reader.h"
+#include "host/ink_document.h"
 
 namespace zarn::ink::host {
 namespace {

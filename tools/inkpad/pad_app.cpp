@@ -20,8 +20,8 @@
 #include <imgui_stdlib.h>
 
 #include "engines/gl/gl_engine.h"
-#include "host/ink_configuration.h"
 #include "host/formats/format_registry.h"
+#include "host/ink_configuration.h"
 #include "host/ink_document.h"
 #include "host/png_io.h"
 #include "tools/inkpad/canvas_view.h"
