@@ -1,7 +1,5 @@
 #include "host/formats/iam_reader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +7,7 @@
 
 #include "host/color_codes.h"
 #include "host/formats/number_text.h"
+#include "host/formats/xml_reading.h"
 
 namespace zarn::ink::host {
 
@@ -19,24 +18,17 @@ public:
     iam_reader(std::string_view text, const std::string& name) : _text(text), _name(name) {}
 
     ink_document read() {
-        pugi::xml_document document;
-        pugi::xml_parse_result parsed = document.load_buffer(
-            _text.data(), _text.size(), pugi::parse_default, pugi::encoding_auto);
-        if (!parsed) {
-            throw ink_file_error(_name,
-                                 textPosition(_text, static_cast<std::size_t>(parsed.offset)),
-                                 std::string("not valid XML: ") + parsed.description());
-        }
-        pugi::xml_node root = document.document_element();
-        if (!root || std::string_view(root.name()) != "WhiteboardCaptureSession") {
-            throw ink_file_error(_name, root ? line(root) : "",
+        const xml_tree document = parseInkXml(_text, _name);
+        const xml_node root = document.root();
+        if (root.name() != "WhiteboardCaptureSession") {
+            throw ink_file_error(_name, line(root),
                                  std::string("expected a <WhiteboardCaptureSession> element at "
-                                             "the top, found ") +
-                                     (root ? std::string("<").append(root.name()).append(">")
-                                           : std::string("none")));
+                                             "the top, found <")
+                                     .append(root.name())
+                                     .append(">"));
         }
-        for (pugi::xml_node child : root.children()) {
-            if (child.type() != pugi::node_element) {
+        for (xml_node child : root.children()) {
+            if (!child.isElement()) {
                 continue;
             }
             std::string_view kind = child.name();
@@ -57,9 +49,9 @@ public:
     }
 
 private:
-    void readStrokeSet(const pugi::xml_node& set) {
-        for (pugi::xml_node child : set.children()) {
-            if (child.type() != pugi::node_element) {
+    void readStrokeSet(const xml_node& set) {
+        for (xml_node child : set.children()) {
+            if (!child.isElement()) {
                 continue;
             }
             if (std::string_view(child.name()) != "Stroke") {
@@ -71,23 +63,24 @@ private:
         }
     }
 
-    void readStroke(const pugi::xml_node& node) {
+    void readStroke(const xml_node& node) {
         if (_result.strokes.size() >= std::numeric_limits<std::uint32_t>::max()) {
             fail(node, "more strokes than 2^32 - 1");
         }
         auto stroke =
             std::make_shared<ink_stroke>(static_cast<std::uint32_t>(_result.strokes.size()));
-        if (pugi::xml_attribute colour = node.attribute("colour")) {
-            if (auto color = parseColor(colour.value())) {
+        if (node.hasAttribute("colour")) {
+            const std::string_view colour = node.attribute("colour");
+            if (auto color = parseColor(colour)) {
                 stroke->setColor(nearestColorCode(*color));
             } else {
-                warn(std::string("colour:") + colour.value(), node,
-                     std::string("stroke colour \"") + colour.value() +
+                warn(std::string("colour:").append(colour), node,
+                     std::string("stroke colour \"").append(colour) +
                          "\" not understood; drawn black");
             }
         }
-        for (pugi::xml_node point : node.children()) {
-            if (point.type() != pugi::node_element) {
+        for (xml_node point : node.children()) {
+            if (!point.isElement()) {
                 continue;
             }
             if (std::string_view(point.name()) != "Point") {
@@ -97,7 +90,7 @@ private:
             }
             const float x = coordinate(point, "x");
             const float y = coordinate(point, "y");
-            if (point.attribute("time")) {
+            if (point.hasAttribute("time")) {
                 note("time", point, "point times not used for a picture");
             }
             stroke->append(x, y, 1.0f);
@@ -105,8 +98,8 @@ private:
         _result.strokes.push_back(std::move(stroke));
     }
 
-    float coordinate(const pugi::xml_node& point, const char* name) {
-        std::string_view text = point.attribute(name).value();
+    float coordinate(const xml_node& point, const char* name) {
+        std::string_view text = point.attribute(name);
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
             text.remove_prefix(1);
         }
@@ -126,41 +119,27 @@ private:
         return static_cast<float>(value);
     }
 
-    std::string line(const pugi::xml_node& node) const {
-        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug()));
-        offset = std::min(offset, _text.size());
-        // Lines are counted on from the last place asked, so that many messages cost one pass.
-        if (offset < _countedTo) {
-            _countedTo = 0;
-            _linesBefore = 0;
-        }
-        _linesBefore += static_cast<std::size_t>(
-            std::count(_text.begin() + static_cast<std::ptrdiff_t>(_countedTo),
-                       _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-        _countedTo = offset;
-        return std::to_string(_linesBefore + 1);
-    }
+    std::string line(const xml_node& node) { return _lines.lineOf(node); }
 
-    void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+    void warn(const std::string& key, const xml_node& node, const std::string& message) {
         if (_reported.insert("w:" + key).second) {
             _result.warnings.push_back(_name + ":" + line(node) + ": " + message);
         }
     }
 
-    void note(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+    void note(const std::string& key, const xml_node& node, const std::string& message) {
         if (_reported.insert("n:" + key).second) {
             _result.notes.push_back(_name + ":" + line(node) + ": " + message);
         }
     }
 
-    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) {
+    [[noreturn]] void fail(const xml_node& node, const std::string& message) {
         throw ink_file_error(_name, line(node), message);
     }
 
     std::string_view _text;
     std::string _name;
-    mutable std::size_t _countedTo = 0;
-    mutable std::size_t _linesBefore = 0;
+    text_lines _lines{_text};
     std::set<std::string> _reported;
     ink_document _result;
 };

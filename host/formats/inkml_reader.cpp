@@ -1,7 +1,5 @@
 #include "host/formats/inkml_reader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,6 +14,7 @@
 #include "host/formats/inkml_transform.h"
 #include "host/formats/inkml_units.h"
 #include "host/formats/number_text.h"
+#include "host/formats/xml_reading.h"
 
 namespace zarn::ink::host {
 
@@ -31,18 +30,16 @@ constexpr int maxReferenceDepth = 16;
 constexpr std::size_t maxGroupDepth = 256;
 
 // The element's name without a namespace prefix.
-std::string_view localName(const pugi::xml_node& node) {
-    std::string_view name = node.name();
-    auto colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+std::string_view localName(const xml_node& node) {
+    return node.localName();
 }
 
-std::string_view attribute(const pugi::xml_node& node, const char* name) {
-    return node.attribute(name).value();
+std::string_view attribute(const xml_node& node, const char* name) {
+    return node.attribute(name);
 }
 
 struct state {
-    pugi::xml_node format;  // empty: the default format, X Y
+    xml_node format;  // empty: the default format, X Y
     brush pen;
     std::optional<inkml::affine> transform;  // the context's canvasTransform; none: identity
     std::optional<double> stepMillimetres;   // an ink source's resolution: one coordinate unit
@@ -62,17 +59,8 @@ public:
     inkml_reader(std::string_view text, const std::string& name) : _text(text), _name(name) {}
 
     ink_document read() {
-        pugi::xml_parse_result parsed = _document.load_buffer(
-            _text.data(), _text.size(), pugi::parse_default, pugi::encoding_auto);
-        if (!parsed) {
-            throw ink_file_error(_name,
-                                 textPosition(_text, static_cast<std::size_t>(parsed.offset)),
-                                 std::string("not valid XML: ") + parsed.description());
-        }
-        pugi::xml_node root = _document.document_element();
-        if (!root) {
-            throw ink_file_error(_name, "", "expected an <ink> element at the top, found none");
-        }
+        _tree.emplace(parseInkXml(_text, _name));
+        const xml_node root = _tree->root();
         if (localName(root) != "ink") {
             throw ink_file_error(
                 _name, line(root),
@@ -86,56 +74,32 @@ public:
     }
 
 private:
-    // Lines are counted from the nearest of the checkpoints below, not from the start: a file
-    // with many warnings would otherwise be counted through once for each.
-    static constexpr std::size_t lineCheckpointBytes = 1024;
+    std::size_t lineOf(const xml_node& node) { return _lines.lineOf(node.offset()); }
 
-    std::size_t lineOf(const pugi::xml_node& node) {
-        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, node.offset_debug()));
-        offset = std::min(offset, _text.size());
-        if (_linesBefore.empty()) {
-            // _linesBefore[k]: line breaks before byte k * lineCheckpointBytes.
-            std::size_t lines = 0;
-            for (std::size_t start = 0; start <= _text.size(); start += lineCheckpointBytes) {
-                _linesBefore.push_back(lines);
-                const std::size_t end = std::min(start + lineCheckpointBytes, _text.size());
-                lines += static_cast<std::size_t>(
-                    std::count(_text.begin() + static_cast<std::ptrdiff_t>(start),
-                               _text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-            }
-        }
-        const std::size_t checkpoint = offset / lineCheckpointBytes;
-        const std::size_t start = checkpoint * lineCheckpointBytes;
-        return 1 + _linesBefore[checkpoint] +
-               static_cast<std::size_t>(
-                   std::count(_text.begin() + static_cast<std::ptrdiff_t>(start),
-                              _text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    }
+    std::string line(const xml_node& node) { return std::to_string(lineOf(node)); }
 
-    std::string line(const pugi::xml_node& node) { return std::to_string(lineOf(node)); }
-
-    void warn(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+    void warn(const std::string& key, const xml_node& node, const std::string& message) {
         if (_warned.insert(key).second) {
             _result.warnings.push_back(_name + ":" + line(node) + ": " + message);
         }
     }
 
     // What a static picture cannot use and does not miss: shown only on request (--verbose).
-    void note(const std::string& key, const pugi::xml_node& node, const std::string& message) {
+    void note(const std::string& key, const xml_node& node, const std::string& message) {
         if (_warned.insert(key).second) {
             _result.notes.push_back(_name + ":" + line(node) + ": " + message);
         }
     }
 
-    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) {
+    [[noreturn]] void fail(const xml_node& node, const std::string& message) {
         throw ink_file_error(_name, line(node), message);
     }
 
     // Every element with an xml:id, visited without recursion.
-    void indexIds(pugi::xml_node root) {
-        pugi::xml_node node = root;
+    void indexIds(xml_node root) {
+        xml_node node = root;
         while (node) {
-            if (node.type() == pugi::node_element) {
+            if (node.isElement()) {
                 std::string_view id = attribute(node, "xml:id");
                 if (id.empty()) {
                     id = attribute(node, "id");
@@ -144,23 +108,22 @@ private:
                     _ids.emplace(std::string(id), node);
                 }
             }
-            if (node.first_child()) {
-                node = node.first_child();
+            if (node.firstChild()) {
+                node = node.firstChild();
                 continue;
             }
-            while (node && node != root && !node.next_sibling()) {
+            while (node && node != root && !node.nextSibling()) {
                 node = node.parent();
             }
             if (!node || node == root) {
                 break;
             }
-            node = node.next_sibling();
+            node = node.nextSibling();
         }
     }
 
     // The element a reference names, or an empty node (with a warning) when it names none.
-    pugi::xml_node resolve(const pugi::xml_node& from, const char* attributeName,
-                           std::string_view kind) {
+    xml_node resolve(const xml_node& from, const char* attributeName, std::string_view kind) {
         std::string_view reference = attribute(from, attributeName);
         if (reference.empty()) {
             return {};
@@ -183,8 +146,8 @@ private:
 
     // Each brush is read once: traces and contexts referring to the same brush share what was
     // read, so a file cannot make the reader walk a long brush again for every trace.
-    brush readBrush(const pugi::xml_node& node, int depth) {
-        auto found = _brushes.find(node.internal_object());
+    brush readBrush(const xml_node& node, int depth) {
+        auto found = _brushes.find(node.key());
         if (found != _brushes.end()) {
             if (!found->second) {
                 warn("brushcycle", node, "brush references form a cycle; cut off");
@@ -196,13 +159,13 @@ private:
             warn("brushdepth", node, "brush references nested too deeply; ignored");
             return {};
         }
-        _brushes.emplace(node.internal_object(), std::nullopt);  // being read
+        _brushes.emplace(node.key(), std::nullopt);  // being read
         brush result;
-        if (pugi::xml_node base = resolve(node, "brushRef", "brush")) {
+        if (xml_node base = resolve(node, "brushRef", "brush")) {
             result = readBrush(base, depth + 1);
         }
-        for (pugi::xml_node property : node.children()) {
-            if (property.type() != pugi::node_element) {
+        for (xml_node property : node.children()) {
+            if (!property.isElement()) {
                 continue;
             }
             if (localName(property) != "brushProperty") {
@@ -212,11 +175,11 @@ private:
             }
             result = result.refinedBy(readBrushProperty(property));
         }
-        _brushes[node.internal_object()] = result;
+        _brushes[node.key()] = result;
         return result;
     }
 
-    brush readBrushProperty(const pugi::xml_node& property) {
+    brush readBrushProperty(const xml_node& property) {
         brush result;
         std::string_view name = attribute(property, "name");
         std::string_view value = attribute(property, "value");
@@ -265,7 +228,7 @@ private:
     }
 
     // A context's brush and format laid over `base`.
-    state applyContext(const pugi::xml_node& context, state base, int depth) {
+    state applyContext(const xml_node& context, state base, int depth) {
         const context_effect& effect = effectOf(context, depth);
         if (effect.setsFormat) {
             base.format = effect.format;
@@ -283,7 +246,7 @@ private:
     // What a context sets, read once per context for the same reason as readBrush.
     struct context_effect {
         bool setsFormat = false;
-        pugi::xml_node format;
+        xml_node format;
         brush pen;
         bool setsTransform = false;
         std::optional<inkml::affine> transform;
@@ -293,26 +256,26 @@ private:
     // The mapping of a canvasTransform: its first <mapping>, read once per element. Identity,
     // affine and a mapping referred to by mappingRef are applied; any other is warned about and
     // taken as the identity.
-    std::optional<inkml::affine> readCanvasTransform(const pugi::xml_node& node) {
-        auto found = _transforms.find(node.internal_object());
+    std::optional<inkml::affine> readCanvasTransform(const xml_node& node) {
+        auto found = _transforms.find(node.key());
         if (found != _transforms.end()) {
             return found->second;
         }
         std::optional<inkml::affine> result = readMapping(node);
-        _transforms.emplace(node.internal_object(), result);
+        _transforms.emplace(node.key(), result);
         return result;
     }
 
-    std::optional<inkml::affine> readMapping(const pugi::xml_node& transform) {
-        pugi::xml_node mapping;
-        for (pugi::xml_node child : transform.children()) {
-            if (child.type() == pugi::node_element && localName(child) == "mapping") {
+    std::optional<inkml::affine> readMapping(const xml_node& transform) {
+        xml_node mapping;
+        for (xml_node child : transform.children()) {
+            if (child.isElement() && localName(child) == "mapping") {
                 mapping = child;
                 break;
             }
         }
         for (int depth = 0; mapping && depth < maxReferenceDepth; ++depth) {
-            pugi::xml_node referred = resolve(mapping, "mappingRef", "mapping");
+            xml_node referred = resolve(mapping, "mappingRef", "mapping");
             if (!referred) {
                 break;
             }
@@ -329,14 +292,14 @@ private:
         }
         if (type == "affine") {
             std::string text;
-            for (pugi::xml_node child : mapping.children()) {
-                if (child.type() == pugi::node_element &&
+            for (xml_node child : mapping.children()) {
+                if (child.isElement() &&
                     (localName(child) == "affine" || localName(child) == "matrix")) {
-                    text = child.text().get();
+                    text = child.childText();
                     break;
                 }
-                if (child.type() == pugi::node_pcdata) {
-                    text += child.value();
+                if (child.isText()) {
+                    text += child.text();
                 }
             }
             if (auto affine = inkml::parseAffineMatrix(text)) {
@@ -353,14 +316,13 @@ private:
     }
 
     // One coordinate unit in millimetres from an ink source's resolution of X, when it has one.
-    std::optional<double> sourceStep(const pugi::xml_node& source) {
-        for (pugi::xml_node group : source.children()) {
-            if (group.type() != pugi::node_element || localName(group) != "channelProperties") {
+    std::optional<double> sourceStep(const xml_node& source) {
+        for (xml_node group : source.children()) {
+            if (!group.isElement() || localName(group) != "channelProperties") {
                 continue;
             }
-            for (pugi::xml_node property : group.children()) {
-                if (property.type() != pugi::node_element ||
-                    localName(property) != "channelProperty" ||
+            for (xml_node property : group.children()) {
+                if (!property.isElement() || localName(property) != "channelProperty" ||
                     attribute(property, "channel") != "X" ||
                     attribute(property, "name") != "resolution") {
                     continue;
@@ -374,9 +336,9 @@ private:
         return std::nullopt;
     }
 
-    const context_effect& effectOf(const pugi::xml_node& context, int depth) {
+    const context_effect& effectOf(const xml_node& context, int depth) {
         static const context_effect none;
-        auto found = _contexts.find(context.internal_object());
+        auto found = _contexts.find(context.key());
         if (found != _contexts.end()) {
             if (!found->second) {
                 warn("contextcycle", context, "context references form a cycle; cut off");
@@ -388,41 +350,41 @@ private:
             warn("contextdepth", context, "context references nested too deeply; ignored");
             return none;
         }
-        _contexts.emplace(context.internal_object(), std::nullopt);  // being read
+        _contexts.emplace(context.key(), std::nullopt);  // being read
         context_effect effect;
-        auto setFormat = [&](const pugi::xml_node& format) {
+        auto setFormat = [&](const xml_node& format) {
             effect.setsFormat = true;
             effect.format = format;
         };
-        if (pugi::xml_node referred = resolve(context, "contextRef", "context")) {
+        if (xml_node referred = resolve(context, "contextRef", "context")) {
             effect = effectOf(referred, depth + 1);
         }
-        auto setSource = [&](const pugi::xml_node& source) {
-            if (pugi::xml_node format = inkSourceFormat(source)) {
+        auto setSource = [&](const xml_node& source) {
+            if (xml_node format = inkSourceFormat(source)) {
                 setFormat(format);
             }
             if (auto step = sourceStep(source)) {
                 effect.stepMillimetres = step;
             }
         };
-        auto setTransform = [&](const pugi::xml_node& transform) {
+        auto setTransform = [&](const xml_node& transform) {
             effect.setsTransform = true;
             effect.transform = readCanvasTransform(transform);
         };
-        if (pugi::xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
+        if (xml_node source = resolve(context, "inkSourceRef", "inkSource")) {
             setSource(source);
         }
-        if (pugi::xml_node transform = resolve(context, "canvasTransformRef", "canvasTransform")) {
+        if (xml_node transform = resolve(context, "canvasTransformRef", "canvasTransform")) {
             setTransform(transform);
         }
-        if (pugi::xml_node format = resolve(context, "traceFormatRef", "traceFormat")) {
+        if (xml_node format = resolve(context, "traceFormatRef", "traceFormat")) {
             setFormat(format);
         }
-        if (pugi::xml_node pen = resolve(context, "brushRef", "brush")) {
+        if (xml_node pen = resolve(context, "brushRef", "brush")) {
             effect.pen = effect.pen.refinedBy(readBrush(pen, depth + 1));
         }
-        for (pugi::xml_node child : context.children()) {
-            if (child.type() != pugi::node_element) {
+        for (xml_node child : context.children()) {
+            if (!child.isElement()) {
                 continue;
             }
             std::string_view kind = localName(child);
@@ -442,13 +404,13 @@ private:
                      "context element <" + std::string(kind) + "> ignored");
             }
         }
-        return *(_contexts[context.internal_object()] = effect);
+        return *(_contexts[context.key()] = effect);
     }
 
     // The trace format an ink source describes, with or without a namespace prefix.
-    static pugi::xml_node inkSourceFormat(const pugi::xml_node& source) {
-        for (pugi::xml_node child : source.children()) {
-            if (child.type() == pugi::node_element && localName(child) == "traceFormat") {
+    static xml_node inkSourceFormat(const xml_node& source) {
+        for (xml_node child : source.children()) {
+            if (child.isElement() && localName(child) == "traceFormat") {
                 return child;
             }
         }
@@ -456,21 +418,21 @@ private:
     }
 
     // Walks the children of <ink> and of trace groups in document order, without recursion.
-    void walk(const pugi::xml_node& root) {
+    void walk(const xml_node& root) {
         struct level {
-            pugi::xml_node next;
+            xml_node next;
             state current;
         };
         std::vector<level> stack;
-        stack.push_back({root.first_child(), state{}});
+        stack.push_back({root.firstChild(), state{}});
         while (!stack.empty()) {
-            pugi::xml_node node = stack.back().next;
+            xml_node node = stack.back().next;
             if (!node) {
                 stack.pop_back();
                 continue;
             }
-            stack.back().next = node.next_sibling();
-            if (node.type() != pugi::node_element) {
+            stack.back().next = node.nextSibling();
+            if (!node.isElement()) {
                 continue;
             }
             state& current = stack.back().current;
@@ -483,7 +445,7 @@ private:
                                    " levels");
                 }
                 state inner = withReferences(node, current);
-                stack.push_back({node.first_child(), inner});
+                stack.push_back({node.firstChild(), inner});
             } else if (kind == "context") {
                 current = applyContext(node, current, 0);
             } else if (kind == "traceFormat" && stack.size() == 1) {
@@ -507,31 +469,31 @@ private:
     }
 
     // `base` with the element's contextRef and brushRef applied.
-    state withReferences(const pugi::xml_node& node, state base) {
-        if (pugi::xml_node context = resolve(node, "contextRef", "context")) {
+    state withReferences(const xml_node& node, state base) {
+        if (xml_node context = resolve(node, "contextRef", "context")) {
             base = applyContext(context, base, 1);
         }
-        if (pugi::xml_node pen = resolve(node, "brushRef", "brush")) {
+        if (xml_node pen = resolve(node, "brushRef", "brush")) {
             base.pen = base.pen.refinedBy(readBrush(pen, 1));
         }
         return base;
     }
 
-    const trace_format& formatOf(const pugi::xml_node& node) {
-        auto found = _formats.find(node.internal_object());
+    const trace_format& formatOf(const xml_node& node) {
+        auto found = _formats.find(node.key());
         if (found != _formats.end()) {
             return found->second;
         }
-        return _formats.emplace(node.internal_object(), readFormat(node)).first->second;
+        return _formats.emplace(node.key(), readFormat(node)).first->second;
     }
 
-    trace_format readFormat(const pugi::xml_node& node) {
+    trace_format readFormat(const xml_node& node) {
         if (!node) {
             return inkml::defaultTraceFormat();
         }
         trace_format format;
         std::size_t x = trace_format::npos, y = trace_format::npos;
-        auto addChannel = [&](const pugi::xml_node& channel, bool intermittent) {
+        auto addChannel = [&](const xml_node& channel, bool intermittent) {
             std::string name(attribute(channel, "name"));
             std::size_t position = format.channels.size();
             format.channels.push_back({name, attribute(channel, "type") == "boolean"});
@@ -561,8 +523,8 @@ private:
                 note("channel:" + name, channel, "channel \"" + name + "\" not used for a picture");
             }
         };
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() != pugi::node_element) {
+        for (xml_node child : node.children()) {
+            if (!child.isElement()) {
                 continue;
             }
             if (localName(child) == "channel") {
@@ -571,8 +533,8 @@ private:
                 }
                 addChannel(child, false);
             } else if (localName(child) == "intermittentChannels") {
-                for (pugi::xml_node channel : child.children()) {
-                    if (channel.type() == pugi::node_element && localName(channel) == "channel") {
+                for (xml_node channel : child.children()) {
+                    if (channel.isElement() && localName(channel) == "channel") {
                         addChannel(channel, true);
                     }
                 }
@@ -588,17 +550,17 @@ private:
         return format;
     }
 
-    std::string traceText(const pugi::xml_node& trace) {
+    std::string traceText(const xml_node& trace) {
         std::string text;
-        for (pugi::xml_node child : trace.children()) {
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-                text += child.value();
+        for (xml_node child : trace.children()) {
+            if (child.isText()) {
+                text += child.text();
             }
         }
         return text;
     }
 
-    void readTrace(const pugi::xml_node& node, const state& inherited) {
+    void readTrace(const xml_node& node, const state& inherited) {
         state current = withReferences(node, inherited);
         std::string_view type = attribute(node, "type");
         if (type == "penUp") {
@@ -624,7 +586,7 @@ private:
             decoded = inkml::decodeTrace(text, format, maxInkValue);
         } catch (const inkml::trace_fault& fault) {
             // The text starts at the trace's first child; count its lines from there.
-            pugi::xml_node first = node.first_child() ? node.first_child() : node;
+            xml_node first = node.firstChild() ? node.firstChild() : node;
             auto upToFault =
                 text.begin() + static_cast<std::ptrdiff_t>(std::min(fault.offset, text.size()));
             auto lineNumber =
@@ -716,14 +678,14 @@ private:
 
     std::string_view _text;
     std::string _name;
-    pugi::xml_document _document;
-    std::map<std::string, pugi::xml_node> _ids;
-    std::map<const void*, trace_format> _formats;
-    std::vector<std::size_t> _linesBefore;
+    std::optional<xml_tree> _tree;
+    text_lines _lines{_text};
+    std::map<std::string, xml_node> _ids;
+    std::map<std::uint32_t, trace_format> _formats;
     // Brushes and contexts read so far; an empty value marks one being read (a cycle).
-    std::map<const void*, std::optional<brush>> _brushes;
-    std::map<const void*, std::optional<context_effect>> _contexts;
-    std::map<const void*, std::optional<inkml::affine>> _transforms;
+    std::map<std::uint32_t, std::optional<brush>> _brushes;
+    std::map<std::uint32_t, std::optional<context_effect>> _contexts;
+    std::map<std::uint32_t, std::optional<inkml::affine>> _transforms;
     std::set<std::string> _warned;
     std::vector<pending_stroke> _pending;
     double _largestForce = 0.0;

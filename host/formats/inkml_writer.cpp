@@ -1,7 +1,6 @@
 #include "host/formats/inkml_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -41,9 +40,9 @@ std::string widthText(float halfWidth, const std::string& where) {
         throw std::invalid_argument(where + ": the width is not a finite number from 0 to 5e6");
     }
     // Twice a float is exact in double and halves back to the same float.
-    char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, width);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    appendShortestDouble(text, width);
+    return text;
 }
 
 }  // namespace

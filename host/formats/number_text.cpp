@@ -115,6 +115,23 @@ parsed_number parseDecimal(std::string_view text) {
     return result;
 }
 
+void appendShortestDouble(std::string& text, double value) {
+    char buffer[40];
+#if defined(_LIBCPP_VERSION)
+    // libc++ (the WebAssembly build's) has no floating-point to_chars.
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value) {
+            break;
+        }
+    }
+    text += buffer;
+#else
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+#endif
+}
+
 void appendInkNumber(std::string& text, float value, const std::string& what) {
     if (!std::isfinite(value) || std::fabs(static_cast<double>(value)) > maxInkValue) {
         throw std::invalid_argument(what + " is not a finite number of at most 1e7 in magnitude");

@@ -32,4 +32,7 @@ parsed_number parseDecimal(std::string_view text);
 // magnitude (host/ink_document.h), which the readers refuse.
 void appendInkNumber(std::string& text, float value, const std::string& what);
 
+// Appends the shortest decimal text that reads back as the same double (finite).
+void appendShortestDouble(std::string& text, double value);
+
 }  // namespace zarn::ink::host

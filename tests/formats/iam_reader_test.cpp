@@ -79,7 +79,7 @@ TEST(iam_reader, faultsNameTheFileAndTheLine) {
     };
     const fault faults[] = {
         {"cut off", "<WhiteboardCaptureSession><StrokeSet><Stroke>\n<Point x='1'/>",
-         "f.xml:2:14: not valid XML"},
+         "f.xml:1:38: not valid XML: <Stroke> is not closed"},
         {"missing y",
          "<WhiteboardCaptureSession><StrokeSet><Stroke>\n<Point x='1'/></Stroke></StrokeSet>"
          "</WhiteboardCaptureSession>",
