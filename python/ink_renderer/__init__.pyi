@@ -76,6 +76,8 @@ def render(
     invert: bool = False,
     mode: Mode = "L",
     smooth: bool = True,
+    dot_segments: Optional[int] = None,
+    spacing: float = 1.0,
     columns: Optional[bool] = None,
     out: Optional[npt.NDArray[np.uint8]] = None,
 ) -> npt.NDArray[np.uint8]: ...
@@ -91,6 +93,8 @@ def render_many(
     invert: bool = False,
     mode: Mode = "L",
     smooth: bool = True,
+    dot_segments: Optional[int] = None,
+    spacing: float = 1.0,
     columns: Optional[bool] = None,
     out: Optional[npt.NDArray[np.uint8]] = None,
 ) -> npt.NDArray[np.uint8]: ...
@@ -107,6 +111,8 @@ def render_iter(
     invert: bool = False,
     mode: Mode = "L",
     smooth: bool = True,
+    dot_segments: Optional[int] = None,
+    spacing: float = 1.0,
     columns: Optional[bool] = None,
 ) -> Iterator[npt.NDArray[np.uint8]]: ...
 def tessellate(
@@ -117,3 +123,14 @@ def tessellate(
     min_width: float = 0.0,
     columns: Optional[bool] = None,
 ) -> Tuple[npt.NDArray[np.float32], npt.NDArray[np.uint32]]: ...
+def hit(
+    drawing: Drawing,
+    rect: Tuple[float, float, float, float],
+    *,
+    smooth: bool = True,
+    dot_segments: Optional[int] = None,
+    spacing: float = 1.0,
+    pen_width: float = 2.0,
+    min_width: float = 0.0,
+    columns: Optional[bool] = None,
+) -> list[int]: ...

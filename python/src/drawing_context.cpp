@@ -16,11 +16,8 @@ constexpr std::uint32_t background = 0xFFFFFFFFu;
 // Pixels read back at a time for a grey image: 64 KiB of colour, well inside a core's L2.
 constexpr std::uint32_t greyBandPixels = 16384;
 
-std::shared_ptr<host::ink_configuration> configurationFor(bool smooth) {
-    auto configuration = std::make_shared<host::ink_configuration>();
-    configuration->setSmoothing(smooth);
-    return configuration;
-}
+// Most pens a context keeps: settings beyond that are made again when used.
+constexpr std::size_t maxPens = 32;
 
 // The store reserved for a drawing: what handwriting needs at one sample per pixel, without the
 // host kit's floor for whole files, since a small drawing's store is made and zeroed each time.
@@ -44,14 +41,24 @@ std::size_t imageBytes(const render_request& request) {
     return request.format == pixel_format::rgba ? pixels * 4 : pixels;
 }
 
-drawing_context::drawing_context()
-    : _engine(graphics::cpu::createCpuEngine(1)),
-      _smoothed(configurationFor(true)),
-      _simple(configurationFor(false)) {
-    _renderer[0] = createInkRenderer(_simple, _engine);
-    _renderer[1] = createInkRenderer(_smoothed, _engine);
-    _measure[0] = createInkRenderer(_simple, _capture.engine());
-    _measure[1] = createInkRenderer(_smoothed, _capture.engine());
+drawing_context::drawing_context() : _engine(graphics::cpu::createCpuEngine(1)) {}
+
+drawing_context::pen& drawing_context::penFor(const tessellation_settings& settings) {
+    auto found = _pens.find(settings);
+    if (found != _pens.end()) {
+        return found->second;
+    }
+    if (_pens.size() >= maxPens) {
+        _pens.clear();
+    }
+    pen made;
+    made.configuration = std::make_shared<host::ink_configuration>();
+    made.configuration->setSmoothing(settings.smooth);
+    made.configuration->setDotSegmentCount(settings.dotSegments);
+    made.configuration->setSampleSpacing(settings.sampleSpacing);
+    made.renderer = createInkRenderer(made.configuration, _engine);
+    made.measure = createInkRenderer(made.configuration, _capture.engine());
+    return _pens.emplace(settings, std::move(made)).first->second;
 }
 
 std::shared_ptr<graphics::isurface> drawing_context::targetOf(std::uint32_t width,
@@ -76,9 +83,9 @@ void drawing_context::tessellate(iink_renderer& renderer,
 }
 
 std::optional<vertex_extent> drawing_context::extentOf(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth) {
-    iink_renderer& renderer = *_measure[smooth ? 1 : 0];
-    tessellate(renderer, *configuration(smooth), strokes);
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen) {
+    iink_renderer& renderer = *pen.measure;
+    tessellate(renderer, *pen.configuration, strokes);
     std::optional<vertex_extent> extent;
     _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
         for (const strip_vertex& v : strip) {
@@ -98,14 +105,16 @@ std::optional<vertex_extent> drawing_context::extentOf(
 }
 
 void drawing_context::strips(
-    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth,
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const tessellation_settings& settings,
     const std::function<void(std::size_t, std::span<const strip_vertex>)>& sink) {
-    iink_renderer& renderer = *_measure[smooth ? 1 : 0];
+    pen& pen = penFor(settings);
+    iink_renderer& renderer = *pen.measure;
     std::vector<strip_vertex> joined;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         // One stroke at a time, so that every strip drawn is known to be this stroke's; its
         // vertices are those of all strokes taken together (a stroke's geometry is its own).
-        tessellate(renderer, *configuration(smooth), {strokes[k]});
+        tessellate(renderer, *pen.configuration, {strokes[k]});
         joined.clear();
         _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
             // A stroke continued into the next bundle repeats the two vertices it ended with.
@@ -119,16 +128,32 @@ void drawing_context::strips(
     }
 }
 
+std::map<unsigned int, bool> drawing_context::strokesIn(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+    const tessellation_settings& settings, const host::hit_area& area) {
+    pen& pen = penFor(settings);
+    tessellate(*pen.measure, *pen.configuration, strokes);
+    std::map<unsigned int, bool> ids;
+    // The library makes every ink data as its ink_data record; the host kit's test reads it.
+    const std::shared_ptr<iink_data> data = pen.measure->getInkData();
+    host::findStrokesInArea(static_cast<const ink_data&>(*data), area, ids);
+    return ids;
+}
+
 void drawing_context::render(const host::ink_document& document, const render_request& request,
                              std::uint8_t* destination) {
     // Framed by the extent of the vertices drawn, as inkr frames (the renderer's running bounds
     // may reach past them).
-    const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
-        return extentOf(placed, request.smooth);
-    });
+    tessellation_settings settings = request.tessellation;
+    if (settings.dotSegments == dotSegmentsAuto) {
+        settings.dotSegments = dotSegmentsFor(document, request.frame);
+    }
+    pen& pen = penFor(settings);
+    const placement where = frameDrawing(document, request.frame,
+                                         [&](const auto& placed) { return extentOf(placed, pen); });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     const auto placed = placeStrokes(document.strokes, where, request.frame);
-    tessellate(*_renderer[request.smooth ? 1 : 0], *configuration(request.smooth), placed);
+    tessellate(*pen.renderer, *pen.configuration, placed);
 
     const std::uint32_t width = request.frame.width;
     const std::uint32_t height = request.frame.height;
@@ -141,8 +166,7 @@ void drawing_context::render(const host::ink_document& document, const render_re
     _engine->clear(1, background, 1.0f, 0);
 
     const float2 shaderVector{2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height)};
-    _renderer[request.smooth ? 1 : 0]->drawInk(_engine, shaderVector, target->viewport, 0, 0, false,
-                                               false);
+    pen.renderer->drawInk(_engine, shaderVector, target->viewport, 0, 0, false, false);
 
     auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
     const std::size_t pixels = std::size_t{width} * height;

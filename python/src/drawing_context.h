@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "engines/cpu/cpu_engine.h"
 #include "host/ink_configuration.h"
 #include "host/ink_document.h"
+#include "host/strip_hit_test.h"
 #include "python/src/drawing_frame.h"
 #include "python/src/geometry_capture.h"
 
@@ -24,11 +26,19 @@ enum class pixel_format : std::uint8_t {
     rgba,  // four bytes a pixel: red, green, blue, alpha (always 255)
 };
 
+// How strokes become triangles: the configuration values a drawing is tessellated with.
+struct tessellation_settings {
+    bool smooth = true;  // the smoothed curve; false: straight segments
+    std::uint32_t dotSegments = host::ink_configuration::defaultDotSegmentCount;
+    float sampleSpacing = host::ink_configuration::defaultSampleSpacing;  // pixels
+    auto operator<=>(const tessellation_settings&) const = default;
+};
+
 struct render_request {
     frame_request frame;
+    tessellation_settings tessellation;
     pixel_format format = pixel_format::grey;
     bool invert = false;  // grey only: 255 minus the luminance (ink light on black)
-    bool smooth = true;   // the smoothed curve; false: straight segments
 };
 
 // Bytes of one image of `request`.
@@ -47,29 +57,37 @@ public:
 
     // The strips of `strokes` as the renderer draws them, in stroke order: strips(k, vertices)
     // for each stroke k with geometry (a stroke's pieces in several bundles joined into one).
-    void strips(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth,
+    void strips(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                const tessellation_settings& settings,
                 const std::function<void(std::size_t, std::span<const strip_vertex>)>& sink);
 
+    // The ids (getId) of the strokes whose strips share a point with `area` (in the strokes'
+    // coordinates), found by the host kit's exact test on the triangles.
+    std::map<unsigned int, bool> strokesIn(
+        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+        const tessellation_settings& settings, const host::hit_area& area);
+
 private:
+    // A configuration with a renderer on each engine, made once for each settings used.
+    struct pen {
+        std::shared_ptr<host::ink_configuration> configuration;
+        std::shared_ptr<iink_renderer> renderer;  // on _engine: draws
+        std::shared_ptr<iink_renderer> measure;   // on _capture's engine: hands out strips
+    };
+    pen& penFor(const tessellation_settings& settings);
+
     // Strokes tessellated as addStroke takes them one by one onto a new ink data whose store is
     // reserved for them, by `renderer`, which continues on it.
     static void tessellate(iink_renderer& renderer, iink_renderer_configuration& configuration,
                            const std::vector<std::shared_ptr<host::ink_stroke>>& strokes);
     // The extent of the finite vertices of the strokes' strips, as inkr frames a drawing.
     std::optional<vertex_extent> extentOf(
-        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, bool smooth);
+        const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen);
     std::shared_ptr<graphics::isurface> targetOf(std::uint32_t width, std::uint32_t height);
-    const std::shared_ptr<host::ink_configuration>& configuration(bool smooth) const {
-        return smooth ? _smoothed : _simple;
-    }
 
     std::shared_ptr<graphics::cpu::icpu_engine> _engine;
-    std::shared_ptr<host::ink_configuration> _smoothed;
-    std::shared_ptr<host::ink_configuration> _simple;
     geometry_capture _capture;
-    std::shared_ptr<iink_renderer> _measure[2];  // on _capture's engine: simple, smoothed
-    // On _simple and on _smoothed; made once, so that their vertex buffers are too.
-    std::shared_ptr<iink_renderer> _renderer[2];
+    std::map<tessellation_settings, pen> _pens;
     std::shared_ptr<graphics::isurface> _target;
     std::uint32_t _targetWidth = 0;
     std::uint32_t _targetHeight = 0;

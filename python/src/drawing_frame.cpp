@@ -75,6 +75,50 @@ placement canvasPlacement(const host::ink_canvas& canvas, const frame_request& r
     return where;
 }
 
+// The fit on the points alone, before their drawn extent is known.
+placement pointPlacement(const box& points, const frame_request& request) {
+    const double roomX = std::max(request.width - 2.0 * request.margin, 1.0);
+    const double roomY = std::max(request.height - 2.0 * request.margin, 1.0);
+    const double scale = fitScale(points.width(), points.height(), roomX, roomY);
+    placement where;
+    where.scale = static_cast<float>(scale);
+    where.offsetX = static_cast<float>(-points.left * scale);
+    where.offsetY = static_cast<float>(-points.top * scale);
+    return where;
+}
+
+float placedHalfWidth(const host::ink_stroke& stroke, const placement& where,
+                      const frame_request& request);
+
+// The half width of the widest stroke at its highest pressure (the renderer's floor below 1).
+double widestHalfWidth(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                       const std::function<float(const host::ink_stroke&)>& halfWidth) {
+    double widest = 0.0;
+    for (const auto& stroke : strokes) {
+        float pressure = pressureFloor;
+        for (const ink_point& p : stroke->points()->points()) {
+            pressure = std::max(pressure, p.pressure);
+        }
+        widest = std::max(widest, static_cast<double>(halfWidth(*stroke)) * pressure);
+    }
+    return widest;
+}
+
+std::uint32_t segmentsFor(double halfWidth) {
+    constexpr double tolerance = 0.1;  // pixels between a dot's polygon and its circle
+    constexpr std::uint32_t fewest = 6;
+    constexpr std::uint32_t most = 64;
+    if (!(halfWidth > tolerance)) {
+        return fewest;
+    }
+    const double needed = 3.1415927 / std::acos(1.0 - tolerance / halfWidth);
+    if (!(needed < most)) {
+        return most;
+    }
+    const auto even = static_cast<std::uint32_t>(std::ceil(needed / 2.0)) * 2;
+    return std::clamp(even, fewest, most);
+}
+
 placement fittedPlacement(const host::ink_document& document, const frame_request& request,
                           const extent_function& extentOf) {
     const box points = pointBounds(document.strokes);
@@ -83,7 +127,7 @@ placement fittedPlacement(const host::ink_document& document, const frame_reques
     }
     const double roomX = std::max(request.width - 2.0 * request.margin, 1.0);
     const double roomY = std::max(request.height - 2.0 * request.margin, 1.0);
-    double scale = fitScale(points.width(), points.height(), roomX, roomY);
+    double scale = fitScale(points.width(), points.height(), roomX, roomY);  // pointPlacement's
     auto placedAt = [&](double s) {
         placement trial;
         trial.scale = static_cast<float>(s);
@@ -143,6 +187,26 @@ placement frameDrawing(const host::ink_document& document, const frame_request& 
         return canvasPlacement(document.canvas, request);
     }
     return fittedPlacement(document, request, extentOf);
+}
+
+std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
+    return segmentsFor(
+        widestHalfWidth(placed, [](const host::ink_stroke& s) { return s.width(); }));
+}
+
+std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request) {
+    placement where;
+    if (request.fit && document.canvas.given) {
+        where = canvasPlacement(document.canvas, request);
+    } else if (request.fit) {
+        const box points = pointBounds(document.strokes);
+        if (points.any) {
+            where = pointPlacement(points, request);
+        }
+    }
+    return segmentsFor(widestHalfWidth(document.strokes, [&](const host::ink_stroke& s) {
+        return placedHalfWidth(s, where, request);
+    }));
 }
 
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(

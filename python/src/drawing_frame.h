@@ -58,6 +58,19 @@ using extent_function = std::function<std::optional<vertex_extent>(
 placement frameDrawing(const host::ink_document& document, const frame_request& request,
                        const extent_function& extentOf);
 
+// The dot segment count that means "chosen by the width drawn" (dotSegmentsFor).
+inline constexpr std::uint32_t dotSegmentsAuto = 0;
+
+// Segments of a round dot (caps and joins) for strokes placed in pixels: as few as keep the
+// widest one's dots, at its highest pressure, within a tenth of a pixel of a circle, from 6 to 64
+// and even. A pen 2 pixels wide gets 8 (the library's default of 16 suits any width up to some 8
+// pixels); fewer segments are fewer triangles to draw.
+std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>>& placed);
+
+// dotSegmentsFor the strokes of `document` as they are placed before fitting takes their drawn
+// extent into account (the canvas, or the points' bounds fitted inside the margin).
+std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request);
+
 // The strokes in pixels: points scaled and offset, half widths as described at the top.
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const placement& where,

@@ -3,6 +3,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,8 @@ namespace {
 
 // Most threads a batch takes: far beyond any machine's cores, it is a mistake.
 constexpr long maxThreads = 1024;
+// Largest curve sample spacing: a sample a whole image apart is a mistake.
+constexpr double maxSampleSpacing = zarn::graphics::cpu::maxSurfaceSide;
 
 // ink_renderer.InkFileError; kept for the life of the process (never released at exit, when the
 // interpreter may already be gone).
@@ -112,8 +115,34 @@ float widthOf(double value, const char* name, bool zeroAllowed) {
     return static_cast<float>(value);
 }
 
+// Dot segments: None chooses them by the width drawn (dotSegmentsAuto); otherwise as the host
+// kit's configuration accepts them.
+tessellation_settings tessellationOf(bool smooth, const py::object& dotSegments, double spacing) {
+    tessellation_settings settings;
+    settings.smooth = smooth;
+    if (dotSegments.is_none()) {
+        settings.dotSegments = dotSegmentsAuto;
+    } else {
+        const long count = py::cast<long>(dotSegments);
+        if (count < 1 || count > static_cast<long>(host::ink_configuration::maxDotSegmentCount)) {
+            raise(PyExc_ValueError,
+                  "dot_segments must be None or from 1 to " +
+                      std::to_string(host::ink_configuration::maxDotSegmentCount));
+        }
+        settings.dotSegments = static_cast<std::uint32_t>(count);
+    }
+    if (!std::isfinite(spacing) || !(spacing > 0.0) || spacing > maxSampleSpacing) {
+        raise(PyExc_ValueError, "spacing must be greater than 0 and at most " +
+                                    std::to_string(static_cast<long>(maxSampleSpacing)) +
+                                    " pixels");
+    }
+    settings.sampleSpacing = static_cast<float>(spacing);
+    return settings;
+}
+
 render_request requestOf(py::handle size, bool fit, double margin, double penWidth, double minWidth,
-                         bool invert, const std::string& mode, bool smooth) {
+                         bool invert, const std::string& mode,
+                         const tessellation_settings& tessellation) {
     render_request request;
     std::tie(request.frame.height, request.frame.width) = sizeOf(size);
     request.frame.fit = fit;
@@ -131,7 +160,7 @@ render_request requestOf(py::handle size, bool fit, double margin, double penWid
         raise(PyExc_ValueError, "mode must be \"L\" (grey) or \"RGBA\", not \"" + mode + "\"");
     }
     request.invert = invert;
-    request.smooth = smooth;
+    request.tessellation = tessellation;
     return request;
 }
 
@@ -174,10 +203,11 @@ std::string drawingWhere(std::size_t index) {
 
 py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, double margin,
                                  double penWidth, double minWidth, bool invert,
-                                 const std::string& mode, bool smooth, std::optional<bool> columns,
-                                 const py::object& out) {
-    const render_request request =
-        requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
+                                 const std::string& mode, bool smooth,
+                                 const py::object& dotSegments, double spacing,
+                                 std::optional<bool> columns, const py::object& out) {
+    const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
+                                             tessellationOf(smooth, dotSegments, spacing));
     const auto document = toDocument(drawing, columns, "");
     requirePoints(*document, "");
     py::array_t<std::uint8_t> image = outputOf(request, std::nullopt, out);
@@ -201,9 +231,10 @@ py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, 
 py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads, bool fit,
                                      double margin, double penWidth, double minWidth, bool invert,
                                      const std::string& mode, bool smooth,
+                                     const py::object& dotSegments, double spacing,
                                      std::optional<bool> columns, const py::object& out) {
-    const render_request request =
-        requestOf(size, fit, margin, penWidth, minWidth, invert, mode, smooth);
+    const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
+                                             tessellationOf(smooth, dotSegments, spacing));
     if (threads < 0 || threads > maxThreads) {
         raise(PyExc_ValueError,
               "threads must be from 0 (every core) to " + std::to_string(maxThreads));
@@ -243,8 +274,9 @@ py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long 
 
 // Vertices (M x 4 float32: x, y, pressure, edge) and blocks (K x 3 uint32: stroke index, first
 // vertex, vertex count) of a drawing tessellated in its own coordinates.
-py::tuple tessellate(py::handle drawing, bool smooth, double penWidth, double minWidth,
-                     std::optional<bool> columns) {
+py::tuple tessellate(py::handle drawing, bool smooth, const py::object& dotSegments, double spacing,
+                     double penWidth, double minWidth, std::optional<bool> columns) {
+    tessellation_settings settings = tessellationOf(smooth, dotSegments, spacing);
     frame_request frame;
     frame.fit = false;
     frame.penWidth = widthOf(penWidth, "pen_width", false);
@@ -258,7 +290,10 @@ py::tuple tessellate(py::handle drawing, bool smooth, double penWidth, double mi
         try {
             context_lease context;
             const auto placed = placeStrokes(document->strokes, placement{}, frame);
-            context->strips(placed, smooth,
+            if (settings.dotSegments == dotSegmentsAuto) {
+                settings.dotSegments = dotSegmentsFor(placed);
+            }
+            context->strips(placed, settings,
                             [&](std::size_t stroke, std::span<const strip_vertex> strip) {
                                 if (vertices.size() + strip.size() > UINT32_MAX) {
                                     throw std::length_error("more than 2^32 - 1 vertices");
@@ -286,6 +321,48 @@ py::tuple tessellate(py::handle drawing, bool smooth, double penWidth, double mi
         std::memcpy(blockArray.mutable_data(), blocks.data(), blocks.size() * 4);
     }
     return py::make_tuple(vertexArray, blockArray);
+}
+
+// The ids of the strokes of a drawing (tessellated in its own coordinates) that touch the
+// rectangle (left, top, right, bottom), sorted.
+std::vector<unsigned int> hit(py::handle drawing, py::handle rect, bool smooth,
+                              const py::object& dotSegments, double spacing, double penWidth,
+                              double minWidth, std::optional<bool> columns) {
+    tessellation_settings settings = tessellationOf(smooth, dotSegments, spacing);
+    frame_request frame;
+    frame.fit = false;
+    frame.penWidth = widthOf(penWidth, "pen_width", false);
+    frame.minWidth = widthOf(minWidth, "min_width", true);
+    const auto sides = py::cast<std::vector<double>>(rect);
+    if (sides.size() != 4 ||
+        !std::all_of(sides.begin(), sides.end(), [](double v) { return std::isfinite(v); })) {
+        raise(PyExc_ValueError, "rect is (left, top, right, bottom), four finite numbers");
+    }
+    const host::hit_area area{sides[0], sides[1], sides[2], sides[3]};
+    const auto document = toDocument(drawing, columns, "");
+    std::map<unsigned int, bool> ids;
+    std::exception_ptr fault;
+    {
+        py::gil_scoped_release released;
+        try {
+            context_lease context;
+            const auto placed = placeStrokes(document->strokes, placement{}, frame);
+            if (settings.dotSegments == dotSegmentsAuto) {
+                settings.dotSegments = dotSegmentsFor(placed);
+            }
+            ids = context->strokesIn(placed, settings, area);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+    if (fault) {
+        raiseDrawingFault(fault, "");
+    }
+    std::vector<unsigned int> found;
+    for (const auto& [id, present] : ids) {
+        found.push_back(id);
+    }
+    return found;
 }
 
 host::ink_document readDocument(const std::filesystem::path& path) {
@@ -503,13 +580,19 @@ PYBIND11_MODULE(_core, m) {
     m.def("render", &render, py::arg("drawing"), py::arg("size") = py::make_tuple(256, 256),
           py::kw_only(), py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
-          py::arg("smooth") = true, py::arg("columns") = py::none(), py::arg("out") = py::none());
+          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+          py::arg("columns") = py::none(), py::arg("out") = py::none());
     m.def("render_many", &renderMany, py::arg("drawings"),
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
-          py::arg("smooth") = true, py::arg("columns") = py::none(), py::arg("out") = py::none());
+          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+          py::arg("columns") = py::none(), py::arg("out") = py::none());
     m.def("tessellate", &tessellate, py::arg("drawing"), py::kw_only(), py::arg("smooth") = true,
+          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+          py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());
+    m.def("hit", &hit, py::arg("drawing"), py::arg("rect"), py::kw_only(), py::arg("smooth") = true,
+          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());
     m.def("available_threads", &availableThreads);
 }

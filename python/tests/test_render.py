@@ -23,11 +23,12 @@ def test_render_equals_inkr(repository, inkr, tmp_path, name, width, height):
     path = repository / name
     expected = inkr_picture(inkr, path, width, height, tmp_path)
     document = ink.read(path)
-    # inkr frames a drawing without a canvas 16 pixels from the edges.
-    rgba = ink.render(document, (height, width), margin=16, mode="RGBA")
+    # inkr frames a drawing without a canvas 16 pixels from the edges, and draws dots of the
+    # configuration's 16 segments at any width.
+    rgba = ink.render(document, (height, width), margin=16, mode="RGBA", dot_segments=16)
     assert rgba.shape == (height, width, 4)
     np.testing.assert_array_equal(rgba, expected)
-    grey = ink.render(document, (height, width), margin=16)
+    grey = ink.render(document, (height, width), margin=16, dot_segments=16)
     np.testing.assert_array_equal(grey, luminance(expected))
     assert (grey < 128).any(), "the picture has ink"
 
@@ -37,7 +38,7 @@ def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
     expected = inkr_picture(inkr, path, 300, 200, tmp_path, "--simple", "--pen-width", "5",
                             "--min-width", "2")
     actual = ink.render(ink.read(path), (200, 300), margin=16, mode="RGBA", smooth=False,
-                        pen_width=5, min_width=2)
+                        pen_width=5, min_width=2, dot_segments=16)
     np.testing.assert_array_equal(actual, expected)
 
 

@@ -23,7 +23,7 @@ def test_tessellate_equals_inkr_geometry(repository, inkr, tmp_path, name, simpl
     geometry = json.loads(output.read_text())["geometry"]
     document = ink.read(repository / name)
     # inkr tessellates in the file's units, a stroke without a width 2 units wide (half width 1).
-    vertices, blocks = ink.tessellate(document, smooth=not simple)
+    vertices, blocks = ink.tessellate(document, smooth=not simple, dot_segments=16)
     assert vertices.dtype == np.float32 and vertices.shape[1] == 4
     assert blocks.dtype == np.uint32 and blocks.shape[1] == 3
     expected = np.array(geometry["vertices"], dtype=np.float32)
@@ -46,3 +46,21 @@ def test_tessellate_strokes_from_python():
     assert blocks[-1, 1] + blocks[-1, 2] == len(vertices)
     with pytest.raises(ValueError, match="stroke 0: point 0: coordinates not finite"):
         ink.tessellate([[[np.nan, 0], [1, 1]]])
+
+
+def test_hit_finds_every_stroke_touching_the_rectangle():
+    strokes = [[[0, 0], [100, 0]],          # y = 0, 1 unit either side
+               [[0, 50], [100, 50]],        # y = 50
+               [[0, 50], [100, 50]],        # the same line, drawn over the other
+               {"points": [[50, 80], [50, 120]], "width": 10}]  # x = 45 to 55
+    assert ink.hit(strokes, (40, -5, 60, 60)) == [0, 1, 2]
+    assert ink.hit(strokes, (0, 1.5, 100, 48.5)) == []
+    assert ink.hit(strokes, (0, 0.9, 100, 1.0)) == [0], "the outline reaches 1 unit out"
+    assert ink.hit(strokes, (54, 100, 60, 101)) == [3]
+    assert ink.hit(strokes, (56, 100, 60, 101)) == []
+    document = ink.Document(strokes)
+    assert ink.hit(document, (-1e6, -1e6, 1e6, 1e6)) == [0, 1, 2, 3]
+    with pytest.raises(ValueError, match="rect is"):
+        ink.hit(strokes, (0, 0, 1))
+    with pytest.raises(ValueError, match="rect is"):
+        ink.hit(strokes, (0, 0, float("nan"), 1))

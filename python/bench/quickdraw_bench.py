@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Drawings per second: ink_renderer.render_many against cv2.polylines, in the same run.
+
+    PYTHONPATH=build/release/python python3 python/bench/quickdraw_bench.py [--count N]
+        [--rounds R] [--ndjson FILE]
+
+The drawings are generated with Quick, Draw!'s stroke and point counts (2 to 9 strokes of 5 to
+40 points, random walks in the simplified form's 0..255 square; fixed seed), or read from a
+Quick, Draw! ndjson file with --ndjson. Both sides draw the same drawings into a preallocated,
+already touched N x S x S uint8 array, at S = 64 and 256:
+- cv2: a Python loop, per drawing: fill the image white, cv2.polylines(image, strokes, False, 0,
+  thickness=2, lineType=cv2.LINE_AA) with the points scaled by S / 256 (cv2 on one thread);
+- ink_renderer: render_many(records, S, out=..., threads=T, smooth=...) with T = 1, 2 and every
+  core, along the smoothed curve (the default) and along straight segments, the drawings given
+  as Documents made once (the form quickdraw() yields), fitted to the image.
+The measurements alternate (cv2, then each thread count, round after round) and the median of
+the rounds is reported, with the load average before and after: the machine may be shared.
+"""
+
+import argparse
+import os
+import statistics
+import time
+
+import numpy as np
+
+import ink_renderer as ink
+
+
+def generated(count, seed=2024):
+    rng = np.random.default_rng(seed)
+    drawings = []
+    for _ in range(count):
+        strokes = []
+        for _ in range(rng.integers(2, 10)):
+            steps = rng.normal(0, 7, size=(rng.integers(5, 41), 2))
+            start = rng.uniform(0, 255, 2)
+            strokes.append(np.clip(start + np.cumsum(steps, axis=0), 0, 255).round())
+        drawings.append(strokes)
+    return drawings
+
+
+def from_ndjson(path, count):
+    drawings = []
+    for record in ink.quickdraw(path):
+        drawings.append([s[:, :2].astype(np.float64) for s in record.strokes])
+        if len(drawings) == count:
+            break
+    return drawings
+
+
+def timed(function):
+    started = time.perf_counter()
+    function()
+    return time.perf_counter() - started
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--count", type=int, default=5000, help="drawings per measurement")
+    parser.add_argument("--rounds", type=int, default=5, help="alternating rounds")
+    parser.add_argument("--ndjson", help="Quick, Draw! file to take the drawings from")
+    args = parser.parse_args()
+
+    import cv2
+
+    cv2.setNumThreads(1)
+    drawings = from_ndjson(args.ndjson, args.count) if args.ndjson else generated(args.count)
+    count = len(drawings)
+    documents = [ink.Document(d) for d in drawings]
+    cores = ink.available_threads()
+    thread_counts = [1, 2, cores] if cores > 2 else [1, cores]
+    print(f"{count} drawings ({'from ' + args.ndjson if args.ndjson else 'generated'}), "
+          f"{sum(len(d) for d in drawings) / count:.1f} strokes and "
+          f"{sum(len(s) for d in drawings for s in d) / count:.1f} points a drawing; "
+          f"{cores} cores; load average {os.getloadavg()[0]:.1f}")
+    for side in (64, 256):
+        scaled = [[(s * side / 256).round().astype(np.int32).reshape(-1, 1, 2) for s in d]
+                  for d in drawings]
+        out = np.full((count, side, side), 255, dtype=np.uint8)
+
+        def cv2_loop():
+            for i, strokes in enumerate(scaled):
+                image = out[i]
+                image.fill(255)
+                cv2.polylines(image, strokes, False, 0, thickness=2, lineType=cv2.LINE_AA)
+
+        cases = [(smooth, threads) for smooth in (True, False) for threads in thread_counts]
+        rates = {"cv2": []}
+        rates.update({case: [] for case in cases})
+        for _ in range(args.rounds):
+            rates["cv2"].append(count / timed(cv2_loop))
+            for smooth, threads in cases:
+                rates[smooth, threads].append(count / timed(
+                    lambda: ink.render_many(documents, side, threads=threads, smooth=smooth,
+                                            out=out)))
+        base = statistics.median(rates["cv2"])
+        print(f"{side} x {side}: cv2.polylines {base:,.0f} drawings/s")
+        for smooth, threads in cases:
+            rate = statistics.median(rates[smooth, threads])
+            print(f"  render_many smooth={smooth} threads={threads}: {rate:,.0f} drawings/s, "
+                  f"{rate / base:.2f} x cv2")
+    print(f"load average after: {os.getloadavg()[0]:.1f}")
+
+
+if __name__ == "__main__":
+    main()
