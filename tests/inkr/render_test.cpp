@@ -157,6 +157,33 @@ TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
               "inkr: missing/x.png: cannot create the file: No such file or directory\n");
 }
 
+// Several inputs with bad ones among them: the good ones are drawn, each fault is printed once,
+// and a last line counts the files that could not be drawn. A file without strokes is one of
+// them: there is nothing to draw, so no blank picture is made.
+TEST_F(render, aBatchNamesEachBadFileOnceAndCountsThem) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    writeText(dir / "bad.json", "{");
+    writeText(dir / "empty.json", R"({"canvas": {"width": 10, "height": 10}, "strokes": []})");
+    const run_result batch = run({"render", "bad.json", hello, "empty.json", "-o", "out"});
+    EXPECT_EQ(batch.exitCode, 2);
+    // The files are drawn at once, so their faults come in either order; the count comes last.
+    const std::string faults[] = {"inkr: bad.json:1:2: not valid JSON: unexpected end of the "
+                                  "text; expected a string as a member's name\n",
+                                  "inkr: empty.json: no strokes to draw\n"};
+    const std::string summary = "inkr: 2 of 3 files could not be drawn\n";
+    EXPECT_TRUE(batch.err == faults[0] + faults[1] + summary ||
+                batch.err == faults[1] + faults[0] + summary)
+        << batch.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / "hello.png"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "bad.png"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "empty.png"));
+
+    const run_result one = run({"render", "empty.json", "-o", "empty.png"});
+    EXPECT_EQ(one.exitCode, 2);
+    EXPECT_EQ(one.err, "inkr: empty.json: no strokes to draw\n");
+    EXPECT_FALSE(fs::exists(dir / "empty.png"));
+}
+
 TEST_F(render, bothEnginesDrawThePictureAndOthersAreRefused) {
     const std::string hello = (examplesFolder() / "hello.json").string();
     ASSERT_EQ(run({"render", hello, "-o", "cpu.png", "--engine", "cpu"}).exitCode, 0);

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "tools/inkr/command_line.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/message_text.h"
@@ -17,15 +19,26 @@ int main(int argc, char** argv) {
     using namespace zarn::ink::inkr;
     CLI::App tool("inkr: render, hit-test and inspect digital ink (JSON or InkML files)", "inkr");
     tool.require_subcommand(1);
+    tool.set_version_flag("--version", "inkr " INKR_VERSION);
+    tool.footer(kExitCodesHelp);
     const std::vector<command> commands = {
         addRenderCommand(tool),     addHitCommand(tool),    addStatsCommand(tool),
         addTessellateCommand(tool), addReplayCommand(tool), addConfigCommand(tool),
     };
+    for (const command& c : commands) {
+        c.app->footer(kExitCodesHelp);
+    }
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto fault = findCommandLineFault(tool, arguments)) {
+        std::fprintf(stderr, "inkr: %s (see %s --help)\n", printable(fault->message).c_str(),
+                     fault->helpFor.c_str());
+        return exitUsage;
+    }
     try {
         tool.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return tool.exit(error);  // --help
+            return tool.exit(error);  // --help, --version
         }
         std::fprintf(stderr, "inkr: %s (see inkr --help)\n", printable(error.what()).c_str());
         return exitUsage;

@@ -105,6 +105,9 @@ struct render_settings {
 prepared_file prepare(const std::string& input, const render_settings& settings, unsigned threads,
                       unsigned sharers) {
     host::ink_document document = loadInk(input, settings.verbose);
+    if (document.strokes.empty()) {
+        throw usage_error(input + ": no strokes to draw");
+    }
     prepared_file file;
     view_request request = settings.request;
     request.threads = threads;
@@ -134,25 +137,22 @@ class batch_progress {
 public:
     explicit batch_progress(std::size_t total) : _total(total), _bar(total) {}
 
-    // A bad file does not stop the others; each fault gets its line.
+    // A bad file does not stop the others; each fault gets its line, once.
     void fileDone(const usage_error* fault) {
         std::lock_guard<std::mutex> hold(_lock);
         if (fault != nullptr) {
             _bar.clear();
             std::fprintf(stderr, "inkr: %s\n", printable(fault->what()).c_str());
             ++_failed;
-            _lastFault = fault->what();
         }
         _bar.step();
     }
 
+    // The batch's last line counts the bad files, which have had their lines already.
     void throwFaults() const {
-        if (_failed == 1) {
-            throw usage_error(_lastFault);
-        }
-        if (_failed > 1) {
+        if (_failed > 0) {
             throw usage_error(std::to_string(_failed) + " of " + std::to_string(_total) +
-                              " files could not be rendered");
+                              (_total == 1 ? " file" : " files") + " could not be drawn");
         }
     }
 
@@ -161,7 +161,6 @@ private:
     std::mutex _lock;
     progress_bar _bar;
     std::size_t _failed = 0;
-    std::string _lastFault;
 };
 
 // One file: its reading and tessellation run while the engine's context is made.

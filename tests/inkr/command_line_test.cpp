@@ -1,0 +1,72 @@
+// The command line as a user meets it: a typo in a subcommand or an option is named with the
+// valid word it is closest to, --version and --help answer, and every fault is one line on
+// standard error with exit code 2.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/inkr/run_inkr.h"
+
+namespace zarn::ink::inkr::test {
+namespace {
+
+struct usage_case {
+    std::vector<std::string> arguments;
+    std::string err;  // standard error, whole
+};
+
+const usage_case kUsageCases[] = {
+    {{}, "inkr: a subcommand is required: render, hit, stats, tessellate, replay, config (see "
+         "inkr --help)\n"},
+    {{"rendr", "x.json"}, "inkr: 'rendr' is not a subcommand; did you mean 'render'? (see inkr "
+                          "--help)\n"},
+    {{"tesselate", "x.json"},
+     "inkr: 'tesselate' is not a subcommand; did you mean 'tessellate'? (see inkr --help)\n"},
+    {{"draw", "x.json"}, "inkr: 'draw' is not a subcommand; the subcommands are render, hit, "
+                         "stats, tessellate, replay, config (see inkr --help)\n"},
+    {{"--verison"}, "inkr: unknown option --verison; did you mean --version? (see inkr --help)\n"},
+    {{"--frobnicate"}, "inkr: unknown option --frobnicate (see inkr --help)\n"},
+    // The unknown option is named before what is missing (-o here).
+    {{"render", "--backgrund", "red", "x.json"},
+     "inkr: unknown option --backgrund; did you mean --background? (see inkr render --help)\n"},
+    {{"hit", "x.json", "--rect", "1,1,2,2", "--al"},
+     "inkr: unknown option --al; did you mean --all? (see inkr hit --help)\n"},
+    {{"stats", "x.json", "--thread=2"},
+     "inkr: unknown option --thread; did you mean --threads? (see inkr stats --help)\n"},
+    {{"config", "-q"}, "inkr: unknown option -q (see inkr config --help)\n"},
+    // A value that starts with a dash is a value, not an option: the fault is the missing file.
+    {{"hit", "missing.json", "--rect", "-5,-5,9,9"}, "inkr: missing.json: no such file\n"},
+};
+
+using command_line = inkr_test;
+
+TEST_F(command_line, faultsAreNamedWithTheClosestValidWord) {
+    for (const usage_case& c : kUsageCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const run_result result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(command_line, versionAndHelpAnswerOnStandardOutput) {
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("inkr [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"--help"}, {"render", "--help"}, {"hit", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(help));
+        const run_result result = run(help);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.out.find("Exit codes: 0 success; 2 bad usage or bad input"),
+                  std::string::npos)
+            << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace zarn::ink::inkr::test
