@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tests/support/test_host.h"
 

@@ -15,6 +15,7 @@
 #include "engines/gl/gl_engine.h"
 #include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/test_host.h"
 

@@ -1,4 +1,5 @@
 #include "host/parallel_tessellation.h"
+#include "ink_renderer/ink_data/ink_data.h"
 
 #include <algorithm>
 #include <atomic>

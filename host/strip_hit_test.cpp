@@ -1,4 +1,5 @@
 #include "host/strip_hit_test.h"
+#include "ink_renderer/ink_data/ink_data.h"
 
 #include <algorithm>
 #include <array>

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::host {

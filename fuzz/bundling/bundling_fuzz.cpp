@@ -13,6 +13,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/geometry_checks.h"
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/ink_renderer.h"
 

@@ -19,6 +19,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/geometry_checks.h"
 #include "fuzz/support/store_budget.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 

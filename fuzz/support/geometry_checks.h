@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_input.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tests/support/bundle_checks.h"
 

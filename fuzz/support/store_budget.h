@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_host.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/renderer/renderer.h"
 

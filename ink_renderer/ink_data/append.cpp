@@ -6,6 +6,7 @@
 
 #include "ink_renderer/ink_data/bundling.h"
 #include "ink_renderer/ink_data/geometry_extent.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/operation_guard.h"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "zarn/diagnostics.h"
 
 namespace zarn::ink {

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "ink_renderer/ink_data/geometry_extent.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/graphics_fwd.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/same_owner.h"
 
 namespace zarn::ink {

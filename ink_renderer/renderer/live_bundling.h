@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_fwd.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/renderer/geometry.h"
 #include "ink_renderer/renderer/gpu_resources.h"
@@ -29,9 +30,9 @@ namespace zarn::ink {
 // over the points), simple_tessellation.cpp and smooth_tessellation.cpp (the two paths),
 // primitives.h (side pair and dot), vertex_store.h/.cpp (the store, its capacity, growth and
 // bounds), vertex_writer.h/.cpp (the store's writer during a call), curve_sampling.h/.cpp,
-// geometry.h (vectors, rotations, angles), primitives.cpp (the primitives one at a time, for
-// tests), live_bundling.h/.cpp (re-bundling a live stroke), gpu_resources.h with resources.cpp
-// (the GPU resources and the factory), drawing.cpp and id_readback.cpp.
+// geometry.h (vectors, rotations, angles), live_bundling.h/.cpp (re-bundling a live stroke),
+// own_live_block.h (whether the blocks are the renderer's own live stroke), gpu_resources.h with
+// resources.cpp (the GPU resources and the factory), drawing.cpp and id_readback.cpp.
 class ink_renderer : public iink_renderer, public std::enable_shared_from_this<ink_renderer> {
 public:
     using ink_vertex = ink_data::ink_vertex;
@@ -57,28 +58,6 @@ public:
 
     // GPU resources; called once by createInkRenderer right after construction.
     void initResources(const std::shared_ptr<graphics::iengine>& engine);
-
-    // Stroke primitives. A write position is the address of a vertex inside the store; it is
-    // advanced by each vertex and moved when the store grows.
-    float halfWidth(const ink_point& p);
-    float2 pointNormal(std::uint32_t i);
-    static float2 segmentNormal(const float2& a, const float2& b);
-    static float2 joinNormal(const float2& a, const float2& b, const float2& c);
-    void emitVertex(ink_vertex*& pos, float x, float y);
-    std::uint32_t emitSidePair(const ink_point& p, const float2& n, ink_vertex*& pos);
-    std::uint32_t emitDot(const ink_point& p, const float2& n, ink_vertex*& pos);
-    bool overlaps(const ink_point& a, const ink_point& b);
-    static float angleBetween(const float2& a, const float2& b);
-    static float toDegrees(float radians);
-    static float toRadians(float degrees);
-    // The turn by one of `segments` equal parts of a full circle, with which emitDot steps
-    // around the rim (initResources makes the tessellation state's dot rotation; intake brings it
-    // to the count in force). The identity for 0 segments, where no step is taken.
-    static geometry::rotation dotRotationFor(std::uint32_t segments);
-
-    // Curve smoothing and sampling.
-    std::vector<ink_point> buildControlPoints(std::uint32_t i0, std::uint32_t i1);
-    std::vector<ink_point> sampleCurve(std::vector<ink_point> controlPoints);
 
     // Where the tessellation of the current stroke stands (tessellation_state.h).
     tessellation_state& tessellation() { return _tessellation; }

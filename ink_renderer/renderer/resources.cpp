@@ -6,6 +6,7 @@
 #include "graphics/engine_codes.h"
 #include "graphics/graphics.h"
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/gpu_resources.h"
 #include "ink_renderer/renderer/renderer.h"
 

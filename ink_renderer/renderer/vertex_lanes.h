@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/renderer/force_inline.h"
 

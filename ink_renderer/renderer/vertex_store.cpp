@@ -1,6 +1,7 @@
 #include "ink_renderer/renderer/vertex_store.h"
 
 #include "ink_renderer/ink_data/geometry_extent.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 
 namespace zarn::ink {

@@ -37,20 +37,4 @@ void vertex_writer::grow() {
     _capacity = _store.capacity();
 }
 
-void ink_renderer::emitVertex(ink_vertex*& pos, float x, float y) {
-    const auto idx = static_cast<std::uint64_t>(pos - _store.vertices()->data());
-    // The store's own size, not only its recorded capacity, bounds the write: no stale count can
-    // ever let a vertex land past the end.
-    if (idx + 1u >= _store.capacity() || idx + 1u >= _store.vertices()->size()) {
-        // Grow before the last slot is written, and always by at least one vertex beyond this
-        // one: the caller stores the next vertex's pressure and edge before calling again.
-        _store.grow(idx + 2u, *_configuration);
-        pos = _store.vertices()->data() + idx;
-    }
-    _store.include(x, y);
-    pos->x = x;
-    pos->y = y;
-    ++pos;
-}
-
 }  // namespace zarn::ink

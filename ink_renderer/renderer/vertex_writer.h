@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "ink_renderer/renderer/vertex_lanes.h"
 #include "ink_renderer/renderer/vertex_store.h"

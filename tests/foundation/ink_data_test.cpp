@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/support/release_log.h"
 #include "tests/support/test_host.h"
 

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/renderer_primitives.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -15,7 +16,7 @@ struct curve_sampling : geometry_test {
     std::vector<ink_point> controlPoints(std::vector<ink_point> points, std::uint32_t i0) {
         stroke->list->points = std::move(points);
         r().reset(stroke);
-        return r().buildControlPoints(i0, i0 + 1);
+        return renderer_primitives::buildControlPoints(r(), i0, i0 + 1);
     }
 
     struct sample_count_row {
@@ -29,7 +30,8 @@ struct curve_sampling : geometry_test {
     void expectSampleCounts(const sample_count_row (&rows)[N]) {
         for (const sample_count_row& c : rows) {
             configuration->sampleSpacing = c.spacing;
-            EXPECT_EQ(r().sampleCurve(c.controlPoints).size(), c.expected) << c.what;
+            EXPECT_EQ(renderer_primitives::sampleCurve(r(), c.controlPoints).size(), c.expected)
+                << c.what;
         }
     }
 };
@@ -85,7 +87,7 @@ TEST_F(curve_sampling, SamplesRunFromA1ToA2WithInterpolatedPressureAndA1sAux) {
     std::vector<ink_point> a = straight(5);
     a[1] = {0, 0, 1.0f, 7, 9};
     a[2] = {5, 0, 0.5f, 1, 2};
-    const auto samples = r().sampleCurve(a);
+    const auto samples = renderer_primitives::sampleCurve(r(), a);
     ASSERT_EQ(samples.size(), 5u);
     const float pressures[] = {1.0f, 0.875f, 0.75f, 0.625f, 0.5f};
     for (std::size_t k = 0; k < 5; ++k) {

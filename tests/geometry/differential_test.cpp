@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/geometry/intake_model.h"
 #include "tests/geometry/scripted_host.h"

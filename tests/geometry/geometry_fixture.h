@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/matchers.h"
 #include "tests/support/recording_engine.h"

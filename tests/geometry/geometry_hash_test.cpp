@@ -21,6 +21,7 @@
 
 #include "host/ink_stroke.h"
 #include "host/formats/json_reader.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"

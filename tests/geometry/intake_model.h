@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tests/geometry/stroke_formulas.h"
 

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/live_bundling.h"
 #include "tests/geometry/geometry_fixture.h"
 #include "tests/support/bundle_checks.h"

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/renderer_primitives.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(primitives, HalfWidthTakesTheFloorByWidthAndPressure) {
     };
     for (const row& c : rows) {
         current({}, c.width);
-        EXPECT_EQ(r().halfWidth(pt(0, 0, c.pressure)), c.expected)
+        EXPECT_EQ(renderer_primitives::halfWidth(r(), pt(0, 0, c.pressure)), c.expected)
             << "width " << c.width << " pressure " << c.pressure;
     }
 }
@@ -49,35 +50,36 @@ TEST_F(primitives, SegmentAndJoinNormals) {
         {{3, 3}, {3, 3}, {0, 0}},  // coincident points
     };
     for (const row& c : segments) {
-        const float2 n = ink_renderer::segmentNormal(c.a, c.b);
+        const float2 n = renderer_primitives::segmentNormal(c.a, c.b);
         EXPECT_FLOAT_EQ(n.x, c.expected.x);
         EXPECT_FLOAT_EQ(n.y, c.expected.y);
     }
     // The perpendiculars are summed before normalising: the longer segment weighs more.
-    const float2 weighted = ink_renderer::joinNormal({0, 0}, {1, 0}, {1, 3});
+    const float2 weighted = renderer_primitives::joinNormal({0, 0}, {1, 0}, {1, 3});
     EXPECT_FLOAT_EQ(weighted.x, 3.0f / std::sqrt(10.0f));
     EXPECT_FLOAT_EQ(weighted.y, -1.0f / std::sqrt(10.0f));
-    const float2 straight = ink_renderer::joinNormal({0, 0}, {1, 0}, {5, 0});
+    const float2 straight = renderer_primitives::joinNormal({0, 0}, {1, 0}, {5, 0});
     EXPECT_FLOAT_EQ(straight.x, 0.0f);
     EXPECT_FLOAT_EQ(straight.y, -1.0f);
-    const float2 back = ink_renderer::joinNormal({0, 0}, {1, 0}, {0, 0});
+    const float2 back = renderer_primitives::joinNormal({0, 0}, {1, 0}, {0, 0});
     EXPECT_EQ(back.x, 0.0f);
     EXPECT_EQ(back.y, 0.0f);
 }
 
 TEST_F(primitives, PointNormalLooksAtTheNeighboursItHas) {
     current({pt(7, 7)});
-    EXPECT_EQ(r().pointNormal(0).x, 0.0f);
-    EXPECT_EQ(r().pointNormal(0).y, 1.0f);
+    EXPECT_EQ(renderer_primitives::pointNormal(r(), 0).x, 0.0f);
+    EXPECT_EQ(renderer_primitives::pointNormal(r(), 0).y, 1.0f);
 
     current({pt(0, 0), pt(0, 4), pt(3, 4)});
-    const float2 first = r().pointNormal(0);  // next only
+    const float2 first = renderer_primitives::pointNormal(r(), 0);  // next only
     EXPECT_FLOAT_EQ(first.x, 1.0f);
     EXPECT_FLOAT_EQ(first.y, 0.0f);
-    const float2 last = r().pointNormal(2);  // previous only
+    const float2 last = renderer_primitives::pointNormal(r(), 2);  // previous only
     EXPECT_FLOAT_EQ(last.x, 0.0f);
     EXPECT_FLOAT_EQ(last.y, -1.0f);
-    const float2 middle = r().pointNormal(1);  // both: (4, 0) + (0, -3), normalised
+    const float2 middle =
+        renderer_primitives::pointNormal(r(), 1);  // both: (4, 0) + (0, -3), normalised
     EXPECT_FLOAT_EQ(middle.x, 0.8f);
     EXPECT_FLOAT_EQ(middle.y, -0.6f);
 }
@@ -85,7 +87,7 @@ TEST_F(primitives, PointNormalLooksAtTheNeighboursItHas) {
 TEST_F(primitives, SidePairStraddlesThePointAlongTheNormal) {
     current({}, 2.0f);
     vertex* pos = r().store().vertices()->data() + 10;
-    EXPECT_EQ(r().emitSidePair(pt(5, 5, 0.5f), {0.6f, 0.8f}, pos), 2u);
+    EXPECT_EQ(renderer_primitives::emitSidePair(r(), pt(5, 5, 0.5f), {0.6f, 0.8f}, pos), 2u);
     EXPECT_EQ(pos, r().store().vertices()->data() + 12);
     const float h = 1.6f;  // width 2 at the floor 0.8
     EXPECT_TRUE(sameVertices(written(10, 2), {{5 - 0.6f * h, 5 - 0.8f * h, 0.5f, 2.0f},
@@ -101,7 +103,7 @@ TEST_F(primitives, DotVertexCountFollowsTheSegmentCount) {
         renderer.reset();
         current();
         vertex* pos = r().store().vertices()->data();
-        EXPECT_EQ(r().emitDot(pt(1, 2, 0.9f), {0, 1}, pos), c.vertices);
+        EXPECT_EQ(renderer_primitives::emitDot(r(), pt(1, 2, 0.9f), {0, 1}, pos), c.vertices);
         EXPECT_EQ(pos - r().store().vertices()->data(), c.vertices);
         const auto dot = written(0, c.vertices);
         for (std::uint32_t k = 0; k + 2 < c.vertices; ++k) {
@@ -120,7 +122,7 @@ TEST_F(primitives, DotRimTurnsByTheRotationMatrix) {
     configuration->dotSegmentCount = 4;
     current();
     vertex* pos = r().store().vertices()->data();
-    r().emitDot(pt(0, 0), {1, 0}, pos);
+    renderer_primitives::emitDot(r(), pt(0, 0), {1, 0}, pos);
     const float c = r().tessellation().dotRotation().c, s = r().tessellation().dotRotation().s;
     // Rim k is rim k-1 rotated: (x c + y s, -x s + y c).
     float x = 1.0f, y = 0.0f;  // half width 1 along n
@@ -185,7 +187,7 @@ TEST_F(primitives, OverlapsIsStrictOnTheMeanHalfWidth) {
         {pt(0, 0), pt(5, 0), false},
     };
     for (const row& c : rows) {
-        EXPECT_EQ(r().overlaps(c.a, c.b), c.expected) << c.b.x;
+        EXPECT_EQ(renderer_primitives::overlaps(r(), c.a, c.b), c.expected) << c.b.x;
     }
 }
 
@@ -216,13 +218,13 @@ TEST_F(primitives, WidthAndSegmentCountAreAskedOncePerPrimitive) {
         vertex* pos = r().store().vertices()->data();
         const std::string what = c.what;
         if (what == "half width") {
-            r().halfWidth(pt(0, 0));
+            renderer_primitives::halfWidth(r(), pt(0, 0));
         } else if (what == "side pair") {
-            r().emitSidePair(pt(0, 0), {0, 1}, pos);
+            renderer_primitives::emitSidePair(r(), pt(0, 0), {0, 1}, pos);
         } else if (what == "overlaps") {
-            r().overlaps(pt(0, 0), pt(1, 0));
+            renderer_primitives::overlaps(r(), pt(0, 0), pt(1, 0));
         } else {
-            r().emitDot(pt(0, 0), {0, 1}, pos);
+            renderer_primitives::emitDot(r(), pt(0, 0), {0, 1}, pos);
         }
         EXPECT_EQ(counting->widthCalls, c.widthCalls) << c.what;
         EXPECT_EQ(configuration->dotSegmentCountCalls, c.segmentCalls) << c.what;
@@ -231,20 +233,21 @@ TEST_F(primitives, WidthAndSegmentCountAreAskedOncePerPrimitive) {
 
 TEST_F(primitives, AngleBetweenClampsAndPropagatesNaN) {
     const float halfPi = std::acos(0.0f);
-    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {2, 0}), 0.0f);
-    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {0, 3}), halfPi);
-    EXPECT_EQ(ink_renderer::angleBetween({1, 0}, {-1, 0}), halfPi);  // beyond 90 reads as 90
-    EXPECT_TRUE(std::isnan(ink_renderer::angleBetween({0, 0}, {1, 0})));
+    EXPECT_EQ(renderer_primitives::angleBetween({1, 0}, {2, 0}), 0.0f);
+    EXPECT_EQ(renderer_primitives::angleBetween({1, 0}, {0, 3}), halfPi);
+    EXPECT_EQ(renderer_primitives::angleBetween({1, 0}, {-1, 0}), halfPi);  // beyond 90 reads as 90
+    EXPECT_TRUE(std::isnan(renderer_primitives::angleBetween({0, 0}, {1, 0})));
     // A quotient rounded above 1 is clamped rather than giving NaN.
     const float2 v{0.1f, 0.7f};
-    EXPECT_EQ(ink_renderer::angleBetween(v, v), 0.0f);
-    EXPECT_NEAR(ink_renderer::toDegrees(ink_renderer::angleBetween({1, 0}, {1, 1})), 45.0f, 1e-4);
-    EXPECT_NEAR(ink_renderer::toRadians(130.0f), 130.0 * 3.14159265358979 / 180.0, 1e-6);
-    EXPECT_EQ(ink_renderer::toRadians(130.0f), 130.0f * 3.1415927f / 180.0f);
+    EXPECT_EQ(renderer_primitives::angleBetween(v, v), 0.0f);
+    EXPECT_NEAR(renderer_primitives::toDegrees(renderer_primitives::angleBetween({1, 0}, {1, 1})),
+                45.0f, 1e-4);
+    EXPECT_NEAR(renderer_primitives::toRadians(130.0f), 130.0 * 3.14159265358979 / 180.0, 1e-6);
+    EXPECT_EQ(renderer_primitives::toRadians(130.0f), 130.0f * 3.1415927f / 180.0f);
     // Multiplied first, then divided: for these values the other grouping rounds differently.
     for (const float v : {0.0147f, 0.0969f, 1.37f, 3.96f}) {
-        EXPECT_EQ(ink_renderer::toDegrees(v), v * 180.0f / 3.1415927f) << v;
-        EXPECT_EQ(ink_renderer::toRadians(v), v * 3.1415927f / 180.0f) << v;
+        EXPECT_EQ(renderer_primitives::toDegrees(v), v * 180.0f / 3.1415927f) << v;
+        EXPECT_EQ(renderer_primitives::toRadians(v), v * 3.1415927f / 180.0f) << v;
     }
 }
 

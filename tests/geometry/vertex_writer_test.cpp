@@ -6,6 +6,7 @@
 
 #include "ink_renderer/renderer/vertex_writer.h"
 #include "tests/geometry/geometry_fixture.h"
+#include "tests/support/renderer_primitives.h"
 
 namespace zarn::ink::test {
 namespace {
@@ -16,7 +17,7 @@ struct vertex_writer : geometry_test {
         vertex* pos = r().store().vertices()->data() + index;
         pos->pressure = 0.25f;
         pos->edge = 2.0f;
-        r().emitVertex(pos, x, y);
+        renderer_primitives::emitVertex(r(), pos, x, y);
         ASSERT_EQ(pos, r().store().vertices()->data() + index + 1);
         const vertex& v = (*r().store().vertices())[index];
         EXPECT_THAT(v, VertexBitsAre(vertex{x, y, 0.25f, 2.0f}));

@@ -10,6 +10,7 @@
 
 #include "host/ink_configuration.h"
 #include "host/parallel_tessellation.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/support/recording_engine.h"
 
 namespace zarn::ink::host {

@@ -7,6 +7,7 @@
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
 #include "host/strip_hit_test.h"
+#include "ink_renderer/ink_data/ink_data.h"
 
 namespace zarn::ink::host {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"

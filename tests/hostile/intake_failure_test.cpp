@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/hostile/hostile_host.h"
 
 // A host operation that throws while intake or append bundles (the bundle capacity) or asks

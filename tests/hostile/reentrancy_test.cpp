@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/hostile/hostile_host.h"
 
 // Calls back into the library from inside its own operations: into the object that is running,

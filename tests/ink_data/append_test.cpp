@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_data/vertex_growth.h"
 #include "tests/ink_data/bundle_view.h"
 #include "tests/support/test_host.h"

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::test {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ink_renderer/ink_data/bundling.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/ink_data/bundle_view.h"
 #include "tests/support/test_host.h"
 #include "zarn/diagnostics.h"

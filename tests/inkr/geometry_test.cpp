@@ -8,6 +8,7 @@
 #include "host/formats/format_registry.h"
 #include "host/ink_configuration.h"
 #include "host/ink_document.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tests/inkr/run_inkr.h"
 #include "tests/support/paths.h"
 #include "tests/support/recording_engine.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/gpu_resources.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/renderer.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/test_host.h"

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/renderer/vertex_store.h"
 #include "tests/support/test_host.h"
 

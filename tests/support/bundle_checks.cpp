@@ -1,5 +1,7 @@
 #include "tests/support/bundle_checks.h"
 
+#include "ink_renderer/ink_data/ink_data.h"
+
 namespace zarn::ink::test {
 
 namespace {

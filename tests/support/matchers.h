@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::test {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ink_renderer/ink_data/ink_data.h"
+
 namespace zarn::ink::inkpad {
 
 namespace {

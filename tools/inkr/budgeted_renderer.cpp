@@ -11,6 +11,7 @@
 
 #include "host/ink_configuration.h"
 #include "host/vertex_budget.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tools/inkr/inkr_errors.h"
 
 namespace zarn::ink::inkr {

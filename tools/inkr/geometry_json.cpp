@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tools/inkr/output_file.h"
 
 namespace zarn::ink::inkr {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tools/inkr/output_file.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/strip_hit_test.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/gl_drawing.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"

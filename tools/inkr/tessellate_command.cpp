@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/configuration_json.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/command_setup.h"

@@ -13,6 +13,7 @@
 #include "host/formats/format_registry.h"
 #include "host/ink_document.h"
 #include "host/strip_hit_test.h"
+#include "ink_renderer/ink_data/ink_data.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::web {
