@@ -12,6 +12,35 @@
 namespace zarn::ink::inkpad {
 namespace {
 
+// The drawing's view of a page point: where the engine puts geometry made relative to the frame.
+float drawnX(const canvas_view& view, double pageX) {
+    const graphics::viewport v = view.viewport();
+    const auto geometryX = static_cast<float>(pageX - view.frameX());
+    return v.left + geometryX * view.shaderVector().x * v.width / 2.0f;
+}
+float drawnY(const canvas_view& view, double pageY) {
+    const graphics::viewport v = view.viewport();
+    const auto geometryY = static_cast<float>(pageY - view.frameY());
+    return v.top + geometryY * view.shaderVector().y * v.height / 2.0f;
+}
+
+// What every view must keep: the viewport starts at or left of and above the window's corner
+// (nothing could be drawn before it), reaches its far edge and stays within the GL limit, and
+// the drawing agrees with the mapping to the pixel.
+void expectDrawable(const canvas_view& view, float maxViewport) {
+    const graphics::viewport v = view.viewport();
+    EXPECT_LE(v.left, 0.0f);
+    EXPECT_LE(v.top, 0.0f);
+    EXPECT_EQ(v.left + v.width, view.width());
+    EXPECT_EQ(v.top + v.height, view.height());
+    EXPECT_LE(v.width, maxViewport);
+    EXPECT_LE(v.height, maxViewport);
+    for (float screen : {0.0f, 333.0f, 799.0f}) {
+        EXPECT_NEAR(drawnX(view, view.toPageX(screen)), screen, 0.05f);
+        EXPECT_NEAR(drawnY(view, view.toPageY(screen * 0.75f)), screen * 0.75f, 0.05f);
+    }
+}
+
 TEST(canvas_view, zoomKeepsThePagePointUnderThePointer) {
     canvas_view view;
     view.setWindow(800.0f, 600.0f, 16384.0f);
@@ -20,10 +49,12 @@ TEST(canvas_view, zoomKeepsThePagePointUnderThePointer) {
     for (float factor : {1.1f, 3.0f, 0.5f, 0.9f}) {
         const float pageX = view.toPageX(321.0f), pageY = view.toPageY(123.0f);
         view.zoomAround(321.0f, 123.0f, factor);
-        // The pan is rounded to whole pixels: the point stays within half a pixel.
-        EXPECT_NEAR(view.toScreenX(pageX), 321.0f, 0.5f);
-        EXPECT_NEAR(view.toScreenY(pageY), 123.0f, 0.5f);
+        // The pan is rounded to whole pixels: the point stays within half a pixel (and the
+        // float page coordinate's rounding).
+        EXPECT_NEAR(view.toScreenX(pageX), 321.0f, 0.51f);
+        EXPECT_NEAR(view.toScreenY(pageY), 123.0f, 0.51f);
         EXPECT_EQ(view.panX(), std::round(view.panX()));
+        expectDrawable(view, 16384.0f);
     }
     view.zoomAround(0, 0, 1e9f);
     EXPECT_EQ(view.zoom(), canvas_view::maxZoom);
@@ -31,7 +62,32 @@ TEST(canvas_view, zoomKeepsThePagePointUnderThePointer) {
     EXPECT_EQ(view.zoom(), canvas_view::maxZoom);
 }
 
-TEST(canvas_view, panStopsAtThePageCornerAndTheViewportLimit) {
+// Past 8x near the far corner of a 2,048-unit page the viewport from the page's origin would
+// exceed the GL limit: the frame moves instead, and the point under the pointer stays.
+TEST(canvas_view, zoomAnywhereOnAnUnboundedPage) {
+    canvas_view view;
+    view.setWindow(800.0f, 600.0f, 16384.0f);
+    view.fit({1900.0f, 1900.0f, 2048.0f, 2048.0f}, 0.0f);
+    const std::uint64_t serial = view.frameSerial();
+    for (int step = 0; step < 30; ++step) {
+        const float pageX = view.toPageX(700.0f), pageY = view.toPageY(500.0f);
+        view.zoomAround(700.0f, 500.0f, 1.25f);
+        EXPECT_NEAR(view.toScreenX(pageX), 700.0f, 0.51f) << "step " << step;
+        EXPECT_NEAR(view.toScreenY(pageY), 500.0f, 0.51f) << "step " << step;
+        expectDrawable(view, 16384.0f);
+    }
+    EXPECT_GT(view.frameSerial(), serial);
+    // Far away and left of the origin alike: a pan goes anywhere, a pixel at a time.
+    for (int i = 0; i < 100; ++i) {
+        view.panBy(3000.0f, 2000.0f);
+        expectDrawable(view, 16384.0f);
+    }
+    const float pageX = view.toPageX(10.0f);
+    view.panBy(1.0f, 0.0f);
+    EXPECT_NEAR(view.toPageX(11.0f), pageX, 1e-3f * std::fabs(pageX) + 1e-3f);
+}
+
+TEST(canvas_view, panAddsUpFractionsAndKeepsTheFrameWhileItCan) {
     canvas_view view;
     view.setWindow(800.0f, 600.0f, 4096.0f);
     // Many small moves add up to their sum, not to a sum of roundings.
@@ -40,34 +96,71 @@ TEST(canvas_view, panStopsAtThePageCornerAndTheViewportLimit) {
     }
     EXPECT_EQ(view.panX(), -10.0f);
     EXPECT_EQ(view.panY(), -50.0f);
-    view.panBy(100.0f, 100.0f);  // the page's corner stays at the window's
-    EXPECT_EQ(view.panX(), 0.0f);
-    EXPECT_EQ(view.panY(), 0.0f);
-    view.panBy(-1e6f, -1e6f);  // the viewport, from the corner to the far edge, stays drawable
-    EXPECT_EQ(view.viewport().width, 4096.0f);
-    EXPECT_EQ(view.viewport().height, 4096.0f);
-    EXPECT_EQ(view.panX(), 800.0f - 4096.0f);
+    EXPECT_EQ(view.frameSerial(), 0u);
+    EXPECT_EQ(view.toPageX(0.0f), 10.0f);
+    // Past the page's origin the frame moves; the mapping goes on as before.
+    view.panBy(100.0f, 100.0f);
+    EXPECT_EQ(view.toPageX(0.0f), -90.0f);
+    EXPECT_EQ(view.toPageY(0.0f), -50.0f);
+    EXPECT_EQ(view.frameSerial(), 1u);
+    expectDrawable(view, 4096.0f);
+    // Back where the origin can serve, the frame returns to it: geometry needs no moving.
+    view.panBy(-200.0f, -200.0f);
+    EXPECT_EQ(view.frameX(), 0.0);
+    EXPECT_EQ(view.frameY(), 0.0);
+    EXPECT_EQ(view.toPageX(0.0f), 110.0f);
 }
 
-TEST(canvas_view, fitShowsThePageAndTheEngineMapsItThere) {
+struct fit_case {
+    const char* name;
+    page_rect page;
+    float top, bottom;  // the tool bar's and the status line's insets
+    float zoom;
+    float centreX, centreY;  // where the page's centre lands
+};
+
+class canvas_fit : public ::testing::TestWithParam<fit_case> {};
+
+TEST_P(canvas_fit, showsThePageWholeAndCentredBetweenTheBars) {
+    const fit_case& c = GetParam();
     canvas_view view;
     view.setWindow(800.0f, 600.0f, 16384.0f);
-    view.fit({100.0f, 50.0f, 300.0f, 150.0f}, 0.0f);
-    EXPECT_EQ(view.zoom(), 4.0f);  // 200 x 100 into 800 x 600: the width decides
-    EXPECT_EQ(view.toScreenX(100.0f), 0.0f);
-    EXPECT_EQ(view.toScreenX(300.0f), 800.0f);
-    EXPECT_EQ(view.toScreenY(100.0f), 300.0f);  // the page's middle row is the window's
-    // What the engine makes of it: pixel = left + (x * sx) * width / 2.
-    const graphics::viewport v = view.viewport();
-    const float2 s = view.shaderVector();
-    EXPECT_FLOAT_EQ(v.left + 300.0f * s.x * v.width / 2.0f, 800.0f);
-    EXPECT_FLOAT_EQ(v.top + 100.0f * s.y * v.height / 2.0f, 300.0f);
-    EXPECT_EQ(v.left + v.width, 800.0f);  // the viewport reaches the window's far edge
-    EXPECT_EQ(v.top + v.height, 600.0f);
-    // A page at the origin, smaller than the window, keeps its corner at the window's.
-    view.fit({0.0f, 0.0f, 100.0f, 100.0f}, 0.0f);
-    EXPECT_EQ(view.panX(), 0.0f);
-    EXPECT_EQ(view.zoom(), 6.0f);
+    view.setInsets(c.top, c.bottom);
+    view.fit(c.page, 0.0f);
+    EXPECT_FLOAT_EQ(view.zoom(), c.zoom);
+    EXPECT_NEAR(view.toScreenX((c.page.x1 + c.page.x2) / 2.0), c.centreX, 0.5f);
+    EXPECT_NEAR(view.toScreenY((c.page.y1 + c.page.y2) / 2.0), c.centreY, 0.5f);
+    EXPECT_GE(view.toScreenY(c.page.y1), c.top - 0.5f);  // nothing under the tool bar
+    EXPECT_LE(view.toScreenY(c.page.y2), 600.0f - c.bottom + 0.5f);
+    expectDrawable(view, 16384.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    pages, canvas_fit,
+    ::testing::Values(fit_case{"wideInTheMiddle", {100, 50, 300, 150}, 0, 0, 4.0f, 400, 300},
+                      fit_case{"atTheOriginSmallerThanTheWindow", {0, 0, 100, 100}, 0, 0, 6.0f,
+                               400, 300},
+                      fit_case{"nearTheCornerBelowATallBar", {0, 0, 10, 10}, 100, 20, 48.0f,
+                               400, 340},
+                      fit_case{"tabletUnitsFarFromTheOrigin",
+                               {20000, 3000, 21700, 4000},
+                               50,
+                               0,
+                               800.0f / 1700.0f,
+                               400,
+                               325},
+                      fit_case{"leftOfAndAboveTheOrigin", {-500, -400, -100, -100}, 0, 0, 2.0f,
+                               400, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(canvas_view, resetShowsTheOriginAtZoomOne) {
+    canvas_view view;
+    view.setWindow(800.0f, 600.0f, 16384.0f);
+    view.fit({5000, 5000, 5100, 5100}, 0.0f);
+    view.reset();
+    EXPECT_EQ(view.zoom(), 1.0f);
+    EXPECT_EQ(view.toScreenX(0.0), 0.0f);
+    EXPECT_EQ(view.toScreenY(0.0), 0.0f);
 }
 
 TEST(speed_pressure, slowIsWideFastIsThinAndOffIsOne) {
@@ -200,9 +293,21 @@ struct hit_case {
 
 class eraser_hits : public ::testing::TestWithParam<hit_case> {};
 
+std::vector<page_rect> boundsOf(const std::vector<stroke_ptr>& strokes) {
+    std::vector<page_rect> bounds;
+    for (const stroke_ptr& s : strokes) {
+        bounds.push_back(inkBounds(*s));
+    }
+    return bounds;
+}
+
 TEST_P(eraser_hits, findTheStrokesWhoseInkThePathTouches) {
     const hit_case& c = GetParam();
-    EXPECT_EQ(strokesNearSegment(hitPage(), c.x1, c.y1, c.x2, c.y2, c.radius), c.expected);
+    const auto page = hitPage();
+    const auto bounds = boundsOf(page);
+    EXPECT_EQ(strokesNearSegment({page, bounds}, c.x1, c.y1, c.x2, c.y2, c.radius), c.expected);
+    // Without bounds to skip by, the same answer from the points alone.
+    EXPECT_EQ(strokesNearSegment({page, {}}, c.x1, c.y1, c.x2, c.y2, c.radius), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,19 +318,39 @@ INSTANTIATE_TEST_SUITE_P(
                       hit_case{"pastTheEndCap", 104, 0, 104, 0, 1, {}},
                       hit_case{"pathCrossingBetweenPoints", 30, -40, 30, 40, 0, {1}},
                       hit_case{"aDot", 53, 50, 53, 50, 0, {2}},
-                      hit_case{"thinEndsKeepATenth", 50, 100.9f, 50, 100.9f, 0, {3}},
+                      // Pressure 0 draws at the floor, 0.8 of the width: the ink shows there.
+                      hit_case{"lowPressureDrawsAtTheFloor", 50, 107.9f, 50, 107.9f, 0, {3}},
+                      hit_case{"beyondTheFloor", 50, 108.1f, 50, 108.1f, 0, {}},
+                      // The fault: a tap 15 from the centre of a wide stroke drawn lightly.
+                      hit_case{"tapOnTheEdgeOfWideLightInk", 50, 115, 50, 115, 8, {3}},
                       hit_case{"everything", 50, -10, 50, 110, 0, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(selection_hits, rectangleFindsInkInsideOrCrossingIt) {
-    const auto page = hitPage();
+    const auto strokes = hitPage();
+    const auto bounds = boundsOf(strokes);
+    const page_strokes page{strokes, bounds};
     EXPECT_EQ(strokesInRect(page, {40, -10, 60, 10}), (std::set<std::uint32_t>{1}));  // no point in
     EXPECT_EQ(strokesInRect(page, {60, 60, 40, 40}), (std::set<std::uint32_t>{2}));   // any corners
     EXPECT_EQ(strokesInRect(page, {55, 55, 70, 70}),
               (std::set<std::uint32_t>{}));  // dot's reach ends
     EXPECT_EQ(strokesInRect(page, {-1000, -1000, 1000, 1000}), (std::set<std::uint32_t>{1, 2, 3}));
+    // The wide light stroke: its floor reaches 8 beyond the line.
+    EXPECT_EQ(strokesInRect(page, {40, 107, 60, 120}), (std::set<std::uint32_t>{3}));
     EXPECT_EQ(segmentDistance(0, 0, 10, 10, 0, 10, 10, 0), 0.0f);
     EXPECT_EQ(segmentDistance(0, 0, 10, 0, 0, 3, 10, 3), 3.0f);
+}
+
+TEST(selection_hits, lassoTakesStrokesMostlyInside) {
+    const auto strokes = hitPage();
+    const auto bounds = boundsOf(strokes);
+    const page_strokes page{strokes, bounds};
+    // A triangle around the dot and the line's right end: one of the line's two points is half.
+    const std::vector<page_point> lasso = {{30, -20}, {140, -20}, {50, 80}};
+    EXPECT_EQ(strokesInLasso(page, lasso), (std::set<std::uint32_t>{1, 2}));
+    const std::vector<page_point> around = {{-10, 90}, {110, 90}, {110, 110}, {-10, 110}};
+    EXPECT_EQ(strokesInLasso(page, around), (std::set<std::uint32_t>{3}));
+    EXPECT_EQ(strokesInLasso(page, {{0, 0}, {100, 100}}), (std::set<std::uint32_t>{}));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "host/ink_configuration.h"
 #include "tools/inkpad/pad_document.h"
 
 namespace zarn::ink::inkpad {
@@ -12,7 +11,7 @@ namespace {
 // One step of a sequence: add a new stroke (ids are given out from 0 in order), erase or move
 // some, clear, open a page of `ids`, undo, redo.
 struct op {
-    enum kind { add, erase, eraseMore, move, clear, open, undo, redo } what;
+    enum kind { add, erase, eraseMore, split, splitMore, move, clear, open, undo, redo } what;
     std::vector<std::uint32_t> ids = {};
     bool changes = true;  // whether it changes the page (an entry, or an undo/redo that moves)
 };
@@ -51,44 +50,57 @@ TEST_P(history, sequenceLeavesTheExpectedStrokes) {
         switch (o.what) {
             case op::add: {
                 const std::uint32_t id = d.nextId();
-                document_change c = d.add(strokeAt(id, 10.0f * static_cast<float>(id)));
-                EXPECT_EQ(c.what, document_change::kind::appended);
-                ASSERT_TRUE(c.appended);
-                EXPECT_EQ(c.appended->getId(), id);
+                d.add(strokeAt(id, 10.0f * static_cast<float>(id)));
                 changed = true;
                 break;
             }
             case op::erase:
-                changed = d.erase(ids).has_value();
+                changed = d.erase(ids);
                 break;
             case op::eraseMore:
-                changed = d.erase(ids, true).has_value();
+                changed = d.erase(ids, true);
                 break;
+            case op::split:
+            case op::splitMore: {
+                // Each listed stroke gives way to two pieces, new ids in order.
+                std::vector<stroke_replacement> r;
+                for (std::uint32_t id : o.ids) {
+                    const std::uint32_t a = d.nextId(), b = d.nextId();
+                    r.push_back({id, {strokeAt(a, 1000.0f), strokeAt(b, 2000.0f)}});
+                }
+                changed = d.split(r, o.what == op::splitMore);
+                break;
+            }
             case op::move:
-                changed = d.move(ids, 100.0f, 0.0f).has_value();
+                changed = d.move(ids, 100.0f, 0.0f);
                 break;
             case op::clear:
-                changed = d.clear().has_value();
+                changed = d.clear();
                 break;
             case op::open: {
                 std::vector<stroke_ptr> page;
                 for (std::uint32_t id : o.ids) {
                     page.push_back(strokeAt(id, -1.0f));
                 }
-                d.replace(page);
+                d.open(page, "opened.json", {});
                 changed = true;
                 break;
             }
             case op::undo:
-                changed = d.undo().has_value();
+                changed = d.undo();
                 break;
             case op::redo:
-                changed = d.redo().has_value();
+                changed = d.redo();
                 break;
         }
         EXPECT_EQ(changed, o.changes);
     }
     EXPECT_EQ(idsOf(d), GetParam().expected);
+    // The bounds kept beside the strokes are theirs, in the same order.
+    ASSERT_EQ(d.bounds().size(), d.strokes().size());
+    for (std::size_t i = 0; i < d.strokes().size(); ++i) {
+        EXPECT_EQ(d.bounds()[i].x1, inkBounds(*d.strokes()[i]).x1);
+    }
     for (std::size_t i = 0; i < GetParam().expectedX.size() && i < d.strokes().size(); ++i) {
         EXPECT_EQ(d.strokes()[i]->points()->points()[0].x, GetParam().expectedX[i])
             << "stroke " << d.strokes()[i]->getId();
@@ -137,6 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {{op::add}, {op::add}, {op::move, {1}}, {op::undo}, {op::redo}},
                      {0, 1},
                      {0.0f, 110.0f}},
+        history_case{"splitKeepsThePlaceInTheOrder",
+                     {{op::add}, {op::add}, {op::add}, {op::split, {1}}},
+                     {0, 3, 4, 2},
+                     {0.0f, 1000.0f, 2000.0f, 20.0f}},
+        history_case{"splitTwoAndUndo",
+                     {{op::add}, {op::add}, {op::add}, {op::split, {0, 2}}, {op::undo}},
+                     {0, 1, 2}},
+        history_case{"splitGestureIsOneUndo",
+                     {{op::add}, {op::add}, {op::split, {0}}, {op::splitMore, {3}}, {op::undo}},
+                     {0, 1}},
+        history_case{"splitGestureRedoneWhole",
+                     {{op::add},
+                      {op::split, {0}},
+                      {op::splitMore, {1}},
+                      {op::undo},
+                      {op::redo}},
+                     {3, 4, 2}},
+        history_case{"splitOfNothing", {{op::add}, {op::split, {7}, false}}, {0}},
         history_case{"clearAndUndo", {{op::add}, {op::add}, {op::clear}, {op::undo}}, {0, 1}},
         history_case{"clearEmptyPage", {{op::clear, {}, false}}, {}},
         history_case{"newChangeCutsRedo",
@@ -167,16 +197,64 @@ TEST(pad_document, modifiedFollowsSavesThroughUndoAndRedo) {
     EXPECT_FALSE(d.modified());
     d.add(strokeAt(d.nextId(), 0));
     EXPECT_TRUE(d.modified());
-    d.markSaved();
+    d.markSaved("a.json");
     EXPECT_FALSE(d.modified());
+    EXPECT_EQ(d.path(), "a.json");
     d.undo();
     EXPECT_TRUE(d.modified());
+    EXPECT_EQ(d.path(), "a.json");  // undoing a stroke keeps the page's name
     d.redo();
     EXPECT_FALSE(d.modified());
     // The saved state lies in a redo branch that a new change cuts: it cannot come back.
     d.undo();
     d.add(strokeAt(d.nextId(), 0));
     d.undo();
+    EXPECT_TRUE(d.modified());
+    // An eraser drag never joins the saved state's entry: the file would name no page.
+    pad_document e;
+    e.add(strokeAt(e.nextId(), 0));
+    e.add(strokeAt(e.nextId(), 10));
+    e.erase({0});
+    e.markSaved("e.json");
+    e.erase({1}, true);
+    e.undo();
+    EXPECT_FALSE(e.modified());
+}
+
+// Open B, undo: the page and its name are A's again, and A's state counts as saved only if A
+// holds it; the opened file stays B's.
+TEST(pad_document, theNameFollowsUndoAndRedoOfAnOpen) {
+    pad_document d;
+    d.add(strokeAt(d.nextId(), 0));
+    d.markSaved("a.json");
+    d.add(strokeAt(d.nextId(), 10));  // unsaved on A
+    d.open({strokeAt(50, 0), strokeAt(51, 0)}, "b.json", {1, 2, 3, 4, true});
+    EXPECT_EQ(d.path(), "b.json");
+    EXPECT_FALSE(d.modified());
+    EXPECT_TRUE(d.canvas().given);
+    d.undo();
+    EXPECT_EQ(d.path(), "a.json");
+    EXPECT_EQ(idsOf(d), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_TRUE(d.modified());
+    EXPECT_FALSE(d.canvas().given);
+    d.undo();
+    EXPECT_FALSE(d.modified());  // what a.json holds
+    d.redo();
+    d.redo();
+    EXPECT_EQ(d.path(), "b.json");
+    EXPECT_FALSE(d.modified());
+    // Saved as c: the states since the open are c's; undoing the open still gives back a.
+    d.add(strokeAt(d.nextId(), 0));
+    d.markSaved("c.json");
+    d.undo();
+    EXPECT_EQ(d.path(), "c.json");
+    d.undo();
+    EXPECT_EQ(d.path(), "a.json");
+    d.redo();
+    EXPECT_EQ(d.path(), "c.json");
+    // Recovered work is untitled and unsaved.
+    d.recover({strokeAt(70, 0)}, {});
+    EXPECT_EQ(d.path(), "");
     EXPECT_TRUE(d.modified());
 }
 
@@ -185,46 +263,47 @@ TEST(pad_document, addRefusesEmptyAndDuplicateStrokes) {
     d.add(strokeAt(4, 0));
     EXPECT_THROW(d.add(nullptr), std::invalid_argument);
     EXPECT_THROW(d.add(strokeAt(4, 0)), std::invalid_argument);
+    EXPECT_THROW(d.insert({strokeAt(8, 0), strokeAt(8, 0)}), std::invalid_argument);
+    EXPECT_THROW(d.split({{4, {strokeAt(4, 0)}}}), std::invalid_argument);
     EXPECT_EQ(idsOf(d), std::vector<std::uint32_t>{4});
     EXPECT_EQ(d.nextId(), 5u);  // past every id in use
 }
 
-// The slots a change names are those of its own entry: what an undo leaves is what the redo
-// arrives at, and the other way round.
-TEST(pad_document, undoLeavesWhatRedoArrivesAt) {
+// What the drawing of the page learns: the strokes that left and came, and whether the new ones
+// lie on top of an otherwise unchanged page.
+TEST(pad_document, changesListWhatLeftAndCame) {
     pad_document d;
-    d.add(strokeAt(d.nextId(), 0));
-    auto erased = d.erase({0});
-    ASSERT_TRUE(erased);
-    auto undone = d.undo();
-    ASSERT_TRUE(undone);
-    EXPECT_EQ(undone->arrive, erased->leave);
-    EXPECT_EQ(undone->leave, erased->arrive);
-    auto redone = d.redo();
-    ASSERT_TRUE(redone);
-    EXPECT_EQ(redone->arrive, undone->leave);
-}
-
-TEST(pad_document, keepsAtMostMaxSnapshotsDroppingTheOldest) {
-    pad_document d;
-    std::vector<snapshot_slot*> slots;
-    for (std::size_t i = 0; i < pad_document::maxSnapshots + 2; ++i) {
-        d.add(strokeAt(d.nextId(), 0));
-        auto c = d.clear();
-        ASSERT_TRUE(c);
-        d.keepSnapshot(c->leave, createInkData(std::make_shared<host::ink_configuration>()));
-        slots.push_back(c->leave);
-    }
-    EXPECT_EQ(d.snapshotCount(), pad_document::maxSnapshots);
-    EXPECT_FALSE(slots[0]->ink);
-    EXPECT_FALSE(slots[1]->ink);
-    EXPECT_TRUE(slots.back()->ink);
-    // A cut redo branch takes its snapshots with it.
-    for (int i = 0; i < 3; ++i) {
-        d.undo();
-    }
-    d.add(strokeAt(d.nextId(), 0));
-    EXPECT_EQ(d.snapshotCount(), pad_document::maxSnapshots - 2);
+    auto a = strokeAt(d.nextId(), 0);
+    auto b = strokeAt(d.nextId(), 10);
+    d.add(a);
+    d.add(b);
+    auto added = d.takeChanges();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_TRUE(added[1].onTop);
+    EXPECT_EQ(added[1].inserted, std::vector<stroke_ptr>{b});
+    EXPECT_TRUE(d.takeChanges().empty());
+    d.erase({a->getId()});
+    d.undo();  // a comes back beneath b: not on top
+    d.redo();
+    auto changes = d.takeChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].removed, std::vector<stroke_ptr>{a});
+    EXPECT_EQ(changes[1].inserted, std::vector<stroke_ptr>{a});
+    EXPECT_FALSE(changes[1].onTop);
+    EXPECT_EQ(changes[2].removed, std::vector<stroke_ptr>{a});
+    d.undo();
+    d.undo();  // b goes: what is left is unchanged, nothing new on top
+    d.redo();  // b again, on top
+    changes = d.takeChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[2].inserted, std::vector<stroke_ptr>{b});
+    EXPECT_TRUE(changes[2].onTop);
+    // A move is a new stroke in the old one's place, so snapshots of the page keep the old one.
+    const std::vector<stroke_ptr> snapshot = d.strokes();
+    d.move({b->getId()}, 5, 0);
+    EXPECT_EQ(snapshot[1], b);
+    EXPECT_NE(d.strokes()[1], b);
+    EXPECT_EQ(b->points()->points()[0].x, 10.0f);
 }
 
 }  // namespace

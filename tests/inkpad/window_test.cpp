@@ -26,8 +26,12 @@ struct segment {
     enum ink_color { red, blue, yellow } color;
 };
 
+// A piece of an erased stroke: an id no stroke drawn before had (how many ids a drag goes
+// through depends on how many events it came in).
+constexpr std::uint32_t newId = ~0u;
+
 struct expected_stroke {
-    std::uint32_t id;
+    std::uint32_t id;  // or newId
     float firstX, firstY;
 };
 
@@ -111,7 +115,11 @@ TEST_P(window, scriptLeavesTheExpectedStrokesAndInk) {
     ASSERT_EQ(d.strokes.size(), GetParam().saved.size());
     for (std::size_t i = 0; i < d.strokes.size(); ++i) {
         const auto& want = GetParam().saved[i];
-        EXPECT_EQ(d.strokes[i]->getId(), want.id) << "stroke " << i;
+        if (want.id == newId) {
+            EXPECT_GT(d.strokes[i]->getId(), 1u) << "stroke " << i;
+        } else {
+            EXPECT_EQ(d.strokes[i]->getId(), want.id) << "stroke " << i;
+        }
         const ink_point& first = d.strokes[i]->points()->points().front();
         EXPECT_NEAR(first.x, want.firstX, 0.5f) << "stroke " << i;
         EXPECT_NEAR(first.y, want.firstY, 0.5f) << "stroke " << i;
@@ -176,17 +184,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {{100, 100, 300, 100, 4, segment::red},
                      {100, 200, 300, 200, 4, segment::blue},
                      {100, 400, 300, 400, 8, segment::yellow}}},
-        window_case{
-            "eraserRemovesTheStrokeItCrosses",
-            penStrokes + R"(, {"do": "tool", "value": "eraser"}, )" + drag(250, 150, 250, 230),
-            {{0, 100, 100}},
-            {{100, 100, 300, 100, 4, segment::red}}},
+        window_case{"eraserRemovesTheStrokeItCrosses",
+                    penStrokes +
+                        R"(, {"do": "tool", "value": "eraser"}, {"do": "eraser", "value": "whole"}, )" +
+                        drag(250, 150, 250, 230),
+                    {{0, 100, 100}},
+                    {{100, 100, 300, 100, 4, segment::red}}},
+        // The partial eraser takes the ink under its disk (radius 6; the ink's half width is
+        // 4 x 0.8, its floor, at the drag's speed): the stroke becomes two with ids of their
+        // own, cut 9.2 either side of the eraser's path.
+        window_case{"partialEraserSplitsTheStroke",
+                    penStrokes + R"(, {"do": "tool", "value": "eraser"}, )" +
+                        drag(200, 150, 200, 230),
+                    {{0, 100, 100}, {newId, 100, 200}, {newId, 209.2f, 200}},
+                    {{100, 100, 300, 100, 4, segment::red},
+                     {100, 200, 189, 200, 4, segment::blue},
+                     {211, 200, 300, 200, 4, segment::blue}}},
         // Zoom 2 around (100, 100), then a middle-button drag pans down by 50: the page's
         // strokes stay where they were drawn, the screen shows them moved.
         window_case{"zoomAndPanMoveTheViewNotTheInk",
                     R"({"do": "color", "value": 2}, {"do": "width", "value": 3}, )" +
                         drag(100, 100, 300, 100, R"(, "pressure": 1)") +
-                        R"(, {"do": "wheel", "x": 100, "y": 100, "amount": 7.2725}, )" +
+                        R"(, {"do": "wheel", "x": 100, "y": 100, "amount": 7.2725, "ctrl": true}, )" +
                         drag(300, 300, 300, 350, R"(, "button": "middle")"),
                     {{0, 100, 100}},
                     {{100, 150, 500, 150, 6, segment::red}}}),
@@ -266,7 +285,7 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
     const fs::path dir =
         fs::path(::testing::TempDir()) / ("inkpad_autosave_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path autosave = dir / "state" / "autosave.json", exported = dir / "page.png",
+    const fs::path state = dir / "state", exported = dir / "page.png",
                    saved = dir / "recovered.json";
     {
         std::ofstream(dir / "draw.json")
@@ -275,9 +294,18 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
         std::ofstream(dir / "recover.json")
             << R"({"events": [{"t": 50, "do": "save", "path": ")" << saved.string() << R"("}]})";
     }
-    const std::vector<std::string> common = {"--no-ui",    "--size",          "640x480",
-                                             "--autosave", autosave.string(), "--autosave-seconds",
+    const std::vector<std::string> common = {"--no-ui",    "--size",       "640x480",
+                                             "--autosave", state.string(), "--autosave-seconds",
                                              "0.2"};
+    auto autosaves = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(state)) {
+            if (entry.path().extension() == ".json") {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
     auto with = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), INKPAD_PATH);
         arguments.insert(arguments.end(), common.begin(), common.end());
@@ -286,8 +314,8 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
     run_result drew = runOn(server->display(), with({"--script", (dir / "draw.json").string()}),
                             std::chrono::seconds(60));
     ASSERT_EQ(drew.exitCode, 0) << drew.output;
-    ASSERT_TRUE(fs::exists(autosave)) << drew.output;
-    EXPECT_EQ(host::readJsonInk(autosave).strokes.size(), 1u);
+    ASSERT_EQ(autosaves().size(), 1u) << drew.output;
+    EXPECT_EQ(host::readJsonInk(autosaves()[0]).strokes.size(), 1u);
 
     host::rgba_image page = host::readPng(exported);
     std::size_t red = 0;
@@ -306,7 +334,7 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
     ASSERT_EQ(back.strokes.size(), 1u);
     EXPECT_NEAR(back.strokes[0]->points()->points().front().x, 100.0f, 0.5f);
     // Saved at the end: nothing is left to recover.
-    EXPECT_FALSE(fs::exists(autosave));
+    EXPECT_TRUE(autosaves().empty());
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
@@ -332,7 +360,8 @@ TEST(window_dry_layer, rebuiltInkDrawsAsTheInkDrawnStrokeByStroke) {
         std::ofstream(dir / "added.json") << R"({"events": [)" << strokes << "]}";
         std::ofstream(dir / "rebuilt.json")
             << R"({"events": [)" << strokes << R"(, {"do": "color", "value": 5}, )"
-            << drag(600, 50, 620, 60) << R"(, {"do": "tool", "value": "eraser"}, )"
+            << drag(600, 50, 620, 60)
+            << R"(, {"do": "tool", "value": "eraser"}, {"do": "eraser", "value": "whole"}, )"
             << drag(610, 40, 610, 70) << "]}";
     }
     std::vector<host::rgba_image> images;

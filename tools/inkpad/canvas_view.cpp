@@ -4,48 +4,118 @@
 
 namespace zarn::ink::inkpad {
 
+namespace {
+
+// One axis: keeps `pan` within [low, 0], moving `frame` (the page point drawn at `pan`) when it
+// must. The frame goes back to the page's origin where that origin can serve, so that a page
+// near it keeps its geometry untranslated; otherwise the window is put in the middle of the
+// range, which leaves room to pan either way before the frame moves again.
+bool settleAxis(double& pan, double& frame, double low, float zoom) {
+    const double originPan = pan - frame * zoom;  // where page coordinate 0 would be drawn
+    if (frame != 0.0 && originPan >= low && originPan <= 0.0) {
+        pan = originPan;
+        frame = 0.0;
+        return true;
+    }
+    if (pan >= low && pan <= 0.0) {
+        return false;
+    }
+    if (originPan >= low && originPan <= 0.0) {
+        pan = originPan;
+        frame = 0.0;
+        return true;
+    }
+    const double target = std::round(low / 2.0);
+    frame += (target - pan) / zoom;
+    pan = target;
+    return true;
+}
+
+}  // namespace
+
 void canvas_view::setWindow(float width, float height, float maxViewport) {
     _width = std::max(width, 1.0f);
     _height = std::max(height, 1.0f);
     _maxViewport = std::max(maxViewport, std::max(_width, _height));
-    clampPan();
+    settle();
 }
 
-void canvas_view::clampPan() {
-    // pan <= 0: the page's corner never enters the window; width - pan <= maxViewport: the
-    // viewport, which reaches from the page's corner to the window's far edge, stays drawable.
-    _panX = std::clamp(_panX, _width - _maxViewport, 0.0f);
-    _panY = std::clamp(_panY, _height - _maxViewport, 0.0f);
+void canvas_view::setInsets(float top, float bottom) {
+    _insetTop = std::max(top, 0.0f);
+    _insetBottom = std::max(bottom, 0.0f);
+}
+
+void canvas_view::settle() {
+    const bool x = settleAxis(_panX, _frameX, double{_width} - _maxViewport, _zoom);
+    const bool y = settleAxis(_panY, _frameY, double{_height} - _maxViewport, _zoom);
+    if (x || y) {
+        ++_frameSerial;
+    }
+}
+
+float canvas_view::toScreenX(double pageX) const {
+    return static_cast<float>(panX() + _zoom * (pageX - _frameX));
+}
+float canvas_view::toScreenY(double pageY) const {
+    return static_cast<float>(panY() + _zoom * (pageY - _frameY));
+}
+float canvas_view::toPageX(float screenX) const {
+    return static_cast<float>(_frameX + (double{screenX} - panX()) / _zoom);
+}
+float canvas_view::toPageY(float screenY) const {
+    return static_cast<float>(_frameY + (double{screenY} - panY()) / _zoom);
+}
+
+page_rect canvas_view::visiblePage() const {
+    return {toPageX(0.0f), toPageY(0.0f), toPageX(_width), toPageY(_height)};
 }
 
 void canvas_view::panBy(float dx, float dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy)) {
+        return;
+    }
     _panX += dx;
     _panY += dy;
-    clampPan();
+    settle();
 }
 
 void canvas_view::zoomAround(float screenX, float screenY, float factor) {
     if (!(factor > 0.0f) || !std::isfinite(factor)) {
         return;
     }
-    const float pageX = toPageX(screenX);
-    const float pageY = toPageY(screenY);
+    const double pageX = _frameX + (double{screenX} - panX()) / _zoom;
+    const double pageY = _frameY + (double{screenY} - panY()) / _zoom;
     _zoom = std::clamp(_zoom * factor, minZoom, maxZoom);
-    _panX = std::round(screenX - pageX * _zoom);
-    _panY = std::round(screenY - pageY * _zoom);
-    clampPan();
+    _panX = std::round(screenX - (pageX - _frameX) * _zoom);
+    _panY = std::round(screenY - (pageY - _frameY) * _zoom);
+    settle();
 }
 
-void canvas_view::fit(const page_rect& page, float margin) {
-    const float x1 = std::max(page.x1, 0.0f), y1 = std::max(page.y1, 0.0f);
-    const float pageWidth = std::max(page.x2 - x1, 1.0f);
-    const float pageHeight = std::max(page.y2 - y1, 1.0f);
-    const float roomX = std::max(_width - 2.0f * margin, 1.0f);
-    const float roomY = std::max(_height - 2.0f * margin, 1.0f);
-    _zoom = std::clamp(std::min(roomX / pageWidth, roomY / pageHeight), minZoom, maxZoom);
-    _panX = std::round((_width - pageWidth * _zoom) / 2.0f - x1 * _zoom);
-    _panY = std::round((_height - pageHeight * _zoom) / 2.0f - y1 * _zoom);
-    clampPan();
+void canvas_view::fit(const page_rect& page, float margin, float largestZoom) {
+    const double x1 = std::min(page.x1, page.x2), x2 = std::max(page.x1, page.x2);
+    const double y1 = std::min(page.y1, page.y2), y2 = std::max(page.y1, page.y2);
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) {
+        reset();
+        return;
+    }
+    const double pageWidth = std::max(x2 - x1, 1e-3);
+    const double pageHeight = std::max(y2 - y1, 1e-3);
+    const double roomHeight = std::max(double{_height} - _insetTop - _insetBottom, 1.0);
+    const double roomX = std::max(double{_width} - 2.0 * margin, 1.0);
+    const double roomY = std::max(roomHeight - 2.0 * margin, 1.0);
+    const auto zoom = static_cast<float>(std::min(roomX / pageWidth, roomY / pageHeight));
+    _zoom = std::clamp(std::min(zoom, largestZoom), minZoom, maxZoom);
+    // The page's centre at the centre of the room, to the whole pixel.
+    _panX = std::round(_width / 2.0 - ((x1 + x2) / 2.0 - _frameX) * _zoom);
+    _panY = std::round(_insetTop + roomHeight / 2.0 - ((y1 + y2) / 2.0 - _frameY) * _zoom);
+    settle();
+}
+
+void canvas_view::reset() {
+    _zoom = 1.0f;
+    _panX = _frameX;
+    _panY = _frameY;
+    settle();
 }
 
 graphics::viewport canvas_view::viewport() const {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The dry layer: an off-screen colour target that holds the finished ink as drawn, so that a
-// frame costs one copy of it plus the stroke under the pen, however many strokes are kept. It
-// is a framebuffer of the pad's own, which the engine draws into as its host framebuffer
-// (igl_engine::setHostFramebuffer), and which is copied into the window each frame.
+// frame costs one copy of it plus what moves, however many strokes are kept. It is a framebuffer
+// of the pad's own, which the engine draws into as its host framebuffer
+// (igl_engine::setHostFramebuffer). A second framebuffer of the same size serves as scratch:
+// areas are redrawn there and copied in, and a pan copies the layer into it shifted and then
+// swaps the two. Rectangles are in pixels with row 0 at the top, as the engine's viewports.
 // Needs the pad's GL context current whenever it is used.
 
 #include <cstdint>
@@ -11,6 +13,11 @@
 #include <epoxy/gl.h>
 
 namespace zarn::ink::inkpad {
+
+struct pixel_rect {
+    int x1, y1, x2, y2;  // x1 <= x < x2, y1 <= y < y2
+    bool empty() const { return x1 >= x2 || y1 >= y2; }
+};
 
 class dry_layer {
 public:
@@ -20,20 +27,30 @@ public:
     dry_layer& operator=(const dry_layer&) = delete;
 
     // Makes the layer width x height pixels (RGBA8); its contents are undefined afterwards.
-    // Throws std::runtime_error when the framebuffer cannot be made.
+    // Throws std::runtime_error when the framebuffers cannot be made.
     void resize(std::uint32_t width, std::uint32_t height);
-    GLuint framebuffer() const { return _framebuffer; }
+    GLuint framebuffer() const { return _buffers[_front].framebuffer; }
+    GLuint scratch() const { return _buffers[1 - _front].framebuffer; }
     std::uint32_t width() const { return _width; }
     std::uint32_t height() const { return _height; }
 
+    // Moves the layer's pixels by (dx, dy); what comes into view is undefined until redrawn.
+    void shift(int dx, int dy);
+    // Copies `area` from the scratch framebuffer into the layer.
+    void takeFromScratch(const pixel_rect& area);
     // Copies the whole layer into `target` (0 for the window) of the same size.
     void copyTo(GLuint target) const;
 
 private:
+    struct buffer {
+        GLuint texture = 0;
+        GLuint framebuffer = 0;
+    };
     void release();
+    void blit(GLuint from, GLuint to, const pixel_rect& source, int dx, int dy) const;
 
-    GLuint _texture = 0;
-    GLuint _framebuffer = 0;
+    buffer _buffers[2];
+    int _front = 0;
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;
 };

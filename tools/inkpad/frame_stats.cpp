@@ -21,11 +21,9 @@ summary summarize(std::vector<double> samples) {
     return s;
 }
 
-void frame_stats::addFrame(double milliseconds, bool drawing) {
+void frame_stats::addFrame(double milliseconds, const std::string& kind) {
     _frames.push_back(milliseconds);
-    if (drawing) {
-        _drawingFrames.push_back(milliseconds);
-    }
+    _byKind[kind].push_back(milliseconds);
 }
 
 void frame_stats::addLatency(double milliseconds, bool drawing) {
@@ -37,15 +35,17 @@ void frame_stats::addLatency(double milliseconds, bool drawing) {
 
 std::string frame_stats::report() const {
     std::string text;
-    auto line = [&text](const char* what, const std::vector<double>& samples) {
+    auto line = [&text](const std::string& what, const std::vector<double>& samples) {
         const summary s = summarize(samples);
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%s ms: median %.3f, p99 %.3f, max %.3f over %zu\n",
-                      what, s.median, s.p99, s.max, s.count);
+                      what.c_str(), s.median, s.p99, s.max, s.count);
         text += buffer;
     };
     line("frame time", _frames);
-    line("frame time while drawing", _drawingFrames);
+    for (const auto& [kind, samples] : _byKind) {
+        line("frame time (" + kind + ")", samples);
+    }
     line("input-to-present latency", _latency);
     line("input-to-present latency while drawing", _drawingLatency);
     return text;

@@ -4,6 +4,7 @@
 // until the frame that showed it was presented.
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ summary summarize(std::vector<double> samples);
 
 class frame_stats {
 public:
-    void addFrame(double milliseconds, bool drawing);
+    // `kind` names what the frame did ("drawing" while a stroke is under the pen, "pan",
+    // "edit" for an erase, undo or move redrawn in part, "whole", ...): the report gives each
+    // kind its own line.
+    void addFrame(double milliseconds, const std::string& kind);
     // `drawing`: the input arrived while a stroke was under the pen.
     void addLatency(double milliseconds, bool drawing);
 
@@ -29,13 +33,14 @@ public:
     double lastFrame() const { return _frames.empty() ? 0.0 : _frames.back(); }
     double lastLatency() const { return _latency.empty() ? 0.0 : _latency.back(); }
 
-    // "frame time ms: median M, p99 P, max X over N", the same for the frames drawn while a
-    // stroke was under the pen, and for input-to-present latency, all of it and while drawing.
+    // "frame time ms: median M, p99 P, max X over N", the same for each kind of frame
+    // ("frame time (pan) ms: ..."), and for input-to-present latency, all of it and while
+    // drawing.
     std::string report() const;
 
 private:
     std::vector<double> _frames;
-    std::vector<double> _drawingFrames;
+    std::map<std::string, std::vector<double>> _byKind;
     std::vector<double> _latency;
     std::vector<double> _drawingLatency;
 };

@@ -13,9 +13,10 @@ struct input_event {
         move,     // the pointer moved to (x, y)
         release,  // the button or touch came up at (x, y)
         leave,    // the pointer left the window
-        wheel,    // `amount` notches at (x, y), positive away from the user (zoom in)
+        wheel,    // `amount` notches at (x, y), positive away from the user; `amountX` to the
+                  // right; with `ctrl` it zooms (in when positive), without it scrolls
         key,      // `name` such as "ctrl+z", "space", "delete"; `down` false for a key release
-        command,  // a tool-bar action: `name` with `text` or `number` (see pad_commands.h)
+        command,  // a tool-bar action: `name` with `text` or `number` (see input_script.h)
     };
     kind what = kind::move;
     double timeMs = 0.0;  // when it happened, on the pad's clock
@@ -24,6 +25,8 @@ struct input_event {
     float pressure = -1.0f;  // 0..1 when the device reports it, below 0 when not (a mouse)
     int button = 1;          // 1 left, 2 middle, 3 right
     float amount = 0.0f;
+    float amountX = 0.0f;
+    bool ctrl = false;
     bool down = true;
     std::string name;
     std::string text;

@@ -90,14 +90,29 @@ private:
 // Commands and the kind of value each takes.
 enum class value_kind { none, text, number, flag, path };
 const std::pair<const char*, value_kind> commands[] = {
-    {"tool", value_kind::text},           {"color", value_kind::number},
-    {"width", value_kind::number},        {"smoothing", value_kind::flag},
-    {"pressure-curve", value_kind::flag}, {"ui", value_kind::flag},
-    {"open", value_kind::path},           {"save", value_kind::path},
-    {"export", value_kind::path},         {"undo", value_kind::none},
-    {"redo", value_kind::none},           {"fit", value_kind::none},
-    {"clear", value_kind::none},          {"delete", value_kind::none},
+    {"tool", value_kind::text},
+    {"color", value_kind::number},
+    {"width", value_kind::number},
+    {"smoothing", value_kind::flag},
+    {"pressure-curve", value_kind::flag},
+    {"ui", value_kind::flag},
+    {"open", value_kind::path},
+    {"save", value_kind::path},
+    {"export", value_kind::path},
+    {"undo", value_kind::none},
+    {"redo", value_kind::none},
+    {"fit", value_kind::none},
+    {"clear", value_kind::none},
+    {"delete", value_kind::none},
     {"quit", value_kind::none},
+    {"eraser", value_kind::text},
+    {"lasso", value_kind::flag},
+    {"copy", value_kind::none},
+    {"cut", value_kind::none},
+    {"paste", value_kind::none},
+    {"select-all", value_kind::none},
+    {"background", value_kind::text},
+    {"zoom", value_kind::number},
 };
 
 }  // namespace
@@ -177,6 +192,12 @@ std::vector<input_event> parseScript(std::string_view text, const std::string& n
             e.x = static_cast<float>(r.number("x", 0, true));
             e.y = static_cast<float>(r.number("y", 0, true));
             e.amount = static_cast<float>(r.number("amount", 0, true));
+            e.amountX = static_cast<float>(r.number("dx", 0));
+            const json* ctrl = r.field("ctrl");
+            if (ctrl != nullptr && !ctrl->is_boolean()) {
+                r.fail("\"ctrl\" must be true or false");
+            }
+            e.ctrl = ctrl != nullptr && ctrl->get<bool>();
             events.push_back(e);
         } else {
             const auto* found = std::find_if(std::begin(commands), std::end(commands),

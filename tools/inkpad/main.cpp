@@ -1,13 +1,14 @@
-// inkpad: a drawing pad on the ink library, in a window. Pen, highlighter, eraser, selection,
-// pan and zoom; undo and redo; JSON and InkML files; PNG export; scripted input for tests and
-// measurement. `inkpad --help` lists the options.
+// inkpad: a drawing pad on the ink library, in a window. Pen, highlighter, partial and whole
+// eraser, rectangle and lasso selection, pan and zoom; undo and redo; JSON and InkML files; PNG
+// export; an autosave per running pad; scripted input for tests and measurement. `inkpad --help`
+// lists the options.
 
 #include <cstdio>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "tools/inkpad/pad_app.h"
+#include "tools/inkpad/pad_window.h"
 
 int main(int argc, char** argv) {
     zarn::ink::inkpad::pad_options options;
@@ -18,12 +19,14 @@ int main(int argc, char** argv) {
     app.add_option("--script", script, "replay the timed input events of FILE.json, then quit");
     app.add_option("--screenshot", screenshot, "after the script, write the window to OUT.png");
     app.add_flag("--stats", options.stats,
-                 "print frame time and input-to-present latency (median, p99, max) at exit");
+                 "print frame time by kind of frame and input-to-present latency (median, p99, "
+                 "max) at exit");
     app.add_flag("--no-vsync", noVsync, "present frames as fast as they are made");
     app.add_option("--autosave", autosave,
-                   "where unsaved work is kept (default: the state folder)");
+                   "the folder where unsaved work is kept, one file per running pad (default: "
+                   "the state folder, $XDG_STATE_HOME/inkpad)");
     app.add_flag("--no-autosave", noAutosave, "keep no autosave and recover none");
-    app.add_option("--autosave-seconds", options.autosaveSeconds, "time between autosaves")
+    app.add_option("--autosave-seconds", options.session.autosaveSeconds, "time between autosaves")
         ->check(CLI::PositiveNumber);
     app.add_option("--size", size, "window size WxH in window pixels (default 1280x800)");
     app.add_option("--pressure", pressure,
@@ -55,9 +58,9 @@ int main(int argc, char** argv) {
     options.script = script;
     options.screenshot = screenshot;
     options.vsync = !noVsync;
-    options.autosave = !noAutosave;
-    options.autosavePath = autosave;
-    options.pressureCurve = pressure == "speed";
+    options.session.autosave = !noAutosave;
+    options.session.autosaveFolder = autosave;
+    options.session.pressureCurve = pressure == "speed";
     options.ui = !noUi;
     return zarn::ink::inkpad::runPad(options);
 }

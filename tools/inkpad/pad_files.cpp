@@ -10,11 +10,79 @@
 
 namespace zarn::ink::inkpad {
 
-bool isInkmlName(const std::filesystem::path& path) {
+namespace {
+
+std::string extensionOf(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".inkml" || extension == ".xml";
+    return extension;
+}
+
+bool isPictureName(const std::filesystem::path& path) {
+    const std::string e = extensionOf(path);
+    for (const char* picture :
+         {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp", ".tif", ".tiff", ".svg", ".pdf"}) {
+        if (e == picture) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isInkmlName(const std::filesystem::path& path) {
+    const std::string e = extensionOf(path);
+    return e == ".inkml" || e == ".xml";
+}
+
+bool isInkName(const std::filesystem::path& path) {
+    return isInkmlName(path) || extensionOf(path) == ".json";
+}
+
+std::filesystem::path saveTarget(const std::filesystem::path& given) {
+    if (given.empty() || given.filename().empty()) {
+        throw name_refused("save needs a file name");
+    }
+    if (isPictureName(given)) {
+        throw name_refused("\"" + given.string() +
+                           "\" is a picture's name: ink is saved as .json or .inkml (export "
+                           "writes pictures)");
+    }
+    if (!given.has_extension()) {
+        std::filesystem::path withExtension = given;
+        return withExtension += ".json";
+    }
+    return given;
+}
+
+std::filesystem::path exportTarget(const std::filesystem::path& given) {
+    if (given.empty() || given.filename().empty()) {
+        throw name_refused("export needs a file name");
+    }
+    if (!given.has_extension()) {
+        std::filesystem::path withExtension = given;
+        return withExtension += ".png";
+    }
+    if (extensionOf(given) != ".png") {
+        throw name_refused("\"" + given.string() + "\" is not a .png name" +
+                           (isInkName(given) ? " but an ink file's: export writes PNG pictures"
+                                             : ": export writes PNG pictures"));
+    }
+    return given;
+}
+
+std::filesystem::path proposedExportName(const std::filesystem::path& lastExport,
+                                         const std::filesystem::path& page) {
+    if (!lastExport.empty()) {
+        return lastExport;
+    }
+    if (!page.empty()) {
+        std::filesystem::path picture = page;
+        return picture.replace_extension(".png");
+    }
+    return "drawing.png";
 }
 
 void saveInk(const std::filesystem::path& path, const std::vector<stroke_ptr>& strokes,
@@ -29,14 +97,14 @@ void saveInk(const std::filesystem::path& path, const std::vector<stroke_ptr>& s
     }
 }
 
-std::filesystem::path defaultAutosavePath() {
+std::filesystem::path defaultAutosaveFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0') {
-        return std::filesystem::path(state) / "inkpad" / "autosave.json";
+        return std::filesystem::path(state) / "inkpad";
     }
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".local" / "state" / "inkpad" / "autosave.json";
+        return std::filesystem::path(home) / ".local" / "state" / "inkpad";
     }
-    return "autosave.json";
+    return "inkpad-autosave";
 }
 
 }  // namespace zarn::ink::inkpad

@@ -1,0 +1,348 @@
+#include "tools/inkpad/dry_cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace zarn::ink::inkpad {
+
+namespace {
+
+// The first store of a stroke's own geometry; it grows by the growth percent as needed.
+constexpr std::uint32_t pieceStoreVertices = 256;
+// Opaque white, packed alpha, red, green, blue.
+constexpr std::uint32_t paperColor = 0xffffffffu;
+// Pixels added around a marked area: the anti-aliased outline reaches past the geometry.
+constexpr int outlineMargin = 2;
+// A marked area larger than this share of the window is drawn whole: one pass over everything
+// costs less than a pass per area that together cover most of it.
+constexpr double wholeShare = 0.6;
+// The lines of ruled and grid paper: spacing in page units, colour, and the closest spacing on
+// screen at which they are still drawn.
+constexpr double lineSpacing = 32.0;
+constexpr float lineRed = 0.75f, lineGreen = 0.84f, lineBlue = 0.95f;
+constexpr double closestLines = 6.0;
+
+}  // namespace
+
+std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
+                                                             std::uint32_t framebuffer,
+                                                             std::uint32_t width,
+                                                             std::uint32_t height) {
+    engine.setHostFramebuffer(framebuffer, width, height);
+    engine.setRenderSurfaces(nullptr, nullptr, false);
+    auto whole = std::make_shared<graphics::render_target>();
+    whole->viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
+                       0.0f, 1.0f};
+    engine.setViewport(whole, false);
+    return whole;
+}
+
+dry_cache::dry_cache(std::shared_ptr<host::ink_configuration> configuration,
+                     std::shared_ptr<graphics::gl::igl_engine> engine)
+    : _configuration(std::move(configuration)), _engine(std::move(engine)) {
+    _pieceConfiguration = std::make_shared<host::ink_configuration>(*_configuration);
+    _pieceConfiguration->setInitialVertexCount(pieceStoreVertices);
+    _pieceRenderer = createInkRenderer(_pieceConfiguration, _engine);
+    _drawer = createInkRenderer(_configuration, _engine);
+    _idle = createInkData(_pieceConfiguration);
+    _drawer->setInkData(_idle);
+}
+
+dry_cache::piece dry_cache::makePiece(const stroke_ptr& stroke, double originX, double originY) {
+    piece made;
+    made.stroke = stroke;
+    if (_smoothedAs.size() >= _smoothedPruneAt) {
+        std::erase_if(_smoothedAs, [](const auto& entry) { return entry.first.expired(); });
+        _smoothedPruneAt = std::max<std::size_t>(1024, 2 * _smoothedAs.size());
+    }
+    made.smoothed = _smoothedAs.try_emplace(stroke, _smoothing).first->second;
+    made.framed =
+        originX == 0.0 && originY == 0.0
+            ? stroke
+            : movedStroke(*stroke, static_cast<float>(-originX), static_cast<float>(-originY));
+    _pieceConfiguration->setSmoothing(made.smoothed);
+    _pieceRenderer->setInkData(createInkData(_pieceConfiguration));
+    _pieceRenderer->addStroke(made.framed);
+    made.ink = _pieceRenderer->getInkData();
+    // The renderer moves on to other vectors, so that the piece stays as it is.
+    _pieceRenderer->setInkData(_idle);
+    return made;
+}
+
+const dry_cache::piece& dry_cache::pieceOf(const stroke_ptr& stroke) {
+    auto found = _pieces.find(stroke.get());
+    if (found != _pieces.end() && found->second.stroke.lock() == stroke) {
+        return found->second;
+    }
+    return _pieces[stroke.get()] = makePiece(stroke, _frameX, _frameY);
+}
+
+void dry_cache::forget(const std::vector<stroke_ptr>& strokes) {
+    for (const stroke_ptr& stroke : strokes) {
+        _pieces.erase(stroke.get());
+    }
+}
+
+pixel_rect dry_cache::onScreen(const page_rect& area, const canvas_view& view,
+                               const dry_layer& layer) const {
+    if (isEmpty(area)) {
+        return {0, 0, 0, 0};
+    }
+    auto low = [](float v) { return static_cast<int>(std::max(std::floor(v), -1e9f)); };
+    auto high = [](float v) { return static_cast<int>(std::min(std::ceil(v), 1e9f)); };
+    const int w = static_cast<int>(layer.width()), h = static_cast<int>(layer.height());
+    return {std::clamp(low(view.toScreenX(area.x1)) - outlineMargin, 0, w),
+            std::clamp(low(view.toScreenY(area.y1)) - outlineMargin, 0, h),
+            std::clamp(high(view.toScreenX(area.x2)) + outlineMargin, 0, w),
+            std::clamp(high(view.toScreenY(area.y2)) + outlineMargin, 0, h)};
+}
+
+void dry_cache::draw(const std::vector<const piece*>& pieces, const canvas_view& view,
+                     const pixel_rect& clip) {
+    if (pieces.empty()) {
+        return;
+    }
+    // Ink right of or below the area is clipped by the viewport; the rest is drawn whole.
+    graphics::viewport v = view.viewport();
+    v.width = std::max(static_cast<float>(clip.x2) - v.left, 1.0f);
+    v.height = std::max(static_cast<float>(clip.y2) - v.top, 1.0f);
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = v;
+    _engine->setViewport(area, false);
+    const float2 scale{2.0f * view.zoom() / v.width, 2.0f * view.zoom() / v.height};
+    std::shared_ptr<graphics::iengine> engine = _engine;
+    if (pieces.size() == 1) {
+        _drawer->setInkData(pieces.front()->ink);
+    } else {
+        std::shared_ptr<iink_data> batch = createInkData(_pieceConfiguration);
+        for (const piece* p : pieces) {
+            batch->append(p->ink);
+        }
+        _drawer->setInkData(batch);
+    }
+    _drawer->drawInk(engine, scale, v, 0, 0, false, false);
+    _drawer->setInkData(_idle);
+}
+
+void dry_cache::drawPaper(GLuint framebuffer, std::uint32_t height, const canvas_view& view,
+                          background paper, const pixel_rect& area) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const auto h = static_cast<int>(height);
+    auto fill = [&](const pixel_rect& r, float red, float green, float blue) {
+        glScissor(r.x1, h - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+        glClearColor(red, green, blue, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    fill(area, 1.0f, 1.0f, 1.0f);
+    const double spacing = lineSpacing * view.zoom();
+    if (paper != background::plain && spacing >= closestLines) {
+        auto lines = [&](bool across) {
+            const double from = across ? view.toPageY(static_cast<float>(area.y1))
+                                       : view.toPageX(static_cast<float>(area.x1));
+            const double to = across ? view.toPageY(static_cast<float>(area.y2))
+                                     : view.toPageX(static_cast<float>(area.x2));
+            for (double k = std::ceil(from / lineSpacing); k * lineSpacing <= to; k += 1.0) {
+                const double at = k * lineSpacing;
+                const int p =
+                    static_cast<int>(std::floor(across ? view.toScreenY(at) : view.toScreenX(at)));
+                const pixel_rect line = across ? pixel_rect{area.x1, p, area.x2, p + 1}
+                                               : pixel_rect{p, area.y1, p + 1, area.y2};
+                const pixel_rect clipped{std::max(line.x1, area.x1), std::max(line.y1, area.y1),
+                                         std::min(line.x2, area.x2), std::min(line.y2, area.y2)};
+                if (!clipped.empty()) {
+                    fill(clipped, lineRed, lineGreen, lineBlue);
+                }
+            }
+        };
+        lines(true);
+        if (paper == background::grid) {
+            lines(false);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void dry_cache::redrawArea(dry_layer& layer, const pad_document& document,
+                           const std::set<std::uint32_t>& hidden, const canvas_view& view,
+                           background paper, const pixel_rect& area) {
+    if (area.empty()) {
+        return;
+    }
+    drawPaper(layer.scratch(), layer.height(), view, paper, area);
+    bindHostFramebuffer(*_engine, layer.scratch(), layer.width(), layer.height());
+    const page_rect reach{view.toPageX(static_cast<float>(area.x1 - outlineMargin)),
+                          view.toPageY(static_cast<float>(area.y1 - outlineMargin)),
+                          view.toPageX(static_cast<float>(area.x2 + outlineMargin)),
+                          view.toPageY(static_cast<float>(area.y2 + outlineMargin))};
+    std::vector<const piece*> pieces;
+    const auto& strokes = document.strokes();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (meets(document.bounds()[i], reach) && hidden.count(strokes[i]->getId()) == 0) {
+            pieces.push_back(&pieceOf(strokes[i]));
+        }
+    }
+    draw(pieces, view, area);
+    layer.takeFromScratch(area);
+}
+
+void dry_cache::update(dry_layer& layer, const pad_document& document,
+                       const std::vector<document_change>& changes,
+                       const std::set<std::uint32_t>& hidden, const canvas_view& view,
+                       background paper) {
+    const auto start = std::chrono::steady_clock::now();
+    _lastWork = work::none;
+    if (view.frameSerial() != _frame) {
+        // Geometry is made relative to the frame: a new frame needs new geometry.
+        _frame = view.frameSerial();
+        _frameX = view.frameX();
+        _frameY = view.frameY();
+        _pieces.clear();
+        _hiddenInk.reset();
+        _whole = true;
+    }
+    if (view.zoom() != _zoom || paper != _paper) {
+        _zoom = view.zoom();
+        _paper = paper;
+        _whole = true;
+    }
+    const int w = static_cast<int>(layer.width()), h = static_cast<int>(layer.height());
+    std::vector<pixel_rect> marked;
+    auto mark = [&](const std::vector<stroke_ptr>& strokes) {
+        page_rect area = nothing;
+        for (const stroke_ptr& stroke : strokes) {
+            area = unite(area, inkBounds(*stroke));
+        }
+        const pixel_rect r = onScreen(area, view, layer);
+        if (!r.empty()) {
+            marked.push_back(r);
+        }
+    };
+    // Strokes put on top are drawn over the layer, once everything else is up to date.
+    std::vector<stroke_ptr> onTop;
+    for (const document_change& change : changes) {
+        forget(change.removed);
+        if (change.onTop) {
+            onTop.insert(onTop.end(), change.inserted.begin(), change.inserted.end());
+        } else {
+            mark(change.removed);
+            mark(change.inserted);
+        }
+    }
+    if (hidden != _hidden) {
+        std::vector<stroke_ptr> changed;
+        for (std::size_t i = 0; i < document.strokes().size(); ++i) {
+            const std::uint32_t id = document.strokes()[i]->getId();
+            if ((hidden.count(id) != 0) != (_hidden.count(id) != 0)) {
+                changed.push_back(document.strokes()[i]);
+            }
+        }
+        mark(changed);
+        _hidden = hidden;
+        _hiddenInk.reset();
+    }
+    const float dx = view.panX() - _panX, dy = view.panY() - _panY;
+    _panX = view.panX();
+    _panY = view.panY();
+    if (!_whole && (dx != 0.0f || dy != 0.0f)) {
+        const int sx = static_cast<int>(dx), sy = static_cast<int>(dy);
+        if (std::abs(sx) >= w || std::abs(sy) >= h) {
+            _whole = true;
+        } else {
+            layer.shift(sx, sy);
+            for (pixel_rect& r : marked) {  // marked areas move with the pixels
+                r = {std::clamp(r.x1 + sx, 0, w), std::clamp(r.y1 + sy, 0, h),
+                     std::clamp(r.x2 + sx, 0, w), std::clamp(r.y2 + sy, 0, h)};
+            }
+            if (sx > 0)
+                marked.push_back({0, 0, sx, h});
+            if (sx < 0)
+                marked.push_back({w + sx, 0, w, h});
+            if (sy > 0)
+                marked.push_back({0, 0, w, sy});
+            if (sy < 0)
+                marked.push_back({0, h + sy, w, h});
+            _lastWork = work::pan;
+        }
+    }
+    double markedArea = 0.0;
+    for (const pixel_rect& r : marked) {
+        markedArea += double(r.x2 - r.x1) * double(r.y2 - r.y1);
+    }
+    if (_whole || markedArea > wholeShare * w * h) {
+        redrawArea(layer, document, hidden, view, paper, {0, 0, w, h});
+        _whole = false;
+        _lastWork = work::whole;
+    } else {
+        for (const pixel_rect& r : marked) {
+            redrawArea(layer, document, hidden, view, paper, r);
+        }
+        if (!marked.empty() && _lastWork != work::pan) {
+            _lastWork = work::partial;
+        }
+        if (!onTop.empty()) {
+            bindHostFramebuffer(*_engine, layer.framebuffer(), layer.width(), layer.height());
+            std::vector<const piece*> pieces;
+            for (const stroke_ptr& stroke : onTop) {
+                if (hidden.count(stroke->getId()) == 0) {
+                    pieces.push_back(&pieceOf(stroke));
+                }
+            }
+            draw(pieces, view, {0, 0, w, h});
+            if (_lastWork == work::none) {
+                _lastWork = work::added;
+            }
+        }
+    }
+    if (_lastWork != work::none) {
+        glFinish();  // so that the time measured is the drawing's, not the next frame's
+    }
+    _lastMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void dry_cache::drawHidden(const canvas_view& view, float dx, float dy) {
+    if (_hidden.empty()) {
+        return;
+    }
+    if (!_hiddenInk) {
+        // Built once per lift: the dragged strokes drawn as one batch each frame.
+        _hiddenInk = createInkData(_pieceConfiguration);
+        for (const auto& [key, p] : _pieces) {
+            stroke_ptr stroke = p.stroke.lock();
+            if (stroke && _hidden.count(stroke->getId()) != 0) {
+                _hiddenInk->append(p.ink);
+            }
+        }
+    }
+    // A move by whole pixels is a move of the viewport: the geometry stays as it is.
+    graphics::viewport v = view.viewport();
+    v.left += std::round(dx * view.zoom());
+    v.top += std::round(dy * view.zoom());
+    v.width = view.width() - v.left;
+    v.height = view.height() - v.top;
+    if (v.width < 1.0f || v.height < 1.0f) {
+        return;
+    }
+    auto area = std::make_shared<graphics::render_target>();
+    area->viewport = v;
+    _engine->setViewport(area, false);
+    std::shared_ptr<graphics::iengine> engine = _engine;
+    _drawer->setInkData(_hiddenInk);
+    _drawer->drawInk(engine, {2.0f * view.zoom() / v.width, 2.0f * view.zoom() / v.height}, v, 0, 0,
+                     false, false);
+    _drawer->setInkData(_idle);
+}
+
+std::shared_ptr<iink_data> dry_cache::pageInk(const pad_document& document, double originX,
+                                              double originY) {
+    std::shared_ptr<iink_data> page = createInkData(_configuration);
+    for (const stroke_ptr& stroke : document.strokes()) {
+        page->append(makePiece(stroke, originX, originY).ink);
+    }
+    return page;
+}
+
+}  // namespace zarn::ink::inkpad

@@ -1,0 +1,416 @@
+#include "tools/inkpad/pad_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include "engines/gl/gl_engine.h"
+#include "host/ink_configuration.h"
+#include "tools/inkpad/dry_cache.h"
+#include "tools/inkpad/dry_layer.h"
+#include "tools/inkpad/frame_stats.h"
+#include "tools/inkpad/input_script.h"
+#include "tools/inkpad/live_ink.h"
+#include "tools/inkpad/pad_ui.h"
+#include "tools/inkpad/page_renderer.h"
+#include "tools/inkpad/sdl_input.h"
+#include "tools/inkpad/termination_signals.h"
+
+namespace zarn::ink::inkpad {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// No window can be had: the pad says so and ends with this code.
+class no_window : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class pad_window {
+public:
+    explicit pad_window(const pad_options& options);
+    ~pad_window();
+    pad_window(const pad_window&) = delete;
+    pad_window& operator=(const pad_window&) = delete;
+
+    int run();
+
+private:
+    void openWindow();
+    void resizeToDrawable();
+    // Waits for something to do: an event, the script's next event, the next autosave.
+    void waitForWork();
+    // Hands every waiting event to the session; returns whether there was any.
+    bool pumpEvents();
+    bool replayScript();
+    void frame();
+    const char* frameKind() const;
+    void writeScreenshot(const std::filesystem::path& path);
+    void printStats();
+    double now() const {
+        return std::chrono::duration<double, std::milli>(clock_type::now() - _start).count();
+    }
+
+    pad_options _options;
+    clock_type::time_point _start = clock_type::now();
+    std::atomic<bool> _terminate{false};
+    std::uint32_t _terminateEvent = 0;
+    termination_signals _signals;  // before SDL starts its threads
+    std::optional<pad_session> _session;
+
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+    bool _imgui = false;
+    std::optional<sdl_input> _input;
+    std::uint32_t _drawableWidth = 0;
+    std::uint32_t _drawableHeight = 0;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+
+    std::shared_ptr<host::ink_configuration> _configuration;
+    std::shared_ptr<graphics::gl::igl_engine> _engine;
+    std::unique_ptr<dry_layer> _layer;
+    std::unique_ptr<dry_cache> _dry;
+    std::unique_ptr<live_ink> _live;
+    pad_ui _ui;
+
+    std::vector<input_event> _script;
+    std::size_t _scriptNext = 0;
+    double _scriptStart = -1.0;
+    bool _screenshotDue = false;
+    int _framesWanted = 2;  // frames still to draw after something happened (the UI settles)
+    frame_stats _stats;
+    std::vector<double> _pendingInputTimes;
+};
+
+pad_window::pad_window(const pad_options& options)
+    : _options(options), _signals([this](int) {
+          _terminate.store(true);
+          if (_terminateEvent != 0) {
+              SDL_Event wake{};
+              wake.type = _terminateEvent;
+              SDL_PushEvent(&wake);
+          }
+      }) {
+    if (!_options.script.empty()) {
+        _script = parseScript(host::readInkFileText(_options.script), _options.script.string());
+        _options.session.interactive = false;
+    }
+    openWindow();
+    _session.emplace(_options.session, [this](const pad_document& document) {
+        return renderPage(_engine, *_dry, document);
+    });
+    _session->setUiShown(_options.ui);
+    _session->setPixelScale(_scaleX, _scaleY);
+    resizeToDrawable();
+}
+
+pad_window::~pad_window() {
+    _session.reset();
+    if (_imgui) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    // Everything made through the engine goes before the context.
+    _live.reset();
+    _dry.reset();
+    _layer.reset();
+    _engine.reset();
+    if (_context != nullptr) {
+        SDL_GL_DeleteContext(_context);
+    }
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
+        SDL_Quit();
+    }
+}
+
+void pad_window::openWindow() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the pad takes SIGTERM and SIGINT itself
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        throw no_window(
+            "no display: DISPLAY and WAYLAND_DISPLAY are not set (inkpad needs a "
+            "window; run it under X11 or Wayland, or under xvfb-run)");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        throw no_window(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    _terminateEvent = SDL_RegisterEvents(1);
+    _input.emplace(SDL_GetTicks());
+    _start = clock_type::now();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    _window = SDL_CreateWindow("inkpad", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               _options.width, _options.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (_window == nullptr) {
+        throw no_window(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (_context == nullptr) {
+        throw no_window(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    }
+    SDL_GL_MakeCurrent(_window, _context);
+    if (SDL_GL_SetSwapInterval(_options.vsync ? 1 : 0) != 0 && _options.vsync &&
+        _options.script.empty()) {
+        std::fprintf(stderr, "inkpad: vsync is not available: %s\n", SDL_GetError());
+    }
+    _configuration = std::make_shared<host::ink_configuration>();
+    _engine = graphics::gl::createEngineOnCurrentContext();
+    _layer = std::make_unique<dry_layer>();
+    _dry = std::make_unique<dry_cache>(_configuration, _engine);
+    _live = std::make_unique<live_ink>(_configuration, _engine);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the user's folder
+    ImGui::StyleColorsLight();
+    ImGui_ImplSDL2_InitForOpenGL(_window, _context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    _imgui = true;
+}
+
+void pad_window::resizeToDrawable() {
+    int w = 0, h = 0, ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(_window, &w, &h);
+    SDL_GetWindowSize(_window, &ww, &wh);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    _scaleX = ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f;
+    _scaleY = wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f;
+    _drawableWidth = static_cast<std::uint32_t>(w);
+    _drawableHeight = static_cast<std::uint32_t>(h);
+    _layer->resize(_drawableWidth, _drawableHeight);
+    GLint limits[2] = {16384, 16384};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
+    _session->view().setWindow(static_cast<float>(w), static_cast<float>(h),
+                               static_cast<float>(std::min(limits[0], limits[1])));
+    _session->setPixelScale(_scaleX, _scaleY);
+    _dry->invalidate();
+}
+
+void pad_window::waitForWork() {
+    if (_framesWanted > 0 || _terminate.load()) {
+        return;
+    }
+    double due = _session->nextDue(now());
+    if (!_script.empty()) {
+        const double next = _scriptNext < _script.size() && _scriptStart >= 0.0
+                                ? std::max(0.0, _scriptStart + _script[_scriptNext].timeMs - now())
+                                : 0.0;
+        due = due < 0.0 ? next : std::min(due, next);
+    }
+    if (due < 0.0) {
+        SDL_WaitEvent(nullptr);
+    } else if (due >= 1.0) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(due, 1e6)));
+    }
+}
+
+bool pad_window::pumpEvents() {
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        any = true;
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == _terminateEvent) {
+            continue;
+        }
+        if (event.type == SDL_QUIT) {
+            _session->requestQuit();
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            resizeToDrawable();
+            continue;
+        }
+        if (event.type == SDL_DROPFILE) {
+            if (event.drop.file != nullptr) {
+                _session->openFile(event.drop.file);
+                SDL_free(event.drop.file);
+            }
+            continue;
+        }
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool ui = _session->uiShown() || _session->fileDialog() != pad_session::dialog::none;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(_window, &ww, &wh);
+        if (auto e =
+                _input->translate(event, ui && io.WantCaptureMouse && !_session->gestureActive(),
+                                  ui && io.WantCaptureKeyboard, ww, wh)) {
+            if (e->what != input_event::kind::command) {
+                _pendingInputTimes.push_back(e->timeMs);
+            }
+            _session->handle(*e);
+        }
+    }
+    return any;
+}
+
+bool pad_window::replayScript() {
+    if (_script.empty()) {
+        return false;
+    }
+    if (_scriptStart < 0.0) {
+        _scriptStart = now();
+    }
+    bool any = false;
+    while (_scriptNext < _script.size() && _scriptStart + _script[_scriptNext].timeMs <= now() &&
+           _session->running()) {
+        input_event e = _script[_scriptNext++];
+        e.timeMs += _scriptStart;
+        _pendingInputTimes.push_back(e.timeMs);
+        _session->handle(e);
+        any = true;
+    }
+    return any;
+}
+
+int pad_window::run() {
+    _session->start(_options.open);
+    while (_session->running()) {
+        waitForWork();
+        const bool events = pumpEvents();
+        const bool scripted = replayScript();
+        if (_terminate.exchange(false)) {
+            _session->terminate();
+            break;
+        }
+        _session->tick(now());
+        const bool scriptDone = !_script.empty() && _scriptNext == _script.size();
+        if (events || scripted || scriptDone) {
+            _framesWanted = std::max(_framesWanted, 2);
+        }
+        if (_framesWanted > 0 && _session->running()) {
+            frame();
+            --_framesWanted;
+        }
+        if (scriptDone && _session->running()) {
+            // One frame shows the script's last event (and is the screenshot); then the pad ends.
+            _screenshotDue = !_options.screenshot.empty();
+            frame();
+            _session->quitWithoutSaving();
+        }
+    }
+    if (_options.stats) {
+        printStats();
+    }
+    return _session->exitCode();
+}
+
+const char* pad_window::frameKind() const {
+    if (_session->activePen().liveStroke()) {
+        return "drawing";
+    }
+    switch (_dry->lastWork()) {
+        case dry_cache::work::pan:
+            return "pan";
+        case dry_cache::work::partial:
+            return "edit";
+        case dry_cache::work::whole:
+            return "whole";
+        case dry_cache::work::added:
+            return "added";
+        case dry_cache::work::none:
+            break;
+    }
+    return _session->selection().moving() ? "move" : "other";
+}
+
+void pad_window::frame() {
+    const double frameStart = now();
+    pad_session& s = *_session;
+    _configuration->setSmoothing(s.smoothing());
+    _dry->setSmoothing(s.smoothing());
+    const std::set<std::uint32_t> hidden =
+        s.selection().moving() ? s.selection().ids() : std::set<std::uint32_t>();
+    _dry->update(*_layer, s.document(), s.document().takeChanges(), hidden, s.view(),
+                 s.pageBackground());
+    pen_tool& pen = s.activePen();
+    if (pen.takeLiveChange() || !pen.liveStroke()) {
+        _live->update(pen.liveStroke(), s.view());
+    }
+
+    // The frame: the dry layer, the dragged selection, the stroke under the pen, the tool bar.
+    _layer->copyTo(0);
+    bindHostFramebuffer(*_engine, 0, _drawableWidth, _drawableHeight);
+    if (s.selection().moving()) {
+        _dry->drawHidden(s.view(), s.selection().offsetX(), s.selection().offsetY());
+    }
+    _live->draw(s.view());
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    _ui.draw(s, _stats, _scaleX, _scaleY);
+    s.view().setInsets(_ui.topInset() * _scaleY, _ui.bottomInset() * _scaleY);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (_screenshotDue) {
+        writeScreenshot(_options.screenshot);
+        _screenshotDue = false;
+    }
+    SDL_GL_SwapWindow(_window);
+    const double presented = now();
+    _stats.addFrame(presented - frameStart, frameKind());
+    for (double t : _pendingInputTimes) {
+        _stats.addLatency(std::max(0.0, presented - t), pen.liveStroke() != nullptr);
+    }
+    _pendingInputTimes.clear();
+}
+
+void pad_window::writeScreenshot(const std::filesystem::path& path) {
+    host::rgba_image image;
+    image.width = _drawableWidth;
+    image.height = _drawableHeight;
+    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    flipRows(image);
+    host::writePng(path, image);
+}
+
+void pad_window::printStats() {
+    std::fputs(_stats.report().c_str(), stdout);
+    std::printf("strokes %zu\n", _session->document().strokes().size());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int runPad(const pad_options& options) {
+    try {
+        pad_window window(options);
+        return window.run();
+    } catch (const no_window& error) {
+        std::fprintf(stderr, "inkpad: %s\n", error.what());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "inkpad: %s\n", error.what());
+        return 1;
+    }
+}
+
+}  // namespace zarn::ink::inkpad
