@@ -6,7 +6,6 @@
 #include "tools/inkpad/canvas_view.h"
 #include "tools/inkpad/frame_stats.h"
 #include "tools/inkpad/input_script.h"
-#include "tools/inkpad/speed_pressure.h"
 #include "tools/inkpad/stroke_hits.h"
 
 namespace zarn::ink::inkpad {
@@ -137,20 +136,18 @@ TEST_P(canvas_fit, showsThePageWholeAndCentredBetweenTheBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     pages, canvas_fit,
-    ::testing::Values(fit_case{"wideInTheMiddle", {100, 50, 300, 150}, 0, 0, 4.0f, 400, 300},
-                      fit_case{"atTheOriginSmallerThanTheWindow", {0, 0, 100, 100}, 0, 0, 6.0f,
-                               400, 300},
-                      fit_case{"nearTheCornerBelowATallBar", {0, 0, 10, 10}, 100, 20, 48.0f,
-                               400, 340},
-                      fit_case{"tabletUnitsFarFromTheOrigin",
-                               {20000, 3000, 21700, 4000},
-                               50,
-                               0,
-                               800.0f / 1700.0f,
-                               400,
-                               325},
-                      fit_case{"leftOfAndAboveTheOrigin", {-500, -400, -100, -100}, 0, 0, 2.0f,
-                               400, 300}),
+    ::testing::Values(
+        fit_case{"wideInTheMiddle", {100, 50, 300, 150}, 0, 0, 4.0f, 400, 300},
+        fit_case{"atTheOriginSmallerThanTheWindow", {0, 0, 100, 100}, 0, 0, 6.0f, 400, 300},
+        fit_case{"nearTheCornerBelowATallBar", {0, 0, 10, 10}, 100, 20, 48.0f, 400, 340},
+        fit_case{"tabletUnitsFarFromTheOrigin",
+                 {20000, 3000, 21700, 4000},
+                 50,
+                 0,
+                 800.0f / 1700.0f,
+                 400,
+                 325},
+        fit_case{"leftOfAndAboveTheOrigin", {-500, -400, -100, -100}, 0, 0, 2.0f, 400, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(canvas_view, resetShowsTheOriginAtZoomOne) {
@@ -161,31 +158,6 @@ TEST(canvas_view, resetShowsTheOriginAtZoomOne) {
     EXPECT_EQ(view.zoom(), 1.0f);
     EXPECT_EQ(view.toScreenX(0.0), 0.0f);
     EXPECT_EQ(view.toScreenY(0.0), 0.0f);
-}
-
-TEST(speed_pressure, slowIsWideFastIsThinAndOffIsOne) {
-    EXPECT_EQ(speed_pressure::pressureAtSpeed(0.0f), 1.0f);
-    EXPECT_NEAR(speed_pressure::pressureAtSpeed(0.5f), 0.816f, 0.001f);
-    EXPECT_NEAR(speed_pressure::pressureAtSpeed(3.0f), 0.438f, 0.001f);
-    EXPECT_GT(speed_pressure::pressureAtSpeed(1000.0f), speed_pressure::floor - 1e-6f);
-
-    auto settle = [](float pixelsPerMs, bool enabled) {
-        speed_pressure p(enabled);
-        float pressure = p.begin(0, 0, 0);
-        for (int i = 1; i <= 60; ++i) {
-            pressure = p.next(pixelsPerMs * static_cast<float>(i), 0, i);
-        }
-        return pressure;
-    };
-    EXPECT_GT(settle(0.2f, true), settle(1.0f, true));
-    EXPECT_GT(settle(1.0f, true), settle(5.0f, true));
-    EXPECT_NEAR(settle(3.0f, true), speed_pressure::pressureAtSpeed(3.0f), 0.001f);
-    EXPECT_EQ(settle(3.0f, false), 1.0f);
-
-    // Events at the same time keep the speed: no division by zero.
-    speed_pressure p;
-    p.begin(0, 0, 5);
-    EXPECT_TRUE(std::isfinite(p.next(10, 0, 5)));
 }
 
 TEST(frame_stats, summaryOfSamples) {

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/formats/format_registry.h"
@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 
 struct action {
     enum kind {
-        start,        // pad `pad` starts, opening `file` if given
-        draw,         // draws `count` strokes
-        open,         // opens `file`
-        save,         // saves as `file`
-        ctrlS,        // saves under the page's name, or asks for one
-        exportAs,     // exports as `file`
+        start,           // pad `pad` starts, opening `file` if given
+        draw,            // draws `count` strokes
+        open,            // opens `file`
+        save,            // saves as `file`
+        ctrlS,           // saves under the page's name, or asks for one
+        exportAs,        // exports as `file`
         exportProposed,  // asks to export and takes the name proposed
         undo,
-        autosave,     // the autosave's time has come (and its write is done)
-        terminate,    // SIGTERM
-        quit,         // the window is closed (nobody answers a prompt)
-        crash,        // ends without any of its own clean-up, as after SIGKILL
-        inkFile,      // writes an ink file `file` of `count` strokes, outside any pad
-        junk,         // writes `file` with text that is no ink, outside any pad
+        autosave,   // the autosave's time has come (and its write is done)
+        terminate,  // SIGTERM
+        quit,       // the window is closed (nobody answers a prompt)
+        crash,      // ends without any of its own clean-up, as after SIGKILL
+        inkFile,    // writes an ink file `file` of `count` strokes, outside any pad
+        junk,       // writes `file` with text that is no ink, outside any pad
     } what;
     std::string file = {};
     int count = 1;
@@ -250,30 +250,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Another pad that ends with its page saved takes nothing of a running pad's work.
         files_case{"aPadEndingCleanLeavesAnothersAutosave",
-                   {{a::start}, {a::draw, "", 2}, {a::autosave}, {a::start, "", 1, "B"},
+                   {{a::start},
+                    {a::draw, "", 2},
+                    {a::autosave},
+                    {a::start, "", 1, "B"},
                     {a::quit, "", 1, "B"}},
                    {},
                    {2}},
         // Nor does `inkpad FILE` while a gone pad's work waits; the next start without a
         // file takes it up, and it is that pad's own from then on.
         files_case{"aGonePadsWorkWaitsForTheNextStart",
-                   {{a::start}, {a::draw, "", 2}, {a::autosave}, {a::crash},
-                    {a::inkFile, "f.json", 1}, {a::start, "f.json", 1, "B"},
-                    {a::quit, "", 1, "B"}, {a::start, "", 1, "C"}},
+                   {{a::start},
+                    {a::draw, "", 2},
+                    {a::autosave},
+                    {a::crash},
+                    {a::inkFile, "f.json", 1},
+                    {a::start, "f.json", 1, "B"},
+                    {a::quit, "", 1, "B"},
+                    {a::start, "", 1, "C"}},
                    {{"f.json", "ink 1"}},
                    {2},
                    {},
                    2},
         files_case{"recoveredWorkSavedLeavesNoAutosave",
-                   {{a::start}, {a::draw, "", 2}, {a::autosave}, {a::crash},
-                    {a::start, "", 1, "B"}, {a::save, "kept.json", 1, "B"},
+                   {{a::start},
+                    {a::draw, "", 2},
+                    {a::autosave},
+                    {a::crash},
+                    {a::start, "", 1, "B"},
+                    {a::save, "kept.json", 1, "B"},
                     {a::quit, "", 1, "B"}},
                    {{"kept.json", "ink 2"}},
                    {}},
         // After save-as t3.inkml, export proposes t3.png; an ink file's name is refused.
         files_case{"exportNeverOverwritesInk",
-                   {{a::start}, {a::draw}, {a::save, "t3.inkml"}, {a::exportProposed},
-                    {a::exportAs, "t3.inkml"}, {a::exportAs, "t3.json"}, {a::exportAs, "pic"}},
+                   {{a::start},
+                    {a::draw},
+                    {a::save, "t3.inkml"},
+                    {a::exportProposed},
+                    {a::exportAs, "t3.inkml"},
+                    {a::exportAs, "t3.json"},
+                    {a::exportAs, "pic"}},
                    {{"t3.inkml", "ink 1"}, {"t3.png", "png"}, {"pic.png", "png"}},
                    {}},
         files_case{"saveRefusesAPicturesName",
@@ -282,41 +299,55 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         // Open B, undo the open: ctrl+s writes the page into its own file, not into B.
         files_case{"saveAfterUndoingAnOpenKeepsTheOpenedFile",
-                   {{a::inkFile, "b.json", 8}, {a::start}, {a::draw}, {a::save, "a.json"},
-                    {a::draw}, {a::open, "b.json"}, {a::undo}, {a::ctrlS}},
+                   {{a::inkFile, "b.json", 8},
+                    {a::start},
+                    {a::draw},
+                    {a::save, "a.json"},
+                    {a::draw},
+                    {a::open, "b.json"},
+                    {a::undo},
+                    {a::ctrlS}},
                    {{"a.json", "ink 2"}, {"b.json", "ink 8"}},
                    {},
                    {},
                    2},
         files_case{"anUntitledPageAsksForAName",
-                   {{a::inkFile, "b.json", 8}, {a::start}, {a::draw}, {a::open, "b.json"},
-                    {a::undo}, {a::ctrlS}},
+                   {{a::inkFile, "b.json", 8},
+                    {a::start},
+                    {a::draw},
+                    {a::open, "b.json"},
+                    {a::undo},
+                    {a::ctrlS}},
                    {{"b.json", "ink 8"}},
                    {},
                    {},
                    1,
                    true},
         // SIGTERM on a modified page keeps the page in the autosave and ends.
-        files_case{"terminateKeepsUnsavedWork",
-                   {{a::start}, {a::draw, "", 3}, {a::terminate}},
-                   {},
-                   {3}},
-        files_case{"terminateAfterSavingLeavesNothing",
-                   {{a::start}, {a::draw, "", 3}, {a::autosave}, {a::save, "s.json"},
-                    {a::terminate}},
-                   {{"s.json", "ink 3"}},
-                   {}},
+        files_case{
+            "terminateKeepsUnsavedWork", {{a::start}, {a::draw, "", 3}, {a::terminate}}, {}, {3}},
+        files_case{
+            "terminateAfterSavingLeavesNothing",
+            {{a::start}, {a::draw, "", 3}, {a::autosave}, {a::save, "s.json"}, {a::terminate}},
+            {{"s.json", "ink 3"}},
+            {}},
         // An autosave that cannot be read stays, however the pads end.
         files_case{"anUnreadableAutosaveIsKept",
-                   {{a::junk, "state/autosave-99999999-1.json"}, {a::start}, {a::quit},
-                    {a::start}, {a::draw}, {a::save, "x.json"}, {a::quit}},
+                   {{a::junk, "state/autosave-99999999-1.json"},
+                    {a::start},
+                    {a::quit},
+                    {a::start},
+                    {a::draw},
+                    {a::save, "x.json"},
+                    {a::quit}},
                    {{"x.json", "ink 1"}},
                    {},
                    {"autosave-99999999-1.json"}},
         // What a write killed halfway left goes when a pad starts; another pad's stays.
         files_case{"staleTemporariesGoAtStart",
                    {{a::junk, "state/autosave-99999999-1.json.1a2b3c4d.tmp"},
-                    {a::junk, "state/autosave.json.0badf00d.tmp"}, {a::start}},
+                    {a::junk, "state/autosave.json.0badf00d.tmp"},
+                    {a::start}},
                    {},
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -15,7 +15,7 @@ struct erase_case {
     float width;
     std::vector<ink_point> points;
     std::vector<eraser_disk> disks;
-    bool changes;  // whether any ink goes
+    bool changes;                                 // whether any ink goes
     std::vector<std::vector<page_point>> pieces;  // expected, to 1e-3
 };
 
@@ -56,8 +56,7 @@ TEST_P(partial_erase, leavesThePiecesOutsideTheDisksReach) {
                             own = own || sameBits(o, q);
                         }
                         if (!own) {
-                            const float reach =
-                                disk.radius + drawnHalfWidth(c.width, q.pressure);
+                            const float reach = disk.radius + drawnHalfWidth(c.width, q.pressure);
                             EXPECT_NEAR(std::hypot(q.x - disk.x, q.y - disk.y), reach, 1e-3f)
                                 << "cut at " << q.x << "," << q.y;
                         }
@@ -103,27 +102,47 @@ INSTANTIATE_TEST_SUITE_P(
     strokes, partial_erase,
     ::testing::Values(
         // Half width 2, disk 5: the reach is 7 each side of the centre.
-        erase_case{"middleOfALine", 2, line, {{50, 0, 5}}, true,
-                   {{{0, 0}, {43, 0}}, {{57, 0}, {100, 0}}}},
+        erase_case{
+            "middleOfALine", 2, line, {{50, 0, 5}}, true, {{{0, 0}, {43, 0}}, {{57, 0}, {100, 0}}}},
         erase_case{"startOfALine", 2, line, {{0, 0, 5}}, true, {{{7, 0}, {100, 0}}}},
         erase_case{"theWholeLine", 2, line, {{0, 0, 5}, {50, 0, 60}}, true, {}},
         erase_case{"besideTheInk", 2, line, {{50, 7.5f, 5}}, false, {}},
         erase_case{"justTouchingKeepsEverything", 2, line, {{50, 7, 5}}, false, {}},
-        erase_case{"overTheEdgeOfTheInk", 2, line, {{50, 4, 5}}, true,
+        erase_case{"overTheEdgeOfTheInk",
+                   2,
+                   line,
+                   {{50, 4, 5}},
+                   true,
                    {{{0, 0}, {50 - std::sqrt(33.0f), 0}}, {{50 + std::sqrt(33.0f), 0}, {100, 0}}}},
-        erase_case{"aPointInTheMiddleGoes", 2, threePoints, {{50, 0, 5}}, true,
+        erase_case{"aPointInTheMiddleGoes",
+                   2,
+                   threePoints,
+                   {{50, 0, 5}},
+                   true,
                    {{{0, 0}, {43, 0}}, {{57, 0}, {100, 0}}}},
         erase_case{"aDot", 2, {{10, 10, 1, 0, 0}}, {{12, 10, 1}}, true, {}},
         erase_case{"aDotMissed", 2, {{10, 10, 1, 0, 0}}, {{20, 10, 1}}, false, {}},
         // Pressure 0.2 draws at the floor 0.8: half width 8, reach 13 from the disk's centre.
-        erase_case{"lightInkAtTheFloor", 10, {{0, 0, 0.2f, 0, 0}, {100, 0, 0.2f, 0, 0}},
-                   {{50, 12, 5}}, true, {{{0, 0}, {45, 0}}, {{55, 0}, {100, 0}}}},
+        erase_case{"lightInkAtTheFloor",
+                   10,
+                   {{0, 0, 0.2f, 0, 0}, {100, 0, 0.2f, 0, 0}},
+                   {{50, 12, 5}},
+                   true,
+                   {{{0, 0}, {45, 0}}, {{55, 0}, {100, 0}}}},
         // The pressure rises along the segment and crosses the floor: the cut still lands where
         // the ink's edge meets the disk.
-        erase_case{"pressureRisingThroughTheFloor", 4, {{0, 0, 0.2f, 0, 0}, {100, 0, 1.6f, 0, 0}},
-                   {{30, 0, 3}, {80, 0, 3}}, true,
-                   {{{0, 0}, {23.8f, 0}}, {{36.2f, 0}, {72.15909f, 0}}, {{88.77119f, 0}, {100, 0}}}},
-        erase_case{"zigzagKeepsItsOwnPoints", 1, zigzag, {{40.3f, -0.2f, 4}}, true,
+        erase_case{
+            "pressureRisingThroughTheFloor",
+            4,
+            {{0, 0, 0.2f, 0, 0}, {100, 0, 1.6f, 0, 0}},
+            {{30, 0, 3}, {80, 0, 3}},
+            true,
+            {{{0, 0}, {23.8f, 0}}, {{36.2f, 0}, {72.15909f, 0}}, {{88.77119f, 0}, {100, 0}}}},
+        erase_case{"zigzagKeepsItsOwnPoints",
+                   1,
+                   zigzag,
+                   {{40.3f, -0.2f, 4}},
+                   true,
                    {{{0.1f, 0.3f}, {20.7f, 10.1f}, {35.88391f, 2.12070f}},
                     {{44.69994f, 2.10676f}, {60.9f, 10.6f}, {80.2f, 0.4f}}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -135,7 +154,8 @@ TEST(partial_erase, disksAlongAPathLieAtMostHalfARadiusApart) {
     EXPECT_EQ(disks.back().x, 30.0f);
     EXPECT_EQ(disks.back().y, 40.0f);
     for (std::size_t i = 1; i < disks.size(); ++i) {
-        EXPECT_LE(std::hypot(disks[i].x - disks[i - 1].x, disks[i].y - disks[i - 1].y), 2.0f + 1e-4f);
+        EXPECT_LE(std::hypot(disks[i].x - disks[i - 1].x, disks[i].y - disks[i - 1].y),
+                  2.0f + 1e-4f);
     }
     EXPECT_EQ(disksAlong(5, 5, 5, 5, 4).size(), 1u);  // a tap
 }

@@ -184,31 +184,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {{100, 100, 300, 100, 4, segment::red},
                      {100, 200, 300, 200, 4, segment::blue},
                      {100, 400, 300, 400, 8, segment::yellow}}},
-        window_case{"eraserRemovesTheStrokeItCrosses",
-                    penStrokes +
-                        R"(, {"do": "tool", "value": "eraser"}, {"do": "eraser", "value": "whole"}, )" +
-                        drag(250, 150, 250, 230),
-                    {{0, 100, 100}},
-                    {{100, 100, 300, 100, 4, segment::red}}},
-        // The partial eraser takes the ink under its disk (radius 6; the ink's half width is
-        // 4 x 0.8, its floor, at the drag's speed): the stroke becomes two with ids of their
-        // own, cut 9.2 either side of the eraser's path.
+        window_case{
+            "eraserRemovesTheStrokeItCrosses",
+            penStrokes +
+                R"(, {"do": "tool", "value": "eraser"}, {"do": "eraser", "value": "whole"}, )" +
+                drag(250, 150, 250, 230),
+            {{0, 100, 100}},
+            {{100, 100, 300, 100, 4, segment::red}}},
+        // The partial eraser takes the ink under its disk (radius 6; a pen at the mean
+        // pressure draws the nominal half width, 4): the stroke becomes two with ids of their
+        // own, cut 10 either side of the eraser's path.
         window_case{"partialEraserSplitsTheStroke",
-                    penStrokes + R"(, {"do": "tool", "value": "eraser"}, )" +
-                        drag(200, 150, 200, 230),
-                    {{0, 100, 100}, {newId, 100, 200}, {newId, 209.2f, 200}},
+                    R"({"do": "color", "value": 2}, {"do": "width", "value": 4}, )" +
+                        drag(100, 100, 300, 100, R"(, "pressure": 0.5)") +
+                        R"(, {"do": "color", "value": 5}, )" +
+                        drag(100, 200, 300, 200, R"(, "pressure": 0.5)") +
+                        R"(, {"do": "tool", "value": "eraser"}, )" + drag(200, 150, 200, 230),
+                    {{0, 100, 100}, {newId, 100, 200}, {newId, 210, 200}},
                     {{100, 100, 300, 100, 4, segment::red},
-                     {100, 200, 189, 200, 4, segment::blue},
-                     {211, 200, 300, 200, 4, segment::blue}}},
+                     {100, 200, 190, 200, 4, segment::blue},
+                     {210, 200, 300, 200, 4, segment::blue}}},
         // Zoom 2 around (100, 100), then a middle-button drag pans down by 50: the page's
         // strokes stay where they were drawn, the screen shows them moved.
-        window_case{"zoomAndPanMoveTheViewNotTheInk",
-                    R"({"do": "color", "value": 2}, {"do": "width", "value": 3}, )" +
-                        drag(100, 100, 300, 100, R"(, "pressure": 1)") +
-                        R"(, {"do": "wheel", "x": 100, "y": 100, "amount": 7.2725, "ctrl": true}, )" +
-                        drag(300, 300, 300, 350, R"(, "button": "middle")"),
-                    {{0, 100, 100}},
-                    {{100, 150, 500, 150, 6, segment::red}}}),
+        window_case{
+            "zoomAndPanMoveTheViewNotTheInk",
+            R"({"do": "color", "value": 2}, {"do": "width", "value": 3}, )" +
+                drag(100, 100, 300, 100, R"(, "pressure": 0.5)") +
+                R"(, {"do": "wheel", "x": 100, "y": 100, "amount": 7.2725, "ctrl": true}, )" +
+                drag(300, 300, 300, 350, R"(, "button": "middle")"),
+            {{0, 100, 100}},
+            {{100, 150, 500, 150, 6, segment::red}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real mouse: xdotool presses, drags and releases the pointer over a running pad, then
@@ -294,9 +299,8 @@ TEST(window_files, autosaveIsRecoveredAndExportWritesThePage) {
         std::ofstream(dir / "recover.json")
             << R"({"events": [{"t": 50, "do": "save", "path": ")" << saved.string() << R"("}]})";
     }
-    const std::vector<std::string> common = {"--no-ui",    "--size",       "640x480",
-                                             "--autosave", state.string(), "--autosave-seconds",
-                                             "0.2"};
+    const std::vector<std::string> common = {
+        "--no-ui", "--size", "640x480", "--autosave", state.string(), "--autosave-seconds", "0.2"};
     auto autosaves = [&] {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(state)) {
@@ -378,6 +382,16 @@ TEST(window_dry_layer, rebuiltInkDrawsAsTheInkDrawnStrokeByStroke) {
     EXPECT_TRUE(images[0].pixels == images[1].pixels);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
+}
+
+// No display to be reached: a clear message and exit code 2 at once, not a pad waiting in a
+// window nobody can see (SDL would fall back to its offscreen driver).
+TEST(window_none, noDisplayEndsAtOnceWithCodeTwo) {
+    for (const char* display : {"", ":1999"}) {
+        run_result run = runOn(display, {INKPAD_PATH, "--no-autosave"}, std::chrono::seconds(20));
+        EXPECT_EQ(run.exitCode, 2) << display << ": " << run.output;
+        EXPECT_NE(run.output.find("inkpad: no display"), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace

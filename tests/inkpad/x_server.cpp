@@ -26,13 +26,17 @@ std::vector<char*> argvOf(std::vector<std::string>& arguments) {
     return argv;
 }
 
-// Forks a child with DISPLAY set and its output going to `outputFd` (-1: /dev/null).
+// Forks a child with DISPLAY set (none for an empty one; never a Wayland display) and its output
+// going to `outputFd` (-1: /dev/null).
 int spawn(const std::string& display, std::vector<std::string> arguments, int outputFd) {
     std::vector<char*> argv = argvOf(arguments);
     const pid_t pid = fork();
     if (pid == 0) {
+        unsetenv("WAYLAND_DISPLAY");
         if (!display.empty()) {
             setenv("DISPLAY", display.c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
         }
         // Under the sanitizers: SDL's X11 and D-Bus libraries keep allocations until exit and
         // are unloaded before LeakSanitizer looks, so their leaks cannot be told apart by

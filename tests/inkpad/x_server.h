@@ -31,8 +31,8 @@ struct run_result {
     std::string output;  // standard output and standard error
 };
 
-// Runs `arguments` (the program first, searched in PATH) with DISPLAY set to `display`,
-// standard input empty, within `limit`.
+// Runs `arguments` (the program first, searched in PATH) with DISPLAY set to `display` (unset
+// when empty), standard input empty, within `limit`.
 run_result runOn(const std::string& display, const std::vector<std::string>& arguments,
                  std::chrono::seconds limit);
 

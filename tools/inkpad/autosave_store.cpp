@@ -55,11 +55,18 @@ autosave_store::autosave_store(fs::path folder) : _folder(std::move(folder)) {
     const auto started = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-    const std::string stem =
-        std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(started);
-    _own = _folder / (stem + ".json");
-    _lockFile = _folder / (stem + ".lock");
-    _lock = ::open(_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A name no autosave has: several stores in one process may start within a millisecond.
+    for (int n = 0;; ++n) {
+        const std::string stem = std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(started) + (n == 0 ? "" : "-" + std::to_string(n));
+        _own = _folder / (stem + ".json");
+        _lockFile = _folder / (stem + ".lock");
+        std::error_code ignored;
+        if (!fs::exists(_own, ignored) && !fs::exists(_lockFile, ignored)) {
+            break;
+        }
+    }
+    _lock = ::open(_lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (_lock < 0 || ::flock(_lock, LOCK_EX | LOCK_NB) != 0) {
         const std::string why = std::strerror(errno);
         if (_lock >= 0) {

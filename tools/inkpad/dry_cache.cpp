@@ -10,8 +10,6 @@ namespace {
 
 // The first store of a stroke's own geometry; it grows by the growth percent as needed.
 constexpr std::uint32_t pieceStoreVertices = 256;
-// Opaque white, packed alpha, red, green, blue.
-constexpr std::uint32_t paperColor = 0xffffffffu;
 // Pixels added around a marked area: the anti-aliased outline reaches past the geometry.
 constexpr int outlineMargin = 2;
 // A marked area larger than this share of the window is drawn whole: one pass over everything

@@ -113,6 +113,8 @@ const std::pair<const char*, value_kind> commands[] = {
     {"select-all", value_kind::none},
     {"background", value_kind::text},
     {"zoom", value_kind::number},
+    {"pressure-shape", value_kind::text},
+    {"pressure-range", value_kind::number},
 };
 
 }  // namespace

@@ -19,7 +19,9 @@
 // or with "ctrl" zooms.
 // Commands with a "value": tool (pen, highlighter, eraser, select, pan), color (1 to 7), width,
 // eraser (partial, whole), background (plain, ruled, grid), zoom (a factor, about the window's
-// centre), and the flags smoothing, pressure-curve, ui, lasso (true or false). Commands with a
+// centre), pressure-shape (linear, soft, firm), pressure-range (the widest ink over the
+// narrowest), and the flags smoothing, pressure-curve (a mouse's pressure from its speed), ui,
+// lasso (true or false). Commands with a
 // "path": open, save, export. Commands alone: undo, redo, fit, clear, delete, copy, cut, paste,
 // select-all, quit.
 

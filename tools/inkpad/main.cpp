@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--size", size, "window size WxH in window pixels (default 1280x800)");
     app.add_option("--pressure", pressure,
-                   "mouse pressure: speed (slow is wide) or constant (always 1)")
+                   "mouse pressure: speed (slow is wide) or constant (the nominal width)")
         ->check(CLI::IsMember({"speed", "constant"}));
     app.add_flag("--no-ui", noUi, "start without the tool bar and status line (Tab toggles)");
     try {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     options.vsync = !noVsync;
     options.session.autosave = !noAutosave;
     options.session.autosaveFolder = autosave;
-    options.session.pressureCurve = pressure == "speed";
+    options.session.speedPressure = pressure == "speed";
     options.ui = !noUi;
     return zarn::ink::inkpad::runPad(options);
 }

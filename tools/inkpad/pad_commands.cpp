@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/formats/format_registry.h"
+#include "host/input/pressure_mapping.h"
 #include "tools/inkpad/input_script.h"
 #include "tools/inkpad/pad_files.h"
 #include "tools/inkpad/pad_session.h"
@@ -94,6 +95,12 @@ void pad_session::command(const input_event& event) {
         int partial = 0;
         pick(kinds, partial);
         _settings.partialEraser = partial == 1;
+    } else if (c == "pressure-shape") {
+        input::pressure_curve::named(event.text);  // throws for an unknown name
+        _settings.pressureCurve = event.text;
+    } else if (c == "pressure-range") {
+        _settings.pressureRange = static_cast<float>(
+            std::clamp(event.number, 1.0, double{input::pressure_mapping::maxRange}));
     } else if (c == "color") {
         _settings.color = static_cast<std::uint32_t>(std::clamp(event.number, 0.0, 4294967295.0));
     } else if (c == "width") {
@@ -105,7 +112,7 @@ void pad_session::command(const input_event& event) {
     } else if (c == "smoothing") {
         _smoothing = event.number != 0.0;
     } else if (c == "pressure-curve") {
-        setPressureCurve(event.number != 0.0);
+        _settings.speedPressure = event.number != 0.0;
     } else if (c == "lasso") {
         _settings.lasso = event.number != 0.0;
     } else if (c == "ui") {

@@ -19,7 +19,7 @@ constexpr float fitMargin = 24.0f;
 
 pad_session::pad_session(session_options options, page_exporter exporter)
     : _options(std::move(options)), _exporter(std::move(exporter)) {
-    setPressureCurve(_options.pressureCurve);
+    _settings.speedPressure = _options.speedPressure;
 }
 
 pad_session::~pad_session() = default;
@@ -57,7 +57,8 @@ void pad_session::start(const std::filesystem::path& file) {
     }
 }
 
-bool pad_session::recover(const std::filesystem::path& autosave) {
+bool pad_session::recover(const std::filesystem::path& which) {
+    const std::filesystem::path autosave = which;  // `which` may be an element of _orphans
     try {
         host::ink_document recovered = host::readInkFile(autosave);
         endGesture();
@@ -78,7 +79,8 @@ bool pad_session::recover(const std::filesystem::path& autosave) {
     }
 }
 
-void pad_session::deleteAutosave(const std::filesystem::path& autosave) {
+void pad_session::deleteAutosave(const std::filesystem::path& which) {
+    const std::filesystem::path autosave = which;  // `which` may be an element of _orphans
     std::error_code ignored;
     if (std::erase(_orphans, autosave) > 0) {
         std::filesystem::remove(autosave, ignored);
@@ -89,11 +91,6 @@ void pad_session::deleteAutosave(const std::filesystem::path& autosave) {
 void pad_session::setPixelScale(float x, float y) {
     _scaleX = x > 0.0f ? x : 1.0f;
     _scaleY = y > 0.0f ? y : 1.0f;
-}
-
-void pad_session::setPressureCurve(bool on) {
-    _pen.simulatedPressure().setEnabled(on);
-    _highlighter.simulatedPressure().setEnabled(on);
 }
 
 pointer_event pad_session::toPointer(const input_event& event) const {

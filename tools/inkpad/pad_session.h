@@ -44,7 +44,7 @@ struct session_options {
     bool autosave = true;
     std::filesystem::path autosaveFolder;  // empty: defaultAutosaveFolder()
     double autosaveSeconds = 30.0;
-    bool pressureCurve = true;  // mouse pressure from speed (speed_pressure.h)
+    bool speedPressure = true;  // a mouse's pressure from its speed (pen_tool.h)
     bool interactive = true;    // false under a script: nothing waits for a person's answer
 };
 
@@ -116,8 +116,6 @@ public:
     pen_tool& activePen() { return _tool == tool::highlighter ? _highlighter : _pen; }
     const select_tool& selector() const { return _select; }
     bool gestureActive() const { return _gesture != nullptr; }
-    bool pressureCurve() const { return _pen.simulatedPressure().enabled(); }
-    void setPressureCurve(bool on);
     bool smoothing() const { return _smoothing; }
     void setSmoothing(bool on) { _smoothing = on; }
     bool uiShown() const { return _ui; }

@@ -100,13 +100,26 @@ void pad_ui::toolBar(pad_session& session) {
             session.setSmoothing(smooth);
         }
         ImGui::SameLine();
-        bool curve = session.pressureCurve();
-        if (ImGui::Checkbox("speed pressure", &curve)) {
-            session.setPressureCurve(curve);
+        ImGui::Checkbox("speed pressure", &settings.speedPressure);
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("mouse: slow is wide, fast is thin; off: the nominal width");
+        }
+        ImGui::SameLine();
+        const char* shapes[] = {"linear", "soft", "firm"};
+        int shape = 0;
+        while (shape < 2 && settings.pressureCurve != shapes[shape]) {
+            ++shape;
+        }
+        ImGui::SetNextItemWidth(70);
+        if (ImGui::Combo("##shape", &shape, "linear\0soft\0firm\0")) {
+            settings.pressureCurve = shapes[shape];
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("mouse: slow is wide, fast is thin; off: pressure 1");
+            ImGui::SetTooltip("how pressure becomes width");
         }
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(80);
+        ImGui::SliderFloat("range", &settings.pressureRange, 1.0f, 6.0f, "%.1fx");
         ImGui::SameLine();
         int paper = static_cast<int>(session.pageBackground());
         ImGui::SetNextItemWidth(80);

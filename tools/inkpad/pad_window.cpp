@@ -153,6 +153,18 @@ void pad_window::openWindow() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw no_window(std::string("cannot open a window: ") + SDL_GetError());
     }
+    // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
+    // dummy): a pad there would wait for input that can never come. Only a driver asked for by
+    // name (SDL_VIDEODRIVER) is taken as meant.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        (asked == nullptr || driver != asked)) {
+        SDL_Quit();
+        throw no_window(std::string("no display can be reached (DISPLAY=") +
+                        (display != nullptr ? display : "") +
+                        "): inkpad needs a window; run it under X11 or Wayland, or under xvfb-run");
+    }
     _terminateEvent = SDL_RegisterEvents(1);
     _input.emplace(SDL_GetTicks());
     _start = clock_type::now();

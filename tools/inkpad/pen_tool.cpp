@@ -5,18 +5,27 @@
 namespace zarn::ink::inkpad {
 
 float pen_tool::pressureOf(const pointer_event& event, bool first) {
+    float device = _mapping->settings().meanPressure;
     if (event.pressure >= 0.0f) {
-        return event.pressure;
+        device = event.pressure;
+    } else if (_c.settings.speedPressure) {
+        device = first ? _speed.begin(event.x, event.y, event.timeMs)
+                       : _speed.next(event.x, event.y, event.timeMs);
     }
-    return first ? _pressure.begin(event.x, event.y, event.timeMs)
-                 : _pressure.next(event.x, event.y, event.timeMs);
+    return _mapping->factor(device);
 }
 
 void pen_tool::press(const pointer_event& event) {
+    const tool_settings& s = _c.settings;
+    input::pressure_settings pressure;
+    pressure.nominalWidth = _highlighter ? s.highlighterWidth : s.penWidth;
+    pressure.range = s.pressureRange;
+    pressure.curve = input::pressure_curve::named(s.pressureCurve);
+    _mapping.emplace(pressure);
     _stroke = std::make_shared<host::ink_stroke>(_c.document.nextId());
     _stroke->setHighlighter(_highlighter);
-    _stroke->setColor(_c.settings.color);
-    _stroke->setWidth(_highlighter ? _c.settings.highlighterWidth : _c.settings.penWidth);
+    _stroke->setColor(s.color);
+    _stroke->setWidth(_mapping->width());
     _stroke->append(_c.view.toPageX(event.x), _c.view.toPageY(event.y), pressureOf(event, true));
     _changed = true;
 }

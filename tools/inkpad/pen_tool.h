@@ -3,8 +3,16 @@
 // The pen and the highlighter: a press starts a stroke under the pointer, motion adds points,
 // release puts the stroke on the page as one change of the document. While the stroke is under
 // the pen it is the live stroke, which the window draws over the finished ink.
+//
+// Pressure: a pen's or a touch's own, a mouse's from its speed (or the mean pressure with
+// tool_settings::speedPressure off), put onto the library's factors by the host kit's pressure
+// mapping, so that the stroke's width at the mean pressure is the tool's width and light and
+// heavy, fast and slow visibly differ.
 
-#include "tools/inkpad/speed_pressure.h"
+#include <optional>
+
+#include "host/input/pressure_mapping.h"
+#include "host/input/speed_pressure.h"
 #include "tools/inkpad/tool_handler.h"
 
 namespace zarn::ink::inkpad {
@@ -24,16 +32,14 @@ public:
     // Whether the live stroke got points since the last call.
     bool takeLiveChange();
 
-    speed_pressure& simulatedPressure() { return _pressure; }
-    const speed_pressure& simulatedPressure() const { return _pressure; }
-
 private:
     float pressureOf(const pointer_event& event, bool first);
     void extend(const pointer_event& event);
 
     tool_context _c;
     bool _highlighter;
-    speed_pressure _pressure;
+    input::speed_pressure _speed;
+    std::optional<input::pressure_mapping> _mapping;  // the stroke's, from press to release
     stroke_ptr _stroke;
     bool _changed = false;
 };

@@ -5,6 +5,7 @@
 // the session routes each gesture to one of them, from press to release.
 
 #include <cstdint>
+#include <string>
 
 #include "tools/inkpad/canvas_view.h"
 #include "tools/inkpad/pad_document.h"
@@ -22,8 +23,14 @@ struct pointer_event {
 // What the pen and the highlighter put on the page, and how the eraser and selection work.
 struct tool_settings {
     std::uint32_t color = 1;
-    float penWidth = 1.5f;
+    float penWidth = 1.5f;  // half widths drawn at the mean pressure
     float highlighterWidth = 8.0f;
+    // How pressure becomes width (host/input/pressure_mapping.h): the widest ink over the
+    // narrowest, and the curve's name ("linear", "soft", "firm").
+    float pressureRange = 3.0f;
+    std::string pressureCurve = "linear";
+    // A mouse's pressure from its speed (slow is wide); off, it draws the nominal width.
+    bool speedPressure = true;
     float eraserRadius = 6.0f;  // drawable pixels, at any zoom
     bool partialEraser = true;  // erase the ink under the eraser, not whole strokes
     bool lasso = false;         // select with a free outline instead of a rectangle
