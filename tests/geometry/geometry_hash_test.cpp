@@ -150,10 +150,9 @@ std::uint64_t geometryHashOf(const hash_case& c) {
     configuration->dotSegmentCount = c.configuration.dotSegments;
     configuration->sampleSpacing = c.configuration.spacing;
     configuration->smoothing = c.smoothing;
-    auto engine = std::make_shared<recording_engine>();
     geometry_hash hash;
     if (!c.live) {
-        auto renderer = createInkRenderer(configuration, engine);
+        auto renderer = createInkRenderer(configuration, std::make_shared<recording_engine>());
         for (const auto& stroke : ink.strokes) {
             renderer->addStroke(stroke);
         }
@@ -161,7 +160,8 @@ std::uint64_t geometryHashOf(const hash_case& c) {
         return hash.result();
     }
     for (const auto& stroke : ink.strokes) {
-        auto renderer = createInkRenderer(configuration, engine);
+        // An engine per renderer: a recording engine keeps its log for its whole life.
+        auto renderer = createInkRenderer(configuration, std::make_shared<recording_engine>());
         auto live = stroke->withoutPoints();
         renderer->reset(live);
         for (const ink_point& point : stroke->points()->points()) {
