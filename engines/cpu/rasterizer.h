@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engines/common/pixel_box.h"
 #include "engines/cpu/blend_state.h"
 #include "engines/cpu/programs.h"
 
@@ -20,15 +21,7 @@ struct screen_vertex {
     float edge;
 };
 
-// Half-open: pixels left <= x < right, top <= y < bottom.
-struct pixel_rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    bool empty() const { return left >= right || top >= bottom; }
-};
+using pixel_rect = common::pixel_box;
 
 pixel_rect intersect(const pixel_rect& a, const pixel_rect& b);
 

@@ -6,41 +6,28 @@
 #include <memory>
 #include <vector>
 
+#include "engines/common/surface_core.h"
 #include "engines/cpu/rasterizer.h"
-#include "graphics/isurface.h"
 
 namespace zarn::graphics::cpu {
 
-class device;
+using common::surface_format;
 
-enum class surface_format { r32f, rgba8 };
-
-class surface : public isurface, public itexture {
+class surface final : public common::surface_core {
 public:
-    // Throws std::invalid_argument for a side above maxSurfaceSide (unless the other is 0),
-    // std::bad_alloc when memory is exhausted. New surfaces hold zeros.
-    surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32_t height,
+    // Throws std::bad_alloc when memory is exhausted. New surfaces hold zeros.
+    surface(std::shared_ptr<common::device_core> owner, std::uint32_t width, std::uint32_t height,
             surface_format format);
-    surface(const surface&) = delete;
-    surface& operator=(const surface&) = delete;
 
-    // Draws what is queued for this surface first.
-    void readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                    std::uint32_t height, void* destination) override;
-
-    const device* owner() const { return _device.get(); }
-    std::uint32_t width() const { return _width; }
-    std::uint32_t height() const { return _height; }
-    bool empty() const { return _width == 0 || _height == 0; }
     target_view view() {
-        return {_cells.data(), _width, _height, _format == surface_format::rgba8};
+        return {_cells.data(), width(), height(), format() == surface_format::rgba8};
     }
 
 private:
-    std::shared_ptr<device> _device;
-    std::uint32_t _width;
-    std::uint32_t _height;
-    surface_format _format;
+    // Draws what is queued for this surface first.
+    void readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns, std::uint32_t rows,
+                  std::uint32_t* destination, std::uint32_t pitch) override;
+
     std::vector<std::uint32_t> _cells;
 };
 
