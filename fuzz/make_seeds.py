@@ -212,22 +212,32 @@ def cpu_engine_seeds():
 
 
 def web_surface_seeds():
-    # head: initial vertices, bundle size, smoothing; then steps (fuzz/web_surface)
-    def pts(values):
-        return bytes([len(values) // 3]) + b"".join(number(v) for v in values) + bytes([1])
+    # head: initial vertices, bundle size, smoothing; then steps (fuzz/web_surface): an operation
+    # byte, then its arguments; ids are one byte (below 16 unless a multiple of 8, then a count).
+    def pts(values, arity=3):
+        return bytes([len(values) // arity]) + b"".join(number(v) for v in values) + bytes([1])
 
     wave = [v for k in range(12) for v in (10 + 4 * k, 20 + (k % 3), 0.5)]
+    samples = [v for k in range(10) for v in (30 + 5 * k, 40 + (k % 2), 0.1 * k, 8.0 * k)]
     style = number(2.0) + count_small(1) + bytes([0])
     write("web_surface", "add-erase-compact", bytes([16, 40, 1]) + bytes([0, 3]) + pts(wave) + style
           + bytes([0, 4]) + pts(wave[:9]) + style + bytes([1, 3, 6]))
-    write("web_surface", "live-stroke", bytes([8, 10, 0]) + bytes([2, 5]) + style + bytes([3]) + pts(wave[:6])
-          + bytes([3]) + pts(wave[6:]) + bytes([4, 2, 5]) + style + bytes([0, 5]) + pts(wave) + style)
+    # Two pointers at once, one from points and one from pen samples; one ends, one is cancelled.
+    write("web_surface", "live-strokes", bytes([8, 10, 0]) + bytes([2, 5]) + style + bytes([2, 6]) + style
+          + bytes([3, 5, 0]) + pts(wave[:6]) + bytes([3, 6, 1]) + pts(samples, 4)
+          + bytes([3, 5, 0]) + pts(wave[6:]) + bytes([4, 5, 5, 6]) + bytes([0, 5]) + pts(wave) + style)
     text = b'{"strokes": [{"id": 2, "points": [[1, 2, 0.5], [4, 6, 1]]}, {"id": 2, "points": [[0, 0]]}]}'
-    write("web_surface", "load-json", bytes([32, 100, 1]) + bytes([8, (len(text) + 3) // 4]) + text)
+    write("web_surface", "load-json", bytes([32, 100, 1]) + bytes([11, (len(text) + 3) // 4]) + text + bytes([1]))
     # A batch of two strokes (4 + 8 points) on the empty surface, then one whose id is in use.
     entry = lambda id, count: bytes([id, count]) + style
     write("web_surface", "batch", bytes([4, 30, 1]) + bytes([9, 1]) + entry(1, 4) + entry(2, 8) + pts(wave)
           + bytes([9, 0]) + entry(2, 3) + pts(wave[:9]) + bytes([1, 1, 9, 0]) + entry(5, 12) + pts(wave))
+    # A stroke, a zoomed view, a hit test over it and one with a corner at infinity; a mouse
+    # stroke after the pressure mapping is switched off.
+    write("web_surface", "view-hit-pressure", bytes([16, 60, 1]) + bytes([0, 3]) + pts(wave) + style
+          + bytes([8]) + number(5.0) + number(5.0) + number(2.0) + number(0) + number(0) + number(80) + number(80)
+          + bytes([8]) + number(0) + number(0) + number(1.0) + number(0) + number(0) + INF + number(9)
+          + bytes([10, 0, 2, 7]) + style + bytes([3, 7, 2]) + pts(samples, 4) + bytes([4, 7]))
 
 
 def hostile_host_seeds():

@@ -1,11 +1,18 @@
 // The web package's surface (web/src/ink_surface.h) as JavaScript drives it, without a canvas:
-// fuzzed sequences of adding (stroke by stroke and in batches), erasing, live strokes, compaction
-// and loading ink text, with points that may be non-finite, ids that collide and batch counts
-// that do not add up. Every refusal must leave the surface as it
-// was; after every step the ids are unique and the kept geometry lies inside its store.
+// fuzzed sequences of adding (stroke by stroke and in batches), erasing, live strokes (several at
+// once, from points or pointer samples), pressure settings, views and hit tests, compaction and
+// loading ink text, with points that may be non-finite, ids that collide or lie outside the id
+// range and batch counts that do not add up. Every refusal must leave the surface as it was;
+// after every step the ids are unique, no live stroke takes a kept stroke's id, the next default
+// id is free, hit tests answer kept ids in ascending order, and the kept geometry lies inside its
+// store.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,7 +24,7 @@
 
 namespace zarn::graphics::webgl {
 // Natively there is no canvas; the fuzzer makes surfaces without one.
-std::shared_ptr<iwebgl_engine> createCanvasEngine(const std::string&) {
+std::shared_ptr<iwebgl_engine> createContextEngine(int) {
     throw std::runtime_error("no canvas outside a browser");
 }
 }  // namespace zarn::graphics::webgl
@@ -26,24 +33,33 @@ namespace {
 
 using zarn::ink::fuzz::fuzz_input;
 using zarn::ink::web::ink_surface;
+using zarn::ink::web::sample_kind;
 using zarn::ink::web::stroke_entry;
 using zarn::ink::web::stroke_style;
+using zarn::ink::web::view_transform;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "web_surface_fuzz: %s\n", what);
     std::abort();
 }
 
-std::vector<float> points(fuzz_input& in) {
-    std::vector<float> xyp;
+// Mostly a few small ids that collide; now and then one at the edges of the id range.
+std::uint32_t strokeId(fuzz_input& in) {
+    const std::uint8_t selector = in.byte();
+    return selector % 8 == 0 ? in.count() : selector % 16;
+}
+
+// Groups of `arity` numbers (points: 3, pointer samples: 4), sometimes one number too many.
+std::vector<float> numbers(fuzz_input& in, std::size_t arity) {
+    std::vector<float> values;
     const std::uint32_t count = in.byte() % 48;
-    for (std::uint32_t k = 0; k < count * 3; ++k) {
-        xyp.push_back(in.number());
+    for (std::uint32_t k = 0; k < count * arity; ++k) {
+        values.push_back(in.number());
     }
     if (in.byte() % 16 == 0) {
-        xyp.push_back(1.0f);  // not a whole triple
+        values.push_back(1.0f);
     }
-    return xyp;
+    return values;
 }
 
 stroke_style style(fuzz_input& in) {
@@ -54,21 +70,68 @@ stroke_style style(fuzz_input& in) {
 void addBatch(ink_surface& surface, fuzz_input& in) {
     std::vector<stroke_entry> entries(1 + in.byte() % 4);
     for (stroke_entry& entry : entries) {
-        entry.id = in.byte() % 16;
+        entry.id = strokeId(in);
         entry.pointCount = in.byte() % 16;
         entry.style = style(in);
     }
-    surface.addStrokes(points(in), entries);
+    surface.addStrokes(numbers(in, 3), entries);
+}
+
+void extend(ink_surface& surface, fuzz_input& in) {
+    const std::uint32_t id = strokeId(in);
+    const auto kind = static_cast<sample_kind>(in.byte() % 3);
+    surface.extendStroke(id, numbers(in, kind == sample_kind::points ? 3 : 4), kind);
+}
+
+void viewAndHitTest(ink_surface& surface, fuzz_input& in) {
+    surface.setView(view_transform{in.number(), in.number(), in.number()});
+    const std::vector<std::uint32_t> found =
+        surface.hitTest(in.number(), in.number(), in.number(), in.number());
+    std::set<std::uint32_t> kept;
+    for (const auto& stroke : surface.strokes()) {
+        kept.insert(stroke->getId());
+    }
+    if (!std::is_sorted(found.begin(), found.end()) ||
+        std::adjacent_find(found.begin(), found.end()) != found.end()) {
+        fail("a hit test answered ids out of order or twice");
+    }
+    for (const std::uint32_t id : found) {
+        if (kept.count(id) == 0) {
+            fail("a hit test found a stroke that is not kept");
+        }
+    }
+}
+
+void load(ink_surface& surface, fuzz_input& in) {
+    const std::size_t length = in.byte() * 4u;
+    std::string text;
+    for (std::size_t k = 0; k < length && !in.empty(); ++k) {
+        text += static_cast<char>(in.byte());
+    }
+    surface.load(text, in.flag() ? "fuzzed.json" : "fuzzed.inkml");
 }
 
 void check(const ink_surface& surface) {
     std::set<std::uint32_t> ids;
     for (const auto& stroke : surface.strokes()) {
-        if (!ids.insert(stroke->getId()).second)
+        if (!ids.insert(stroke->getId()).second) {
             fail("two kept strokes share an id");
+        }
+        if (stroke->getId() > zarn::ink::web::kLargestStrokeId) {
+            fail("a kept stroke has an id above the largest");
+        }
     }
-    if (surface.vertexCount() > surface.storeSize())
+    for (const std::uint32_t id : surface.liveStrokes()) {
+        if (!ids.insert(id).second) {
+            fail("a live stroke shares an id");
+        }
+    }
+    if (ids.count(surface.nextId()) != 0) {
+        fail("the next default id is in use");
+    }
+    if (surface.vertexCount() > surface.storeSize()) {
         fail("kept geometry beyond its store");
+    }
 }
 
 }  // namespace
@@ -80,31 +143,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "{\"getInitialVertexCount\": " + std::to_string(1 + in.byte() % 64) +
         ", \"getMaxVerticesPerBundle\": " + std::to_string(3 + in.byte() % 200) +
         ", \"useSmoothing\": " + (in.flag() ? "true" : "false") + "}";
-    ink_surface surface(configuration, "");
+    ink_surface surface(configuration, {});
     for (int step = 0; step < 64 && !in.empty(); ++step) {
         const std::size_t before = surface.strokes().size();
-        const bool live = surface.hasLiveStroke();
+        const std::vector<std::uint32_t> live = surface.liveStrokes();
         bool refused = false;
-        const std::uint8_t op = in.byte() % 10;
+        const std::uint8_t op = in.byte() % 12;
         try {
             switch (op) {
                 case 0:
-                    surface.addStroke(in.byte() % 16, points(in), style(in));
+                    surface.addStroke(strokeId(in), numbers(in, 3), style(in));
                     break;
                 case 1:
-                    surface.removeStroke(in.byte() % 16);
+                    surface.removeStroke(strokeId(in));
                     break;
                 case 2:
-                    surface.beginStroke(in.byte() % 16, style(in));
+                    surface.beginStroke(strokeId(in), style(in));
                     break;
                 case 3:
-                    surface.extendStroke(points(in));
+                    extend(surface, in);
                     break;
                 case 4:
-                    surface.endStroke();
+                    surface.endStroke(strokeId(in));
                     break;
                 case 5:
-                    surface.cancelStroke();
+                    surface.cancelStroke(strokeId(in));
                     break;
                 case 6:
                     surface.compact();
@@ -112,23 +175,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 7:
                     surface.clearStrokes();
                     break;
+                case 8:
+                    viewAndHitTest(surface, in);
+                    break;
                 case 9:
                     addBatch(surface, in);
                     break;
-                default: {
-                    const std::size_t length = in.byte() * 4u;
-                    std::string text;
-                    for (std::size_t k = 0; k < length && !in.empty(); ++k) {
-                        text += static_cast<char>(in.byte());
+                case 10: {
+                    std::optional<zarn::ink::input::pressure_settings> settings;
+                    if (in.flag()) {
+                        settings.emplace();
+                        settings->nominalWidth = in.number();
+                        settings->range = in.number();
+                        settings->meanPressure = in.number();
                     }
-                    surface.load(text, "fuzzed.json");
+                    surface.setPressure(settings);
                     break;
                 }
+                default:
+                    load(surface, in);
+                    break;
             }
         } catch (const std::exception&) {
             refused = true;
         }
-        if (refused && (surface.strokes().size() != before || surface.hasLiveStroke() != live)) {
+        // A view refused after it was set, or a mapping refused, changes no stroke either.
+        if (refused && (surface.strokes().size() != before || surface.liveStrokes() != live)) {
             fail("a refused call changed the strokes");
         }
         check(surface);
