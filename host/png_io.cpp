@@ -2,11 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string>
-#include <system_error>
+#include <string_view>
+
+#include "host/atomic_write.h"
 
 namespace zarn::ink::host {
 
@@ -20,43 +19,16 @@ struct png_image_guard {
     png_image_guard& operator=(const png_image_guard&) = delete;
 };
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
-    std::random_device random;
-    std::uniform_int_distribution<unsigned long> digits(0, 0xFFFFFFFFul);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08lx.tmp", digits(random));
-    auto temporary = path;
-    temporary += suffix;
-    return temporary;
-}
-
 }  // namespace
 
 void writePng(const std::filesystem::path& path, const rgba_image& image,
               png_compression compression) {
     const std::vector<std::uint8_t> bytes = encodePng(image, compression);
-    const std::string name = path.string();
-    const auto temporary = temporaryBeside(path);
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-    if (file == nullptr) {
-        throw png_error(name + ": cannot create the file: " +
-                        std::error_code(errno, std::generic_category()).message());
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (!written || !closed) {
-        std::filesystem::remove(temporary, error);
-        throw png_error(name + ": cannot write the PNG: " +
-                        (written ? std::string("closing failed")
-                                 : std::error_code(writeError, std::generic_category()).message()));
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw png_error(name + ": cannot move the written PNG into place: " + error.message());
+    try {
+        writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const write_error& error) {
+        throw png_error(error.what());
     }
 }
 

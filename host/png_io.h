@@ -32,8 +32,9 @@ public:
 // strongest level (about 1 s, 1.3 MB for the same page).
 enum class png_compression { fast, small };
 
-// Writes `image` as a PNG. The file appears complete or not at all: the pixels go to a temporary
-// file beside `path`, which is renamed over `path` once written. Throws std::invalid_argument when
+// Writes `image` as a PNG through the one atomic writer (host/atomic_write.h): the file appears
+// complete or not at all, a link is written through, an existing file keeps its permissions.
+// Throws std::invalid_argument when
 // the image is empty, larger than maxPngSide on a side or its pixel vector has the wrong size,
 // and png_error (naming the file) when it cannot be written; no file is left behind then.
 void writePng(const std::filesystem::path& path, const rgba_image& image,

@@ -128,7 +128,7 @@ TEST_F(output, terminationLeavesNoTemporary) {
     const std::string script =
         "'" + inkr +
         "' tessellate dots.json -o out.json 2>/dev/null & pid=$!; n=0; "
-        "while ! ls .inkr-*.tmp >/dev/null 2>&1; do n=$((n+1)); "
+        "while ! ls .ink*.tmp >/dev/null 2>&1; do n=$((n+1)); "
         "if [ $n -gt 500 ] || ! kill -0 $pid 2>/dev/null; then wait $pid; exit 99; fi; "
         "sleep 0.01; done; kill -TERM $pid; wait $pid; exit $?";
     int code = 99;
@@ -138,6 +138,88 @@ TEST_F(output, terminationLeavesNoTemporary) {
     }
     EXPECT_EQ(code, 128 + 15);
     EXPECT_FALSE(fs::exists(dir / "out.json"));
+    EXPECT_FALSE(hasTemporary(dir));
+}
+
+// An output that is one of the command's inputs is refused before anything is written, whatever
+// name it goes by: the ink file, another spelling of it, a symbolic or a hard link to it, the
+// --config file, or in a batch the picture of one input that is another input's file.
+TEST_F(output, anOutputThatIsAnInputIsRefusedAndTheInputKept) {
+    struct row {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const row rows[] = {
+        {"render onto its ink file", {"render", "in.json", "-o", "in.json"}},
+        {"tessellate onto its ink file", {"tessellate", "in.json", "-o", "in.json"}},
+        {"another spelling", {"tessellate", "in.json", "-o", "./sub/../in.json"}},
+        {"a symbolic link", {"render", "in.json", "-o", "link.json"}},
+        {"a hard link", {"tessellate", "in.json", "-o", "hard.json"}},
+        {"the --config file",
+         {"tessellate", "in.json", "--config", "config.json", "-o", "config.json"}},
+        // The batch would write in.png and ink.png into the folder; ink.png is an ink file.
+        {"a batch's picture", {"render", "in.json", "ink.png", "-o", "."}},
+    };
+    fs::create_directories(dir / "sub");
+    const std::string ink = readText(examplesFolder() / "hello.json");
+    fs::create_symlink("in.json", dir / "link.json");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeText(dir / "in.json", ink);
+        writeText(dir / "ink.png", ink);
+        writeText(dir / "config.json", "{}");
+        fs::remove(dir / "hard.json");
+        fs::create_hard_link(dir / "in.json", dir / "hard.json");
+        const run_result result = run(r.arguments);
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find("is the input"), std::string::npos) << result.err;
+        EXPECT_EQ(readText(dir / "in.json"), ink);
+        EXPECT_EQ(readText(dir / "ink.png"), ink);
+        EXPECT_EQ(readText(dir / "config.json"), "{}");
+        EXPECT_FALSE(fs::exists(dir / "in.png"));
+        EXPECT_FALSE(hasTemporary(dir));
+    }
+}
+
+TEST_F(output, standardOutputOpenedOntoTheInputIsRefused) {
+    const std::string ink = readText(examplesFolder() / "hello.json");
+    writeText(dir / "in.json", ink);
+    const std::string inkr = INKR_PATH;
+    // 1<> opens the file for writing without emptying it first, as > would.
+    EXPECT_EQ(shell(dir, "'" + inkr + "' tessellate in.json -o - 1<>in.json 2>/dev/null"), 2);
+    EXPECT_EQ(readText(dir / "in.json"), ink);
+}
+
+TEST_F(output, anExistingFileKeepsItsPermissions) {
+    writeText(dir / "private.json", "old");
+    fs::permissions(dir / "private.json", fs::perms::owner_read | fs::perms::owner_write);
+    const run_result result = run({"tessellate", hello(), "-o", "private.json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(fs::status(dir / "private.json").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(readText(dir / "private.json"), "old");
+}
+
+// A write killed where no handler can run (SIGKILL) leaves its temporary; the next inkr writing
+// into the folder removes it.
+TEST_F(output, theNextWriteRemovesTheTemporaryOfAKilledOne) {
+    writeManyDots(dir / "dots.json", 300000);
+    const std::string inkr = INKR_PATH;
+    const std::string script =
+        "'" + inkr +
+        "' tessellate dots.json -o out.json 2>/dev/null & pid=$!; n=0; "
+        "while ! ls .ink*.tmp >/dev/null 2>&1; do n=$((n+1)); "
+        "if [ $n -gt 500 ] || ! kill -0 $pid 2>/dev/null; then wait $pid; exit 99; fi; "
+        "sleep 0.01; done; kill -KILL $pid; wait $pid; exit $?";
+    int code = 99;
+    for (int attempt = 0; attempt < 5 && code == 99; ++attempt) {
+        fs::remove(dir / "out.json");
+        code = shell(dir, script);
+    }
+    ASSERT_EQ(code, 128 + 9);
+    ASSERT_TRUE(hasTemporary(dir));
+    const run_result result = run({"tessellate", hello(), "-o", "hello.json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_FALSE(hasTemporary(dir));
 }
 

@@ -54,6 +54,15 @@ void addConfigurationOptions(CLI::App& command, configuration_options& options, 
     }
 }
 
+std::vector<std::filesystem::path> filesRead(const std::vector<std::string>& inks,
+                                             const configuration_options& options) {
+    std::vector<std::filesystem::path> files(inks.begin(), inks.end());
+    if (!options.configFile.empty()) {
+        files.emplace_back(options.configFile);
+    }
+    return files;
+}
+
 std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_options& options) {
     auto configuration = std::make_shared<host::ink_configuration>();
     if (!options.configFile.empty()) {

@@ -4,9 +4,11 @@
 // configuration.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -30,6 +32,10 @@ void addConfigurationOptions(CLI::App& command, configuration_options& options, 
 // The defaults, then the file's values, then --simple, with the vertex budget of --max-vertices
 // (or the default) attached. Throws usage_error naming the file.
 std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_options& options);
+
+// Every file a command reads: its ink files and the --config file.
+std::vector<std::filesystem::path> filesRead(const std::vector<std::string>& inks,
+                                             const configuration_options& options);
 
 // Reads an ink file and prints its warnings to standard error, and with `verbose` its notes (what
 // the reader left out that cannot change a picture). Throws usage_error naming the file, also

@@ -1,6 +1,5 @@
 #include "tools/inkr/output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <system_error>
 
 #include "tools/inkr/inkr_errors.h"
@@ -94,123 +92,91 @@ bool isStandardOutput(const fs::path& path) {
            file.st_dev == out.st_dev && file.st_ino == out.st_ino;
 }
 
-// A short name, so that an output name of up to the folder's limit still leaves room for it.
-fs::path temporaryName(const fs::path& folder) {
-    std::random_device random;
-    char name[32];
-    std::snprintf(name, sizeof name, ".inkr-%08x.tmp", static_cast<unsigned>(random()));
-    return folder / name;
-}
-
 }  // namespace
 
 output_file::output_file(fs::path path) : _path(std::move(path)) {
     if (_path == "-") {
-        _file = stdout;
+        _toStandardOutput = true;
         return;
     }
     std::error_code error;
-    const fs::file_status link = fs::symlink_status(_path, error);
     const fs::file_status status = fs::status(_path, error);
-    if (fs::is_directory(status)) {
-        throw usage_error(_path.string() + ": is a folder, not a file");
-    }
-    if (fs::is_symlink(link) && !fs::exists(status)) {
-        throw usage_error(_path.string() + ": is a symbolic link to nothing");
-    }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        if (isStandardOutput(_path)) {
-            _file = stdout;
-            return;
-        }
-        throw usage_error(_path.string() + ": is not a regular file");
-    }
-    // A link is written through: its target is replaced, the link stays.
-    _target = _path;
-    if (fs::is_symlink(link)) {
-        std::error_code resolveError;
-        _target = fs::canonical(_path, resolveError);
-        if (resolveError) {
-            throw usage_error(_path.string() +
-                              ": cannot resolve the link: " + resolveError.message());
-        }
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status) &&
+        isStandardOutput(_path)) {
+        _toStandardOutput = true;
+        return;
     }
     installHandlers();
-    fs::path folder = _target.parent_path();
-    for (int attempt = 0; attempt < 16 && _file == nullptr; ++attempt) {
-        _temporary = temporaryName(folder);
-        const int fd = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int openError = errno;
-        if (fd >= 0) {
-            // Entered only once it is ours, so that a signal never removes another's file.
-            _slot = takeSlot(_temporary);
-            _file = ::fdopen(fd, "wb");
-            if (_file == nullptr) {
-                ::close(fd);
-                discardTemporary();
-                throw usage_error(_path.string() + ": cannot create the file: " + reason(errno));
-            }
-            break;
-        }
-        if (openError != EEXIST) {
-            _temporary.clear();
-            throw usage_error(_path.string() + ": cannot create the file: " + reason(openError));
-        }
+    try {
+        _file.emplace(_path);
+    } catch (const host::write_error& fault) {
+        throw usage_error(fault.what());
     }
-    if (_file == nullptr) {
-        _temporary.clear();
-        throw usage_error(_path.string() + ": cannot create the file: no free temporary name");
-    }
-}
-
-void output_file::discardTemporary() {
-    if (!_temporary.empty()) {
-        std::error_code ignored;
-        fs::remove(_temporary, ignored);
-    }
-    releaseSlot(_slot);
-    _slot = -1;
+    // Entered only once it is ours, so that a signal never removes another's file.
+    _slot = takeSlot(_file->temporary());
 }
 
 output_file::~output_file() {
-    if (_file != nullptr && _file != stdout) {
-        std::fclose(_file);
-        discardTemporary();
-    }
+    _file.reset();  // removes an uncommitted temporary
+    releaseSlot(_slot);
 }
 
 void output_file::write(std::string_view text) {
-    if (!_failed && std::fwrite(text.data(), 1, text.size(), _file) != text.size()) {
+    if (_file) {
+        _file->write(text);
+        return;
+    }
+    if (!_failed && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
         _failed = true;
     }
 }
 
 void output_file::commit() {
-    if (_file == stdout) {
-        _file = nullptr;
+    if (_toStandardOutput) {
         if (_failed || std::fflush(stdout) != 0) {
             throw usage_error(_path.string() +
                               ": cannot write to standard output: " + reason(errno));
         }
         return;
     }
-    const int error = _failed ? errno : 0;
-    const bool closed = std::fclose(_file) == 0;
-    const int closeError = errno;
-    _file = nullptr;
-    if (_failed || !closed) {
-        discardTemporary();
-        throw usage_error(_path.string() +
-                          ": cannot write the file: " + reason(_failed ? error : closeError));
-    }
-    std::error_code renameError;
-    fs::rename(_temporary, _target, renameError);
-    if (renameError) {
-        discardTemporary();
-        throw usage_error(_path.string() + ": cannot write the file: " + renameError.message());
+    try {
+        _file->commit();
+    } catch (const host::write_error& fault) {
+        _file.reset();
+        releaseSlot(_slot);
+        _slot = -1;
+        throw usage_error(fault.what());
     }
     releaseSlot(_slot);
     _slot = -1;
+}
+
+namespace {
+
+// The file's identity, following links; false when it cannot be looked at (it does not exist).
+bool identityOf(const fs::path& path, struct stat& identity) {
+    if (path == "-") {
+        return ::fstat(STDOUT_FILENO, &identity) == 0 && S_ISREG(identity.st_mode);
+    }
+    return ::stat(path.c_str(), &identity) == 0;
+}
+
+}  // namespace
+
+void refuseOutputOverInputs(const fs::path& output, const std::vector<fs::path>& inputs) {
+    struct stat written {};
+    if (!identityOf(output, written)) {
+        return;
+    }
+    for (const fs::path& input : inputs) {
+        struct stat read {};
+        if (input != "-" && ::stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
+            read.st_ino == written.st_ino) {
+            const std::string name = output == "-" ? "standard output" : output.string();
+            throw usage_error(name + ": is the input " + input.string() +
+                              "; writing there would replace it, so nothing is written");
+        }
+    }
 }
 
 void appendFloat(std::string& text, float value) {

@@ -243,6 +243,9 @@ void render(const render_options& options) {
     settings.compression =
         options.compression == "small" ? host::png_compression::small : host::png_compression::fast;
     const std::vector<fs::path> outputs = outputPaths(options);
+    for (const fs::path& output : outputs) {
+        refuseOutputOverInputs(output, filesRead(options.inputs, options.configuration));
+    }
     if (options.inputs.size() == 1) {
         renderOne(options.inputs[0], outputs[0], settings, options.threads);
     } else {

@@ -46,6 +46,7 @@ void writeGeometryOf(ink::iink_renderer& renderer, output_file& out, const std::
 }
 
 void tessellate(const tessellate_options& options) {
+    refuseOutputOverInputs(options.output, filesRead({options.input}, options.configuration));
     auto configuration = buildConfiguration(options.configuration);
     host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto engine = createNullEngine();
