@@ -20,6 +20,9 @@ set(CPACK_COMPONENTS_ALL runtime dev)
 if(TARGET inkr OR TARGET inkpad)
     list(APPEND CPACK_COMPONENTS_ALL tools)
 endif()
+if(TARGET ink_python_core)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -82,5 +85,15 @@ if(TARGET inkpad)
         "\ninkpad is a drawing pad in a window (SDL2 and OpenGL): pen, highlighter, eraser,"
         "\nselection, undo, and ink files opened, saved and exported.")
 endif()
+
+# The Python module links the library statically, like the tools; it is built for one Python.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-ink-renderer)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${INK_PYTHON_DEBIAN_DEPENDS}")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Digital ink renderer for Python
+The module ink_renderer reads ink files and Quick, Draw! data and renders drawings into NumPy
+arrays on every core (render, render_many, render_iter), tessellates strokes into triangle
+strips and hit-tests them.")
 
 include(CPack)
