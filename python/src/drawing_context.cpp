@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "host/parallel_tessellation.h"
 
@@ -86,22 +87,23 @@ std::optional<vertex_extent> drawing_context::extentOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen) {
     iink_renderer& renderer = *pen.measure;
     tessellate(renderer, *pen.configuration, strokes);
-    std::optional<vertex_extent> extent;
+    // Without branches on the common path: a vertex that is not finite is replaced by the
+    // starting values, which change nothing.
+    constexpr float huge = std::numeric_limits<float>::infinity();
+    float left = huge, top = huge, right = -huge, bottom = -huge;
     _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
         for (const strip_vertex& v : strip) {
-            if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
-                continue;
-            }
-            if (!extent) {
-                extent = vertex_extent{v.x, v.y, v.x, v.y};
-            }
-            extent->left = std::min(extent->left, v.x);
-            extent->right = std::max(extent->right, v.x);
-            extent->top = std::min(extent->top, v.y);
-            extent->bottom = std::max(extent->bottom, v.y);
+            const bool finite = std::isfinite(v.x) && std::isfinite(v.y);
+            left = std::min(left, finite ? v.x : huge);
+            right = std::max(right, finite ? v.x : -huge);
+            top = std::min(top, finite ? v.y : huge);
+            bottom = std::max(bottom, finite ? v.y : -huge);
         }
     });
-    return extent;
+    if (!(left <= right)) {
+        return std::nullopt;
+    }
+    return vertex_extent{left, top, right, bottom};
 }
 
 void drawing_context::strips(
