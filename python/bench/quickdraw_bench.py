@@ -28,14 +28,19 @@ import ink_renderer as ink
 
 
 def generated(count, seed=2024):
+    """Drawings of 2 to 9 strokes of 5 to 40 points: pen walks that turn by some 30 degrees a
+    point (the simplified form keeps the points where a stroke turns), 4 to 24 units a step,
+    in whole units of the 0..255 square."""
     rng = np.random.default_rng(seed)
     drawings = []
     for _ in range(count):
         strokes = []
         for _ in range(rng.integers(2, 10)):
-            steps = rng.normal(0, 7, size=(rng.integers(5, 41), 2))
-            start = rng.uniform(0, 255, 2)
-            strokes.append(np.clip(start + np.cumsum(steps, axis=0), 0, 255).round())
+            points = int(rng.integers(5, 41))
+            heading = rng.uniform(0, 2 * np.pi) + np.cumsum(rng.normal(0, 0.5, points))
+            step = rng.uniform(4, 24, points)[:, None]
+            walk = np.cumsum(step * np.column_stack([np.cos(heading), np.sin(heading)]), axis=0)
+            strokes.append(np.clip(rng.uniform(0, 255, 2) + walk, 0, 255).round())
         drawings.append(strokes)
     return drawings
 
