@@ -24,6 +24,7 @@
 #include "host/formats/format_registry.h"
 #include "host/ink_document.h"
 #include "python/src/batch_render.h"
+#include "python/src/docstrings.h"
 #include "python/src/drawing_context.h"
 #include "python/src/python_strokes.h"
 #include "python/src/python_types.h"
@@ -430,7 +431,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("InkFileError") = py::reinterpret_borrow<py::object>(inkFileErrorType);
     m.attr("MAX_SIDE") = zarn::graphics::cpu::maxSurfaceSide;
 
-    py::class_<document_object>(m, "Document")
+    py::class_<document_object>(m, "Document", docs::document)
         .def(py::init([](py::handle strokes, std::optional<bool> columns) {
                  return document_object{toDocument(strokes, columns, "")};
              }),
@@ -502,7 +503,7 @@ PYBIND11_MODULE(_core, m) {
                    " strokes, " + std::to_string(points) + " points>";
         });
 
-    py::class_<quickdraw_object>(m, "QuickDrawRecord")
+    py::class_<quickdraw_object>(m, "QuickDrawRecord", docs::quickdrawRecord)
         .def_property_readonly("word",
                                [](const quickdraw_object& self) { return self.record.word; })
         .def_property_readonly("countrycode",
@@ -539,7 +540,7 @@ PYBIND11_MODULE(_core, m) {
                    ": " + std::to_string(self.record.drawing->strokes.size()) + " strokes>";
         });
 
-    py::class_<quickdraw_iterator>(m, "QuickDrawReader")
+    py::class_<quickdraw_iterator>(m, "QuickDrawReader", docs::quickdrawReader)
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__",
              [](quickdraw_iterator& self) {
@@ -562,7 +563,7 @@ PYBIND11_MODULE(_core, m) {
         [](const std::filesystem::path& path) {
             return document_object{std::make_shared<const host::ink_document>(readDocument(path))};
         },
-        py::arg("path"));
+        docs::read, py::arg("path"));
     m.def(
         "quickdraw",
         [](const std::filesystem::path& path) {
@@ -576,23 +577,24 @@ PYBIND11_MODULE(_core, m) {
                 raiseInkFileError(fault);
             }
         },
-        py::arg("path"));
-    m.def("render", &render, py::arg("drawing"), py::arg("size") = py::make_tuple(256, 256),
-          py::kw_only(), py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
-          py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
-          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+        docs::quickdraw, py::arg("path"));
+    m.def("render", &render, docs::render, py::arg("drawing"),
+          py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("fit") = true,
+          py::arg("margin") = 2.0, py::arg("pen_width") = 2.0, py::arg("min_width") = 1.0,
+          py::arg("invert") = false, py::arg("mode") = "L", py::arg("smooth") = true,
+          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("columns") = py::none(), py::arg("out") = py::none());
-    m.def("render_many", &renderMany, py::arg("drawings"),
+    m.def("render_many", &renderMany, docs::renderMany, py::arg("drawings"),
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
           py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("columns") = py::none(), py::arg("out") = py::none());
-    m.def("tessellate", &tessellate, py::arg("drawing"), py::kw_only(), py::arg("smooth") = true,
-          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+    m.def("tessellate", &tessellate, docs::tessellate, py::arg("drawing"), py::kw_only(),
+          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());
-    m.def("hit", &hit, py::arg("drawing"), py::arg("rect"), py::kw_only(), py::arg("smooth") = true,
-          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+    m.def("hit", &hit, docs::hit, py::arg("drawing"), py::arg("rect"), py::kw_only(),
+          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());
-    m.def("available_threads", &availableThreads);
+    m.def("available_threads", &availableThreads, docs::availableThreads);
 }
