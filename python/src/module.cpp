@@ -409,6 +409,78 @@ py::list strokeArrays(const host::ink_document& document, bool times) {
     return strokes;
 }
 
+// A document as pickle keeps it: per stroke its points as raw ink_point bytes (aux values, such
+// as Quick, Draw! times, kept), id, width (None without), colour code and kind; the canvas; the
+// warnings and notes.
+constexpr int documentStateVersion = 1;
+
+py::tuple documentState(const host::ink_document& document) {
+    py::list strokes;
+    for (const auto& stroke : document.strokes) {
+        const std::vector<ink_point>& points = stroke->points()->points();
+        strokes.append(py::make_tuple(
+            py::bytes(reinterpret_cast<const char*>(points.data()),
+                      points.size() * sizeof(ink_point)),
+            stroke->getId(),
+            stroke->hasWidth() ? py::object(py::float_(stroke->width())) : py::none(),
+            stroke->getColor(), stroke->isHighlighter()));
+    }
+    const host::ink_canvas& c = document.canvas;
+    return py::make_tuple(documentStateVersion, strokes,
+                          py::make_tuple(c.x, c.y, c.width, c.height, c.given), document.warnings,
+                          document.notes);
+}
+
+std::shared_ptr<host::ink_document> documentFromState(const py::tuple& state) {
+    if (state.size() != 5 || py::cast<int>(state[0]) != documentStateVersion) {
+        raise(PyExc_ValueError, "not the state of an ink_renderer.Document of this version");
+    }
+    auto document = std::make_shared<host::ink_document>();
+    for (py::handle item : py::cast<py::list>(state[1])) {
+        auto fields = py::cast<py::tuple>(item);
+        if (fields.size() != 5) {
+            raise(PyExc_ValueError, "not the state of an ink_renderer.Document stroke");
+        }
+        const std::string bytes = py::cast<std::string>(fields[0]);
+        if (bytes.size() % sizeof(ink_point) != 0) {
+            raise(PyExc_ValueError, "a Document stroke's points are not whole points");
+        }
+        std::vector<ink_point> points(bytes.size() / sizeof(ink_point));
+        if (!points.empty()) {
+            std::memcpy(points.data(), bytes.data(), bytes.size());
+        }
+        for (const ink_point& p : points) {
+            if (!(std::fabs(p.x) <= host::maxInkValue) || !(std::fabs(p.y) <= host::maxInkValue) ||
+                !(p.pressure >= 0.0f && p.pressure <= host::maxInkValue)) {
+                raise(PyExc_ValueError, "a Document stroke's point out of range");
+            }
+        }
+        auto stroke = std::make_shared<host::ink_stroke>(
+            py::cast<std::uint32_t>(fields[1]),
+            std::make_shared<host::ink_point_list>(std::move(points)));
+        if (!fields[2].is_none()) {
+            const double width = py::cast<double>(fields[2]);
+            if (!(width >= 0.0 && width <= host::maxInkValue)) {
+                raise(PyExc_ValueError, "a Document stroke's width out of range");
+            }
+            stroke->setWidth(static_cast<float>(width));
+        }
+        stroke->setColor(py::cast<std::uint32_t>(fields[3]));
+        stroke->setHighlighter(py::cast<bool>(fields[4]));
+        document->strokes.push_back(std::move(stroke));
+    }
+    auto canvas = py::cast<py::tuple>(state[2]);
+    if (canvas.size() != 5) {
+        raise(PyExc_ValueError, "not the state of an ink_renderer.Document canvas");
+    }
+    document->canvas = {py::cast<float>(canvas[0]), py::cast<float>(canvas[1]),
+                        py::cast<float>(canvas[2]), py::cast<float>(canvas[3]),
+                        py::cast<bool>(canvas[4])};
+    document->warnings = py::cast<std::vector<std::string>>(state[3]);
+    document->notes = py::cast<std::vector<std::string>>(state[4]);
+    return document;
+}
+
 // The iterator quickdraw() returns.
 struct quickdraw_iterator {
     explicit quickdraw_iterator(const std::filesystem::path& path) : file(path) {}
@@ -494,6 +566,9 @@ PYBIND11_MODULE(_core, m) {
                                    return count;
                                })
         .def("__len__", [](const document_object& self) { return self.document->strokes.size(); })
+        .def(py::pickle(
+            [](const document_object& self) { return documentState(*self.document); },
+            [](const py::tuple& state) { return document_object{documentFromState(state)}; }))
         .def("__repr__", [](const document_object& self) {
             std::size_t points = 0;
             for (const auto& stroke : self.document->strokes) {
@@ -535,6 +610,26 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly(
             "drawing",
             [](const quickdraw_object& self) { return document_object{self.record.drawing}; })
+        .def(py::pickle(
+            [](const quickdraw_object& self) {
+                const quickdraw_record& r = self.record;
+                return py::make_tuple(r.word, r.countrycode, r.keyId, r.timestamp, r.recognized,
+                                      r.hasTimes, documentState(*r.drawing));
+            },
+            [](const py::tuple& state) {
+                if (state.size() != 7) {
+                    raise(PyExc_ValueError, "not the state of an ink_renderer.QuickDrawRecord");
+                }
+                quickdraw_object made;
+                made.record.word = py::cast<std::string>(state[0]);
+                made.record.countrycode = py::cast<std::string>(state[1]);
+                made.record.keyId = py::cast<std::string>(state[2]);
+                made.record.timestamp = py::cast<std::string>(state[3]);
+                made.record.recognized = py::cast<std::optional<bool>>(state[4]);
+                made.record.hasTimes = py::cast<bool>(state[5]);
+                made.record.drawing = documentFromState(py::cast<py::tuple>(state[6]));
+                return made;
+            }))
         .def("__repr__", [](const quickdraw_object& self) {
             return "<ink_renderer.QuickDrawRecord " + self.record.word + " " + self.record.keyId +
                    ": " + std::to_string(self.record.drawing->strokes.size()) + " strokes>";

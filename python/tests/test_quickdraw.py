@@ -70,3 +70,27 @@ def test_bad_line_names_its_line_and_the_next_go_on(tmp_path, line, message):
 def test_missing_file(tmp_path):
     with pytest.raises(FileNotFoundError):
         ink.quickdraw(tmp_path / "none.ndjson")
+
+
+def test_records_and_documents_pickle(tmp_path):
+    import pickle
+
+    path = write(tmp_path / "cat.ndjson", [json.dumps(SIMPLIFIED), json.dumps(RAW)])
+    for record in ink.quickdraw(path):
+        copy = pickle.loads(pickle.dumps(record))
+        assert (copy.word, copy.countrycode, copy.recognized, copy.key_id, copy.timestamp,
+                copy.raw) == (record.word, record.countrycode, record.recognized, record.key_id,
+                              record.timestamp, record.raw)
+        for a, b in zip(copy.strokes, record.strokes):
+            np.testing.assert_array_equal(a, b)
+        np.testing.assert_array_equal(ink.render(copy, 48), ink.render(record, 48))
+    document = ink.Document([{"points": [[0, 0, 0.5], [9, 4, 1]], "width": 3, "color": "red",
+                              "highlighter": True}, [[1, 1], [2, 8]]])
+    copy = pickle.loads(pickle.dumps(document))
+    assert (copy.widths, copy.colors, copy.highlighters, copy.ids, copy.canvas) == \
+        (document.widths, document.colors, document.highlighters, document.ids, document.canvas)
+    np.testing.assert_array_equal(ink.render(copy, 32, mode="RGBA"),
+                                  ink.render(document, 32, mode="RGBA"))
+    broken = pickle.dumps(document).replace(b"\x00\x00\x00?", b"\x00\x00\xc0\x7f")  # NaN
+    with pytest.raises(ValueError, match="out of range"):
+        pickle.loads(broken)
