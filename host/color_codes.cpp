@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace zarn::ink::host {
@@ -27,32 +28,67 @@ struct named_color {
     rgb color;
 };
 
-constexpr std::array<named_color, 18> namedColors{{
+constexpr float byte(int value) {
+    return static_cast<float>(value) / 255.0f;
+}
+
+constexpr std::array<named_color, 29> namedColors{{
     {"black", {0.0f, 0.0f, 0.0f}},
     {"white", {1.0f, 1.0f, 1.0f}},
-    {"gray", {0.5f, 0.5f, 0.5f}},
+    {"gray", {byte(128), byte(128), byte(128)}},
+    {"grey", {byte(128), byte(128), byte(128)}},
+    {"silver", {byte(192), byte(192), byte(192)}},
     {"red", {1.0f, 0.0f, 0.0f}},
-    {"maroon", {0.5f, 0.0f, 0.0f}},
+    {"maroon", {byte(128), 0.0f, 0.0f}},
     {"yellow", {1.0f, 1.0f, 0.0f}},
-    {"olive", {0.5f, 0.5f, 0.0f}},
+    {"olive", {byte(128), byte(128), 0.0f}},
+    {"gold", {1.0f, byte(215), 0.0f}},
+    {"orange", {1.0f, byte(165), 0.0f}},
+    {"brown", {byte(165), byte(42), byte(42)}},
+    {"pink", {1.0f, byte(192), byte(203)}},
     {"blue", {0.0f, 0.0f, 1.0f}},
-    {"navy", {0.0f, 0.0f, 0.5f}},
-    {"green", {0.0f, 0.5f, 0.0f}},
+    {"navy", {0.0f, 0.0f, byte(128)}},
+    {"lightblue", {byte(173), byte(216), byte(230)}},
+    {"green", {0.0f, byte(128), 0.0f}},
     {"lime", {0.0f, 1.0f, 0.0f}},
+    {"lightgreen", {byte(144), byte(238), byte(144)}},
+    {"darkgreen", {0.0f, byte(100), 0.0f}},
     {"magenta", {1.0f, 0.0f, 1.0f}},
     {"fuchsia", {1.0f, 0.0f, 1.0f}},
-    {"purple", {0.5f, 0.0f, 0.5f}},
+    {"purple", {byte(128), 0.0f, byte(128)}},
+    {"violet", {byte(238), byte(130), byte(238)}},
     {"cyan", {0.0f, 1.0f, 1.0f}},
     {"aqua", {0.0f, 1.0f, 1.0f}},
-    {"teal", {0.0f, 0.5f, 0.5f}},
-    {"orange", {1.0f, 0.647f, 0.0f}},
+    {"teal", {0.0f, byte(128), byte(128)}},
+    {"darkgray", {byte(169), byte(169), byte(169)}},
+    {"lightgray", {byte(211), byte(211), byte(211)}},
 }};
 
+struct lab {
+    double l, a, b;
+};
+
+double linear(float channel) {
+    const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// OKLab of an sRGB colour.
+lab toOklab(const rgb& color) {
+    const double r = linear(color.red), g = linear(color.green), b = linear(color.blue);
+    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+// The colours the renderer draws its chromatic codes in.
 struct coded_color {
     std::uint32_t code;
     rgb color;
 };
-
 constexpr std::array<coded_color, 5> codedColors{{
     {2, {1.0f, 0.0f, 0.0f}},
     {3, {1.0f, 1.0f, 0.0f}},
@@ -61,9 +97,12 @@ constexpr std::array<coded_color, 5> codedColors{{
     {7, {1.0f, 0.0f, 1.0f}},
 }};
 
+// Lightness counts this much against the hue and chroma axes.
+constexpr double lightnessWeight = 0.25;
+
 }  // namespace
 
-std::optional<rgb> parseColor(std::string_view text) {
+std::optional<rgba> parseColorWithAlpha(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
     }
@@ -78,14 +117,14 @@ std::optional<rgb> parseColor(std::string_view text) {
             }
         }
         if (hex.size() == 3) {
-            return rgb{hexDigit(hex[0]) / 15.0f, hexDigit(hex[1]) / 15.0f,
-                       hexDigit(hex[2]) / 15.0f};
+            return rgba{hexDigit(hex[0]) / 15.0f, hexDigit(hex[1]) / 15.0f,
+                        hexDigit(hex[2]) / 15.0f, 1.0f};
         }
         if (hex.size() == 6 || hex.size() == 8) {
-            auto byte = [&](std::size_t at) {
-                return static_cast<float>(hexDigit(hex[at]) * 16 + hexDigit(hex[at + 1])) / 255.0f;
+            auto channel = [&](std::size_t at) {
+                return byte(hexDigit(hex[at]) * 16 + hexDigit(hex[at + 1]));
             };
-            return rgb{byte(0), byte(2), byte(4)};
+            return rgba{channel(0), channel(2), channel(4), hex.size() == 8 ? channel(6) : 1.0f};
         }
         return std::nullopt;
     }
@@ -95,35 +134,52 @@ std::optional<rgb> parseColor(std::string_view text) {
     }
     for (const auto& named : namedColors) {
         if (lower == named.name) {
-            return named.color;
+            return rgba{named.color.red, named.color.green, named.color.blue, 1.0f};
         }
     }
     return std::nullopt;
 }
 
+std::optional<rgb> parseColor(std::string_view text) {
+    if (auto color = parseColorWithAlpha(text)) {
+        return color->opaque();
+    }
+    return std::nullopt;
+}
+
 std::uint32_t nearestColorCode(const rgb& color) {
-    const float high = std::max({color.red, color.green, color.blue});
-    const float low = std::min({color.red, color.green, color.blue});
-    // Greys, white included, are drawn black: ink on a light page.
-    if (high - low < 0.25f) {
+    const lab c = toOklab(color);
+    if (std::hypot(c.a, c.b) < neutralChroma) {
         return 1;
     }
-    // Compared at full brightness, so that dark shades (navy, maroon, purple) find their hue
-    // instead of black.
-    const rgb bright{color.red / high, color.green / high, color.blue / high};
     std::uint32_t best = 1;
-    float bestDistance = 1.0e9f;
+    double bestDistance = 1.0e9;
     for (const auto& coded : codedColors) {
-        float dr = bright.red - coded.color.red;
-        float dg = bright.green - coded.color.green;
-        float db = bright.blue - coded.color.blue;
-        float distance = dr * dr + dg * dg + db * db;
+        const lab k = toOklab(coded.color);
+        const double dl = lightnessWeight * (c.l - k.l);
+        const double distance = dl * dl + (c.a - k.a) * (c.a - k.a) + (c.b - k.b) * (c.b - k.b);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = coded.code;
         }
     }
     return best;
+}
+
+ink_look inkLook(const rgba& ink, const rgb& page, float opacity, bool highlighterTool) {
+    ink_look look;
+    const float alpha = std::clamp(ink.alpha, 0.0f, 1.0f) * std::clamp(opacity, 0.0f, 1.0f);
+    const lab c = toOklab(ink.opaque());
+    const lab p = toOklab(page);
+    const double distance = std::sqrt((c.l - p.l) * (c.l - p.l) + (c.a - p.a) * (c.a - p.a) +
+                                      (c.b - p.b) * (c.b - p.b));
+    if (alpha <= 0.0f || distance < hiddenDistance) {
+        look.hidden = true;
+        return look;
+    }
+    look.color = nearestColorCode(ink.opaque());
+    look.highlighter = (highlighterTool || alpha < highlighterOpacity) && look.color != 1;
+    return look;
 }
 
 }  // namespace zarn::ink::host

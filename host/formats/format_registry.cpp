@@ -12,7 +12,9 @@
 #include "host/formats/iam_reader.h"
 #include "host/formats/inkml_reader.h"
 #include "host/formats/json_reader.h"
+#include "host/formats/quickdraw_reader.h"
 #include "host/formats/text_encoding.h"
+#include "host/formats/xournal_reader.h"
 
 namespace zarn::ink::host {
 
@@ -44,6 +46,9 @@ struct registered_format {
                         const read_options& options) = nullptr;
     ink_file (*readJson)(const json_value& root, const std::string& name,
                          const read_options& options) = nullptr;
+    // JSON objects one a line.
+    ink_file (*readNdjson)(std::string_view text, const std::string& name,
+                           const read_options& options) = nullptr;
 };
 
 bool isExcalidraw(const json_value& root) {
@@ -64,6 +69,12 @@ const std::vector<registered_format>& registered() {
              return single("iam", parseIamInk(text, name));
          },
          nullptr},
+        {{"xournal", "Xournal++ and Xournal documents", {".xopp", ".xoj"}, part_kind::page},
+         text_family::xml,
+         [](std::string_view root) { return root == "xournal"; },
+         nullptr,
+         readXournal,
+         nullptr},
         {{"inkml", "InkML", {".inkml", ".xml"}, part_kind::whole},
          text_family::xml,
          [](std::string_view root) { return localName(root) == "ink"; },
@@ -72,6 +83,16 @@ const std::vector<registered_format>& registered() {
              return single("inkml", parseInkml(text, name));
          },
          nullptr},
+        {{"quickdraw",
+          "Quick, Draw! drawings (ndjson, or a JSON array)",
+          {".ndjson", ".json"},
+          part_kind::record},
+         text_family::json,
+         nullptr,
+         isQuickDrawJson,
+         nullptr,
+         readQuickDrawJson,
+         readQuickDrawNdjson},
         {{"excalidraw", "Excalidraw scene", {".excalidraw"}, part_kind::whole},
          text_family::json,
          nullptr,
@@ -145,6 +166,16 @@ ink_file readJsonText(std::string_view text, const std::string& name, const read
     return fallback->readJson(root, name, options);
 }
 
+ink_file readNdjsonText(std::string_view text, const std::string& name,
+                        const read_options& options) {
+    for (const registered_format& entry : registered()) {
+        if (entry.readNdjson != nullptr) {
+            return entry.readNdjson(text, name, options);
+        }
+    }
+    throw ink_file_error(name, "", "JSON objects one a line, which no reader here takes");
+}
+
 // `container` names what the bytes came out of ("a gzip file"), for messages about its content.
 ink_file readBytes(std::string_view bytes, const std::string& name, const read_options& options,
                    const std::string& container) {
@@ -161,6 +192,18 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
                 return refuse("another gzip file");
             }
             return readBytes(gunzip(bytes, name, maxInkFileBytes), name, options, "a gzip file");
+        case byte_kind::zip: {
+            if (!container.empty()) {
+                return refuse("a zip archive");
+            }
+            // A Xournal++ package keeps its document in content.xml.
+            const std::optional<std::string> content =
+                unzipEntry(bytes, "content.xml", name, maxInkFileBytes);
+            if (!content) {
+                return refuse("a zip archive");
+            }
+            return readBytes(*content, name, options, "a zip archive");
+        }
         case byte_kind::utf16le:
         case byte_kind::utf16be: {
             const std::string text = utf16ToUtf8(bytes, kind.kind == byte_kind::utf16be, name);
@@ -186,8 +229,9 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
                 container.empty() ? "an empty file, no ink" : container + " with nothing in it");
         case byte_kind::xml:
             return readXmlText(bytes, name, options);
-        case byte_kind::json:
         case byte_kind::ndjson:
+            return readNdjsonText(bytes, name, options);
+        case byte_kind::json:
         case byte_kind::text:
             break;
     }
@@ -195,6 +239,18 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
 }
 
 }  // namespace
+
+const char* partNoun(part_kind kind) {
+    switch (kind) {
+        case part_kind::record:
+            return "record";
+        case part_kind::page:
+            return "page";
+        case part_kind::whole:
+            break;
+    }
+    return "part";
+}
 
 const std::vector<ink_format>& inkFormats() {
     static const std::vector<ink_format> formats = [] {
@@ -235,6 +291,24 @@ ink_document readInk(std::string_view bytes, const std::string& name, const read
                                     std::to_string(file.parts.front().number) + " is read");
     }
     return document;
+}
+
+part_kind likelyPartKind(std::string_view firstBytes) {
+    const sniffed kind = sniffBytes(firstBytes);
+    switch (kind.kind) {
+        case byte_kind::gzip:
+        case byte_kind::zip:
+            return part_kind::page;
+        case byte_kind::xml:
+            return xmlRootName(firstBytes) == "xournal" ? part_kind::page : part_kind::whole;
+        case byte_kind::ndjson:
+            return part_kind::record;
+        case byte_kind::json:
+            return firstBytes.find("\"drawing\"") != std::string_view::npos ? part_kind::record
+                                                                            : part_kind::whole;
+        default:
+            return part_kind::whole;
+    }
 }
 
 ink_file readInkFileParts(const std::filesystem::path& path, const read_options& options) {

@@ -74,6 +74,9 @@ struct ink_format {
     part_kind kind = part_kind::whole;
 };
 
+// "record", "page" ("part" for whole): how a message names a part of this kind.
+const char* partNoun(part_kind kind);
+
 // Every format read, in the order their sniffs are tried.
 const std::vector<ink_format>& inkFormats();
 
@@ -86,6 +89,12 @@ ink_file readInkParts(std::string_view bytes, const std::string& name,
 // be read, and is a warning otherwise.
 ink_document readInk(std::string_view bytes, const std::string& name,
                      const read_options& options = {});
+
+// How the file whose first bytes these are is likely divided: records for Quick, Draw! data
+// (ndjson, or JSON naming a "drawing"), pages for what may be a Xournal++ document (gzip, zip,
+// XML whose root is <xournal>), whole for the rest. A hint for a tool that reads divided files
+// ahead of the others; the reader decides (ink_file::kind).
+part_kind likelyPartKind(std::string_view firstBytes);
 
 // readInkFileText (host/ink_document.h), then readInkParts or readInk with the path as the name.
 ink_file readInkFileParts(const std::filesystem::path& path, const read_options& options = {});

@@ -15,14 +15,12 @@ struct magic {
     const char* what;
 };
 
-constexpr std::array<magic, 21> foreignMagics{{
+constexpr std::array<magic, 19> foreignMagics{{
     {"\x89PNG\r\n\x1A\n", 0, "a PNG image"},
     {"\xFF\xD8\xFF", 0, "a JPEG image"},
     {"GIF87a", 0, "a GIF image"},
     {"GIF89a", 0, "a GIF image"},
     {"%PDF-", 0, "a PDF document"},
-    {"PK\x03\x04", 0, "a zip archive"},
-    {"PK\x05\x06", 0, "a zip archive (empty)"},
     {"WAVE", 8, "a RIFF file (WAVE audio)"},
     {"WEBP", 8, "a RIFF file (WebP image)"},
     {"AVI ", 8, "a RIFF file (AVI video)"},
@@ -104,7 +102,16 @@ bool looksLikeNdjson(std::string_view text) {
     if (first.empty() || second.empty() || first.front() != '{' || second.front() != '{') {
         return false;
     }
-    return isObjectLine(first) || isObjectLine(second);
+    if (isObjectLine(first)) {
+        return true;
+    }
+    // A first record that is damaged but still one line, closed as a record is; a first line
+    // that opens a container ("{\"strokes\": [") begins one JSON text over many lines.
+    std::string_view trimmed = first;
+    while (!trimmed.empty() && isSpace(trimmed.back())) {
+        trimmed.remove_suffix(1);
+    }
+    return trimmed.back() == '}' && isObjectLine(second);
 }
 
 }  // namespace
@@ -123,6 +130,9 @@ std::string_view skipTextStart(std::string_view text) {
 sniffed sniffBytes(std::string_view bytes) {
     if (startsWith(bytes, 0, "\x1F\x8B")) {
         return {byte_kind::gzip, {}};
+    }
+    if (startsWith(bytes, 0, "PK\x03\x04") || startsWith(bytes, 0, "PK\x05\x06")) {
+        return {byte_kind::zip, {}};
     }
     if (startsWith(bytes, 0, "\xFF\xFE") || startsWith(bytes, 0, std::string_view("<\0", 2)) ||
         startsWith(bytes, 0, std::string_view("{\0", 2))) {

@@ -16,6 +16,7 @@ enum class byte_kind {
     ndjson,   // JSON objects one a line (two lines or more, see sniffBytes)
     text,     // other text, read as JSON so that its syntax error is shown
     gzip,     // gzip magic (1F 8B)
+    zip,      // a zip archive (PK 03 04, or PK 05 06 when empty)
     utf16le,  // UTF-16 text, little endian (a byte order mark, or '<' or '{' as 2 bytes)
     utf16be,  // likewise, big endian
     foreign,  // a known format that holds no ink; `what` names it
@@ -30,8 +31,9 @@ struct sniffed {
 // Looks at the start of `bytes` (and, for ndjson, at its first two lines). A UTF-8 byte order mark
 // and leading white space are passed over. Text is told from binary data by its first 512 bytes:
 // no NUL and no control characters other than tab, line feed, form feed and carriage return.
-// ndjson: at least two lines that are not blank, the first starting with '{', and the first or
-// the second line being a whole JSON object on its own; a pretty-printed object is not ndjson.
+// ndjson: at least two lines that are not blank, both starting with '{', and the first a whole
+// JSON object on its own, or a damaged one (ending in '}' but not JSON) followed by a whole one;
+// JSON over many lines (pretty-printed, or a line per stroke) is not ndjson.
 sniffed sniffBytes(std::string_view bytes);
 
 // The name of the root element of XML text, found without parsing it (after the XML

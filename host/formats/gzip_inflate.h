@@ -1,8 +1,10 @@
 #pragma once
 
-// Opens gzip containers (the Xournal++ and Xournal formats are gzip-compressed XML).
+// Opens the compressed containers ink comes in: gzip (the Xournal++ and Xournal formats are
+// gzip-compressed XML) and zip (Xournal++ 1.3 packages its XML in a zip).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,14 @@ namespace zarn::ink::host {
 // allocated as it is written, never beyond `limit` bytes.
 std::string gunzip(std::string_view bytes, const std::string& name, std::size_t limit);
 
-// Whether this build opens gzip (the WebAssembly build, without libdeflate, does not).
+// The content of the entry `entry` of a zip archive (stored or deflated), or nothing when the
+// archive has no such entry. Throws ink_file_error naming `name` when the archive is damaged,
+// the entry is encrypted or compressed otherwise, its checksum fails, or it would be larger than
+// `limit` bytes.
+std::optional<std::string> unzipEntry(std::string_view bytes, std::string_view entry,
+                                      const std::string& name, std::size_t limit);
+
+// Whether this build opens gzip and zip (the WebAssembly build, without libdeflate, does not).
 bool gzipAvailable();
 
 }  // namespace zarn::ink::host

@@ -18,4 +18,10 @@ std::string gunzip(std::string_view, const std::string& name, std::size_t) {
                          "decompress it first");
 }
 
+std::optional<std::string> unzipEntry(std::string_view, std::string_view, const std::string& name,
+                                      std::size_t) {
+    throw ink_file_error(name, "",
+                         "a zip archive (a Xournal++ package?), which this build does not open");
+}
+
 }  // namespace zarn::ink::host

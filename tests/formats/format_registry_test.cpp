@@ -61,7 +61,9 @@ TEST(format_registry, namesTheFormatOfAFileThatHoldsNoInk) {
     const foreign_case cases[] = {
         {"png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "x.json: a PNG image, not ink"},
         {"jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, "x.json: a JPEG image, not ink"},
-        {"zip", "PK\x03\x04\x14\0\0\0"s, "x.json: a zip archive, not ink"},
+        {"zip", "PK\x05\x06"s + std::string(18, '\0'), "x.json: a zip archive, not ink"},
+        {"damaged zip", "PK\x03\x04\x14\0\0\0"s,
+         "x.json: a damaged zip archive: shorter than its directory's end"},
         {"wave", "RIFF\x24\0\0\0WAVEfmt "s, "x.json: a RIFF file (WAVE audio), not ink"},
         {"riff", "RIFF\x24\0\0\0XXXX"s, "x.json: a RIFF file, not ink"},
         {"pdf", "%PDF-1.7\n"s, "x.json: a PDF document, not ink"},
@@ -154,6 +156,8 @@ TEST(format_registry, sniffsTextByItsFirstCharacterAndNdjsonByWholeLines) {
         {"{\"a\": 1 oops}\n{\"a\": 2}\n", byte_kind::ndjson},        // the second line decides
         {"{\n  \"a\": {\n    \"b\": 1\n  }\n}\n", byte_kind::json},  // pretty-printed
         {"{\"a\":\n{\"b\": 1}}", byte_kind::json},
+        {"{\"strokes\": [\n  {\"points\": [[1, 2]]}\n ]}\n", byte_kind::json},  // ours
+        {"{\"a\": 1 oops\n{\"a\": 2}\n", byte_kind::json},  // cut short: one JSON text
         {"hello", byte_kind::text},
     };
     for (const sniff_case& c : cases) {

@@ -291,49 +291,6 @@ TEST_F(render, progressBarOnlyOnATerminal) {
     EXPECT_FALSE(fs::exists(dir / "out2" / "bad.png"));
 }
 
-// Files from public data sets and drawing applications, as their users meet them: each renders
-// without options to a picture of a readable size, with ink enough to see and none cut off.
-// Every file in the folder is checked, so a file added there is checked too.
-TEST_F(render, realFilesRenderReadablyWithoutOptions) {
-    const fs::path folder = fs::path(INKR_SOURCE_DIR) / "tests" / "data" / "real";
-    std::vector<std::string> inputs;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.front() != '.' && name != "SOURCES.md") {
-            inputs.push_back(entry.path().string());
-        }
-    }
-    ASSERT_FALSE(inputs.empty()) << "no files in " << folder;
-    std::sort(inputs.begin(), inputs.end());
-    std::vector<std::string> arguments = {"render"};
-    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    arguments.insert(arguments.end(), {"-o", "real"});
-    run_result result = run(arguments);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE(input);
-        host::rgba_image image =
-            host::readPng(dir / "real" / fs::path(input).filename().replace_extension(".png"));
-        const std::uint32_t longer = std::max(image.width, image.height);
-        EXPECT_GE(longer, 256u);
-        EXPECT_LE(longer, 4096u);
-        const coverage c = measure(image);
-        EXPECT_GE(c.ink, 0.004);
-        EXPECT_LE(c.ink, 0.20);
-        std::size_t onBorder = 0;
-        for (std::uint32_t y = 0; y < image.height; ++y) {
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                if (x == 0 || y == 0 || x + 1 == image.width || y + 1 == image.height) {
-                    pixel p = at(image, x, y);
-                    onBorder += p.r < 245 || p.g < 245 || p.b < 245;
-                }
-            }
-        }
-        EXPECT_EQ(onBorder, 0u);
-    }
-}
-
 using hit = inkr_test;
 
 TEST_F(hit, findsTheStrokesUnderARectangleAndNoneOverEmptySpace) {

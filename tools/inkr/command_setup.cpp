@@ -83,24 +83,28 @@ std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_
     return configuration;
 }
 
+void acceptInk(const host::ink_document& document, const std::string& name, bool verbose) {
+    const std::uint64_t limit = budgetLimit;
+    if (limit != 0) {
+        const std::uint64_t least = leastVerticesOf(document, budgetDotSegments);
+        if (least > limit) {
+            throw usage_error(budgetMessage(name, least, limit));
+        }
+    }
+    for (const std::string& warning : document.warnings) {
+        std::fprintf(stderr, "inkr: warning: %s\n", printable(warning).c_str());
+    }
+    if (verbose) {
+        for (const std::string& note : document.notes) {
+            std::fprintf(stderr, "inkr: note: %s\n", printable(note).c_str());
+        }
+    }
+}
+
 host::ink_document loadInk(const std::string& path, bool verbose) {
     try {
         host::ink_document document = host::readInkFile(path);
-        const std::uint64_t limit = budgetLimit;
-        if (limit != 0) {
-            const std::uint64_t least = leastVerticesOf(document, budgetDotSegments);
-            if (least > limit) {
-                throw usage_error(budgetMessage(path, least, limit));
-            }
-        }
-        for (const std::string& warning : document.warnings) {
-            std::fprintf(stderr, "inkr: warning: %s\n", printable(warning).c_str());
-        }
-        if (verbose) {
-            for (const std::string& note : document.notes) {
-                std::fprintf(stderr, "inkr: note: %s\n", printable(note).c_str());
-            }
-        }
+        acceptInk(document, path, verbose);
         return document;
     } catch (const host::ink_file_error& error) {
         throw usage_error(error.what());

@@ -43,4 +43,9 @@ std::vector<std::filesystem::path> filesRead(const std::vector<std::string>& ink
 // (estimated before anything is tessellated).
 host::ink_document loadInk(const std::string& path, bool verbose);
 
+// What loadInk does with a document once read, for one read otherwise (a record or page of a
+// file): the budget's estimate, then the warnings and, with `verbose`, the notes. Throws
+// usage_error naming `name` when the budget refuses it.
+void acceptInk(const host::ink_document& document, const std::string& name, bool verbose);
+
 }  // namespace zarn::ink::inkr

@@ -21,6 +21,7 @@
 #include "tools/inkr/message_text.h"
 #include "tools/inkr/output_file.h"
 #include "tools/inkr/parallel_ink.h"
+#include "tools/inkr/picture_parts.h"
 #include "tools/inkr/progress_bar.h"
 #include "tools/inkr/view_options.h"
 
@@ -40,6 +41,7 @@ struct render_options {
     std::string engine = defaultEngineName;
     unsigned threads = 1;
     configuration_options configuration;
+    part_options parts;
 };
 
 // Packed alpha, red, green, blue from the top byte; always opaque: the ink effects write no
@@ -53,16 +55,17 @@ std::uint32_t parseBackground(const std::string& text) {
     return 0xFF000000u | byte(color->red) << 16 | byte(color->green) << 8 | byte(color->blue);
 }
 
-// With one input the output is the PNG's path (or a folder to put it in); with several it is a
-// folder, made when missing, that receives one PNG per input named after it.
-std::vector<fs::path> outputPaths(const render_options& options) {
+// With one picture the output is the PNG's path (or a folder to put it in); with several it is a
+// folder, made when missing, that receives one PNG per picture named after it (picture_parts.h).
+std::vector<fs::path> outputPaths(const render_options& options,
+                                  const std::vector<picture>& pictures) {
     const fs::path output = options.output;
-    if (output == "-" && options.inputs.size() != 1) {
-        throw usage_error("-o -: standard output takes the picture of one input; give a folder");
+    if (output == "-" && pictures.size() != 1) {
+        throw usage_error("-o -: standard output takes one picture; give a folder");
     }
     std::error_code error;
     const bool isFolder = output != "-" && fs::is_directory(output, error);
-    if (options.inputs.size() == 1 && !isFolder) {
+    if (pictures.size() == 1 && !isFolder) {
         return {output};
     }
     if (!isFolder) {
@@ -74,10 +77,10 @@ std::vector<fs::path> outputPaths(const render_options& options) {
     }
     std::vector<fs::path> paths;
     std::set<fs::path> seen;
-    for (const std::string& input : options.inputs) {
-        fs::path path = output / fs::path(input).filename().replace_extension(".png");
+    for (const picture& p : pictures) {
+        fs::path path = output / (p.stem + ".png");
         if (!seen.insert(path).second) {
-            throw usage_error(input + ": another input would also be written to " + path.string());
+            throw usage_error(p.name + ": another input would also be written to " + path.string());
         }
         paths.push_back(path);
     }
@@ -102,9 +105,11 @@ struct render_settings {
 };
 
 // `sharers`: the files prepared at once, which share the vertex budget.
-prepared_file prepare(const std::string& input, const render_settings& settings, unsigned threads,
+prepared_file prepare(const picture& picture, const render_settings& settings, unsigned threads,
                       unsigned sharers) {
-    host::ink_document document = loadInk(input, settings.verbose);
+    const std::string& input = picture.name;
+    const host::ink_document document =
+        picture.document ? *picture.document : loadInk(picture.input, settings.verbose);
     if (document.strokes.empty()) {
         throw usage_error(input + ": no strokes to draw");
     }
@@ -164,7 +169,7 @@ private:
 };
 
 // One file: its reading and tessellation run while the engine's context is made.
-void renderOne(const std::string& input, const fs::path& output, const render_settings& settings,
+void renderOne(const picture& input, const fs::path& output, const render_settings& settings,
                unsigned threads) {
     auto prepared =
         std::async(std::launch::async, [&] { return prepare(input, settings, threads, 1); });
@@ -184,11 +189,16 @@ void renderOne(const std::string& input, const fs::path& output, const render_se
 
 // Several files: `workers` threads, each with an engine of its own, take the next file until
 // none is left; a file's strokes are tessellated on the threads left over.
-void renderMany(const std::vector<std::string>& inputs, const std::vector<fs::path>& outputs,
-                const render_settings& settings, unsigned threads) {
+void renderMany(const std::vector<picture>& inputs, const std::vector<fs::path>& outputs,
+                const std::vector<picture_fault>& faults, const render_settings& settings,
+                unsigned threads) {
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, inputs.size()));
     const unsigned threadsPerFile = std::max(1u, threads / std::max(workers, 1u));
-    batch_progress progress(inputs.size());
+    batch_progress progress(inputs.size() + faults.size());
+    for (const picture_fault& f : faults) {
+        const usage_error error(f.message);
+        progress.fileDone(&error);  // found while reading: each has its line before the others
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex faultLock;
@@ -242,14 +252,20 @@ void render(const render_options& options) {
     settings.background = parseBackground(options.background);
     settings.compression =
         options.compression == "small" ? host::png_compression::small : host::png_compression::fast;
-    const std::vector<fs::path> outputs = outputPaths(options);
+    std::vector<picture_fault> faults;
+    const std::vector<picture> pictures =
+        picturesOf(options.inputs, options.parts, settings.verbose, faults);
+    if (pictures.empty() && faults.size() == 1) {
+        throw usage_error(faults.front().message);
+    }
+    const std::vector<fs::path> outputs = outputPaths(options, pictures);
     for (const fs::path& output : outputs) {
         refuseOutputOverInputs(output, filesRead(options.inputs, options.configuration));
     }
-    if (options.inputs.size() == 1) {
-        renderOne(options.inputs[0], outputs[0], settings, options.threads);
+    if (pictures.size() == 1 && faults.empty()) {
+        renderOne(pictures[0], outputs[0], settings, options.threads);
     } else {
-        renderMany(options.inputs, outputs, settings, options.threads);
+        renderMany(pictures, outputs, faults, settings, options.threads);
     }
 }
 
@@ -277,6 +293,7 @@ command addRenderCommand(CLI::App& tool) {
     addEngineOption(*app, options->engine);
     addThreadsOption(*app, options->threads);
     addConfigurationOptions(*app, options->configuration, true);
+    addPartOptions(*app, options->parts);
     return {app, [options] { render(*options); }};
 }
 
