@@ -219,6 +219,23 @@ std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
         auto moved = stroke->withoutPoints();
         moved->setWidth(placedHalfWidth(*stroke, where, request));
         const std::vector<ink_point>& points = stroke->points()->points();
+        const bool tap =
+            points.size() > 1 && std::all_of(points.begin(), points.end(), [&](const ink_point& p) {
+                return p.x == points.front().x && p.y == points.front().y;
+            });
+        if (tap) {
+            ink_point p = points.front();
+            for (const ink_point& q : points) {
+                p.pressure = std::max(p.pressure, q.pressure);
+            }
+            if (moves) {
+                p.x = p.x * where.scale + where.offsetX;
+                p.y = p.y * where.scale + where.offsetY;
+            }
+            moved->append(p);
+            placed.push_back(std::move(moved));
+            continue;
+        }
         moved->points()->reserve(points.size());
         for (ink_point p : points) {
             if (moves) {

@@ -71,7 +71,10 @@ std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>
 // extent into account (the canvas, or the points' bounds fitted inside the margin).
 std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request);
 
-// The strokes in pixels: points scaled and offset, half widths as described at the top.
+// The strokes in pixels: points scaled and offset, half widths as described at the top. A stroke
+// whose points all lie on one spot (a tap, often recorded as two or more equal points) is
+// placed as its first point alone, at the largest of their pressures: the renderer draws a lone
+// point as a round dot, but repeated ones as a dot of no size, which would leave the tap out.
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const placement& where,
     const frame_request& request);

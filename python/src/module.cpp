@@ -26,6 +26,7 @@
 #include "python/src/batch_render.h"
 #include "python/src/docstrings.h"
 #include "python/src/drawing_context.h"
+#include "python/src/python_arguments.h"
 #include "python/src/python_strokes.h"
 #include "python/src/python_types.h"
 #include "python/src/quickdraw_records.h"
@@ -88,15 +89,19 @@ PyObject* inkFileErrorType = nullptr;
 
 std::pair<std::uint32_t, std::uint32_t> sizeOf(py::handle size) {
     long height = 0, width = 0;
-    if (py::isinstance<py::int_>(size)) {
-        height = width = py::cast<long>(size);
+    if (PyIndex_Check(size.ptr()) && !PyBool_Check(size.ptr())) {
+        height = width = wholeNumberOf(size, "size");
     } else {
-        auto sides = py::cast<std::vector<long>>(size);
-        if (sides.size() != 2) {
+        if (!PySequence_Check(size.ptr()) || PyUnicode_Check(size.ptr())) {
+            throw py::type_error("size must be a whole number or (height, width), not " +
+                                 std::string(py::str(py::type::handle_of(size).attr("__name__"))));
+        }
+        if (py::len(size) != 2) {
             raise(PyExc_ValueError, "size is (height, width) or one side for a square");
         }
-        height = sides[0];
-        width = sides[1];
+        auto sides = py::reinterpret_borrow<py::sequence>(size);
+        height = wholeNumberOf(sides[0], "size's height");
+        width = wholeNumberOf(sides[1], "size's width");
     }
     const long limit = zarn::graphics::cpu::maxSurfaceSide;
     if (height < 1 || width < 1 || height > limit || width > limit) {
@@ -124,7 +129,7 @@ tessellation_settings tessellationOf(bool smooth, const py::object& dotSegments,
     if (dotSegments.is_none()) {
         settings.dotSegments = dotSegmentsAuto;
     } else {
-        const long count = py::cast<long>(dotSegments);
+        const long count = wholeNumberOf(dotSegments, "dot_segments");
         if (count < 1 || count > static_cast<long>(host::ink_configuration::maxDotSegmentCount)) {
             raise(PyExc_ValueError,
                   "dot_segments must be None or from 1 to " +
@@ -334,7 +339,12 @@ std::vector<unsigned int> hit(py::handle drawing, py::handle rect, bool smooth,
     frame.fit = false;
     frame.penWidth = widthOf(penWidth, "pen_width", false);
     frame.minWidth = widthOf(minWidth, "min_width", true);
-    const auto sides = py::cast<std::vector<double>>(rect);
+    std::vector<double> sides;
+    if (PySequence_Check(rect.ptr()) && !PyUnicode_Check(rect.ptr())) {
+        for (py::handle side : py::reinterpret_borrow<py::sequence>(rect)) {
+            sides.push_back(realNumberOf(side, "rect"));
+        }
+    }
     if (sides.size() != 4 ||
         !std::all_of(sides.begin(), sides.end(), [](double v) { return std::isfinite(v); })) {
         raise(PyExc_ValueError, "rect is (left, top, right, bottom), four finite numbers");
@@ -431,7 +441,17 @@ py::tuple documentState(const host::ink_document& document) {
                           document.notes);
 }
 
+std::shared_ptr<host::ink_document> documentFromStateOf(const py::tuple& state);
+
 std::shared_ptr<host::ink_document> documentFromState(const py::tuple& state) {
+    try {
+        return documentFromStateOf(state);
+    } catch (const py::cast_error&) {
+        raise(PyExc_ValueError, "not the state of an ink_renderer.Document of this version");
+    }
+}
+
+std::shared_ptr<host::ink_document> documentFromStateOf(const py::tuple& state) {
     if (state.size() != 5 || py::cast<int>(state[0]) != documentStateVersion) {
         raise(PyExc_ValueError, "not the state of an ink_renderer.Document of this version");
     }

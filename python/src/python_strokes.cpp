@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 
 #include "host/color_codes.h"
+#include "python/src/python_arguments.h"
 #include "python/src/python_types.h"
 
 namespace zarn::ink::python {
@@ -83,7 +84,7 @@ stroke_input strokeOf(py::handle stroke, const std::string& where) {
         held = mapping["points"];
         points = held;
         if (mapping.contains("width") && !mapping["width"].is_none()) {
-            const double width = py::cast<double>(mapping["width"]);
+            const double width = realNumberOf(mapping["width"], where + "width");
             if (!std::isfinite(width) || width <= 0.0 || width > host::maxInkValue) {
                 throw py::value_error(where + "width must be greater than 0 and at most 1e7");
             }
@@ -100,7 +101,7 @@ stroke_input strokeOf(py::handle stroke, const std::string& where) {
                 }
                 input.color = host::nearestColorCode(*parsed);
             } else {
-                const long code = py::cast<long>(color);
+                const long code = wholeNumberOf(color, where + "color");
                 if (code < 1 || code > 7) {
                     throw py::value_error(where + "a colour code is 1 to 7");
                 }
@@ -108,7 +109,7 @@ stroke_input strokeOf(py::handle stroke, const std::string& where) {
             }
         }
         if (mapping.contains("highlighter")) {
-            input.highlighter = py::cast<bool>(mapping["highlighter"]);
+            input.highlighter = flagOf(mapping["highlighter"], where + "highlighter");
         }
     }
     input.values = numbersOf(points, where);

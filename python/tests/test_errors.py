@@ -34,13 +34,17 @@ BAD_DRAWINGS = [
     ([{"points": GOOD[0], "width": -1}], ValueError, "width must be greater than 0"),
     ([{"points": GOOD[0], "color": "plaid"}], ValueError, "color plaid"),
     ([{"points": GOOD[0], "color": 9}], ValueError, "colour code is 1 to 7"),
+    ([{"points": GOOD[0], "color": 2.5}], TypeError, "stroke 0: color must be a whole number"),
+    ([{"points": GOOD[0], "width": "wide"}], TypeError, "stroke 0: width must be a number"),
+    ([{"points": GOOD[0], "highlighter": "yes"}], TypeError, "highlighter must be True or False"),
     ([[[0, 1, 2, 3], [0, 1, 2, 3]], np.zeros((4, 2))], ValueError, "give columns=True"),
 ]
 BAD_IDS = ["bool", "strings", "a string among numbers", "4 columns", "one dimension",
            "three dimensions", "ragged", "NaN", "infinity", "beyond 1e7", "negative pressure",
            "NaN pressure", "no strokes", "empty strokes", "a string", "a number",
            "a mapping without a drawing", "a stroke mapping without points", "negative width",
-           "unknown colour", "colour code", "columns and points mixed"]
+           "unknown colour", "colour code", "fractional colour", "width as text",
+           "highlighter as text", "columns and points mixed"]
 
 
 @pytest.mark.parametrize("drawing,error,message", BAD_DRAWINGS, ids=BAD_IDS)
@@ -77,6 +81,34 @@ def test_bad_options(options, message):
     with pytest.raises(ValueError) as batch:
         ink.render_many([GOOD], size, **options)
     assert message in str(batch.value)
+
+
+@pytest.mark.parametrize("options,message", [
+    ({"size": 32.0}, "size must be a whole number or (height, width), not float"),
+    ({"size": "64"}, "size must be a whole number or (height, width), not str"),
+    ({"size": (32, 1.5)}, "size's width must be a whole number"),
+    ({"size": None}, "size must be a whole number or (height, width), not NoneType"),
+    ({"dot_segments": 8.0}, "dot_segments must be a whole number"),
+], ids=["float size", "text", "float side", "no size", "float dots"])
+def test_options_of_the_wrong_kind(options, message):
+    options = dict(options)
+    size = options.pop("size", 32)
+    with pytest.raises((TypeError, ValueError)) as fault:
+        ink.render(GOOD, size, **options)
+    assert message in str(fault.value)
+
+
+def test_numpy_scalars_are_numbers():
+    np.testing.assert_array_equal(ink.render(GOOD, np.int64(24)), ink.render(GOOD, 24))
+    np.testing.assert_array_equal(ink.render(GOOD, (np.int32(24), np.uint16(24)),
+                                             dot_segments=np.int8(8)),
+                                  ink.render(GOOD, 24, dot_segments=8))
+    wide = [{"points": GOOD[0], "width": np.float32(3), "color": np.int64(2),
+             "highlighter": np.bool_(False)}]
+    np.testing.assert_array_equal(ink.render(wide, 24, mode="RGBA"),
+                                  ink.render([{"points": GOOD[0], "width": 3, "color": 2}], 24,
+                                             mode="RGBA"))
+    assert ink.hit(GOOD, np.array([0.0, 0.0, 1.0, 1.0])) == [0]
 
 
 def test_bad_threads_and_out():

@@ -149,3 +149,18 @@ def test_read_keeps_what_the_file_says(repository):
     assert len(document) > 0 and document.widths[0] == 32.0
     assert all(s.dtype == np.float32 and s.shape[1] == 3 for s in document.strokes)
     assert 0 < document.strokes[0][:, 2].min() < 1, "pressure read"
+
+
+@pytest.mark.parametrize("smooth", [True, False], ids=["smoothed", "straight"])
+def test_a_tap_of_repeated_points_draws_a_dot(smooth):
+    # Quick, Draw! records taps as strokes of two or more equal points.
+    dot = ink.render([[[20, 12]]], (24, 40), fit=False, pen_width=4, smooth=smooth)
+    assert (dot < 128).sum() >= 9
+    for tap in ([[20, 12], [20, 12]], [[20, 12]] * 5):
+        np.testing.assert_array_equal(
+            ink.render([tap], (24, 40), fit=False, pen_width=4, smooth=smooth), dot)
+    pressed = ink.render([[[20, 12, 0.5], [20, 12, 1.0]]], (24, 40), fit=False, pen_width=4,
+                         smooth=smooth)
+    np.testing.assert_array_equal(pressed, dot)
+    vertices, blocks = ink.tessellate([[[20, 12], [20, 12]]], smooth=smooth)
+    assert np.ptp(vertices[:, 0]) > 1.5, "the dot has its size"
