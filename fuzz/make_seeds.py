@@ -98,16 +98,6 @@ def text(target, name, content):
     write(target, name, content.encode())
 
 
-def quickdraw_seeds():
-    text("quickdraw_records", "simplified", '{"word":"cat","countrycode":"DE","timestamp":'
-         '"2017-03-01 20:41:36.70725 UTC","recognized":true,"key_id":"5201136883597312",'
-         '"drawing":[[[10,50,200],[20,90,30]],[[0,255],[128,128]]]}')
-    text("quickdraw_records", "raw", '{"word":"cat","recognized":false,"key_id":4503599627370496,'
-         '"drawing":[[[100.5,180,260.25],[40,90,55],[0,16,33]]]}')
-    text("quickdraw_records", "bad", '{"word":5,"drawing":[[[1,2],[3]],[[1e300],[0]],'
-         '[[1,2],[3,4],[0,-5]]]}')
-
-
 def reader_seeds():
     text("json_reader", "full", '{"canvas": {"width": 64, "height": 48}, "strokes": [{"id": 7, "width": 2.5, '
          '"color": 4, "highlighter": true, "points": [[1, 2, 0.5], [3, 4], [3, 4, 1]]}]}')
@@ -279,7 +269,6 @@ if __name__ == "__main__":
     web_surface_seeds()
     cpu_engine_seeds()
     reader_seeds()
-    quickdraw_seeds()
     intake_seeds()
     bundling_seeds()
     ids_map_seeds()

@@ -2,11 +2,12 @@
 """Drawings per second: ink_renderer.render_many against cv2.polylines, in the same run.
 
     PYTHONPATH=build/release/python python3 python/bench/quickdraw_bench.py [--count N]
-        [--rounds R] [--ndjson FILE]
+        [--rounds R] [--records FILE]
 
 The drawings are generated with Quick, Draw!'s stroke and point counts (2 to 9 strokes of 5 to
-40 points, random walks in the simplified form's 0..255 square; fixed seed), or read from a
-Quick, Draw! ndjson file with --ndjson. Both sides draw the same drawings into a preallocated,
+40 points, pen walks in the simplified form's 0..255 square; fixed seed), or the records of a
+Quick, Draw! file with --records (such as tests/data/real/quickdraw_ptslab_angel.json, 20 real
+records), repeated up to --count. Both sides draw the same drawings into a preallocated,
 already touched N x S x S uint8 array, at S = 64 and 256:
 - cv2: a Python loop, per drawing: fill the image white, cv2.polylines(image, strokes, False, 0,
   thickness=2, lineType=cv2.LINE_AA) with the points scaled by S / 256 (cv2 on one thread);
@@ -45,13 +46,10 @@ def generated(count, seed=2024):
     return drawings
 
 
-def from_ndjson(path, count):
-    drawings = []
-    for record in ink.quickdraw(path):
-        drawings.append([s[:, :2].astype(np.float64) for s in record.strokes])
-        if len(drawings) == count:
-            break
-    return drawings
+def from_records(path, count):
+    """The records of a Quick, Draw! file (ndjson or a JSON array), repeated up to `count`."""
+    records = [[s[:, :2].astype(np.float64) for s in r.strokes] for r in ink.quickdraw(path)]
+    return [records[i % len(records)] for i in range(count)]
 
 
 def timed(function):
@@ -64,18 +62,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--count", type=int, default=5000, help="drawings per measurement")
     parser.add_argument("--rounds", type=int, default=5, help="alternating rounds")
-    parser.add_argument("--ndjson", help="Quick, Draw! file to take the drawings from")
+    parser.add_argument("--records", help="Quick, Draw! file (ndjson or JSON) to take the "
+                        "drawings from, repeated up to --count")
     args = parser.parse_args()
 
     import cv2
 
     cv2.setNumThreads(1)
-    drawings = from_ndjson(args.ndjson, args.count) if args.ndjson else generated(args.count)
+    drawings = from_records(args.records, args.count) if args.records else generated(args.count)
     count = len(drawings)
     documents = [ink.Document(d) for d in drawings]
     cores = ink.available_threads()
     thread_counts = [1, 2, cores] if cores > 2 else [1, cores]
-    print(f"{count} drawings ({'from ' + args.ndjson if args.ndjson else 'generated'}), "
+    print(f"{count} drawings ({'from ' + args.records if args.records else 'generated'}), "
           f"{sum(len(d) for d in drawings) / count:.1f} strokes and "
           f"{sum(len(s) for d in drawings for s in d) / count:.1f} points a drawing; "
           f"{cores} cores; load average {os.getloadavg()[0]:.1f}")

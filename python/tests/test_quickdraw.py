@@ -45,7 +45,7 @@ def test_both_forms(tmp_path):
     ('{"word": "cat", "drawing": [[[1, 2], [3, 4]]', "2:"),
     ('[1, 2]', "expected a record"),
     ('{"word": "cat"}', 'no "drawing"'),
-    ('{"drawing": [[[1, 2], [3]]]}', "drawing/0: xs, ys and ts differ in length"),
+    ('{"drawing": [[[1, 2], [3]]]}', "drawing/0: xs, ys differ in length"),
     ('{"drawing": [[[1, "x"], [3, 4]]]}', "drawing/0: point 1: expected a number"),
     ('{"drawing": [[[1, 2], [3, 4], [0, -5]]]}', "a time is a number of milliseconds"),
     ('{"drawing": [[[1e300, 2], [3, 4]]]}', "a coordinate beyond"),
@@ -65,6 +65,24 @@ def test_bad_line_names_its_line_and_the_next_go_on(tmp_path, line, message):
     assert next(reader).countrycode == "US"
     with pytest.raises(StopIteration):
         next(reader)
+
+
+def test_a_json_array_of_records(tmp_path):
+    path = tmp_path / "cats.json"
+    path.write_text(json.dumps([SIMPLIFIED, {"drawing": "no strokes"}, RAW], indent=1))
+    reader = ink.quickdraw(path)
+    first = next(reader)
+    assert first.key_id == SIMPLIFIED["key_id"]
+    with pytest.raises(ink.InkFileError) as fault:
+        next(reader)
+    assert fault.value.place == "/1"
+    assert next(reader).raw
+    with pytest.raises(StopIteration):
+        next(reader)
+    broken = tmp_path / "broken.json"
+    broken.write_text("[" + json.dumps(SIMPLIFIED) + ",")
+    with pytest.raises(ink.InkFileError, match="not JSON"):
+        ink.quickdraw(broken)
 
 
 def test_missing_file(tmp_path):

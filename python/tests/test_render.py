@@ -33,6 +33,15 @@ def test_render_equals_inkr(repository, inkr, tmp_path, name, width, height):
     assert (grey < 128).any(), "the picture has ink"
 
 
+@pytest.mark.parametrize("number", [1, 3, 20])
+def test_quickdraw_record_equals_inkr(repository, inkr, tmp_path, number):
+    path = repository / "tests/data/real/quickdraw_ptslab_angel.json"
+    expected = inkr_picture(inkr, path, 96, 80, tmp_path, "--record", str(number))
+    record = list(ink.quickdraw(path))[number - 1]
+    np.testing.assert_array_equal(
+        ink.render(record, (80, 96), margin=16, dot_segments=16, mode="RGBA"), expected)
+
+
 def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
     path = repository / "tests/data/real/05_crohme_MfrDB1843_xyt.inkml"
     expected = inkr_picture(inkr, path, 300, 200, tmp_path, "--simple", "--pen-width", "5",
