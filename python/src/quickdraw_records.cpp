@@ -68,8 +68,9 @@ std::optional<quickdraw_record> quickdraw_file::next() {
         }
         const std::size_t at = _element++;
         _line = _element;
-        return shared(
-            host::readQuickDrawRecord(records.element(at), _name, "/" + std::to_string(at)));
+        std::string place = "/";  // appended: a literal + std::string trips GCC 12's -Wrestrict
+        place += std::to_string(at);
+        return shared(host::readQuickDrawRecord(records.element(at), _name, place));
     }
     while (std::getline(_in, _text)) {
         ++_line;
