@@ -7,7 +7,10 @@
 
 #include "graphics/engine_codes.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// INK_NO_SIMD: the scalar branch on every target (the sanitizer build compiles it, so that it is
+// tested too).
+#if !defined(INK_NO_SIMD) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define INK_CPU_SSE2 1
 #endif

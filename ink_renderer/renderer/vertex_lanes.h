@@ -14,7 +14,10 @@
 #include "ink_renderer/ink_renderer.h"
 #include "ink_renderer/renderer/force_inline.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+// INK_NO_SIMD puts the scalar forms in use on every target (the sanitizer build does), so that
+// intake is tested on them too.
+#if defined(INK_NO_SIMD)
+#elif defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define INK_VERTEX_LANES_SSE 1
 #elif defined(__wasm_simd128__)

@@ -39,6 +39,9 @@ std::size_t stackOfThisThread() {
 }
 
 TEST(thread_pool, startsTheWorkersAskedForOnSmallStacks) {
+    // ThreadSanitizer starts a thread of its own with the process's first new thread: made here,
+    // before anything is counted.
+    std::thread([] {}).join();
     for (const std::uint32_t threads : {1u, 2u, 5u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const std::size_t before = threadsOfThisProcess();
