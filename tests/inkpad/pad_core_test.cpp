@@ -30,10 +30,10 @@ void expectDrawable(const canvas_view& view, float maxViewport) {
     const graphics::viewport v = view.viewport();
     EXPECT_LE(v.left, 0.0f);
     EXPECT_LE(v.top, 0.0f);
-    EXPECT_EQ(v.left + v.width, view.width());
-    EXPECT_EQ(v.top + v.height, view.height());
-    EXPECT_LE(v.width, maxViewport);
-    EXPECT_LE(v.height, maxViewport);
+    EXPECT_GE(v.left + v.width, view.width());
+    EXPECT_GE(v.top + v.height, view.height());
+    EXPECT_EQ(v.width, maxViewport);  // the same size at every pan: the same scale
+    EXPECT_EQ(v.height, maxViewport);
     for (float screen : {0.0f, 333.0f, 799.0f}) {
         EXPECT_NEAR(drawnX(view, view.toPageX(screen)), screen, 0.05f);
         EXPECT_NEAR(drawnY(view, view.toPageY(screen * 0.75f)), screen * 0.75f, 0.05f);
@@ -103,11 +103,15 @@ TEST(canvas_view, panAddsUpFractionsAndKeepsTheFrameWhileItCan) {
     EXPECT_EQ(view.toPageY(0.0f), -50.0f);
     EXPECT_EQ(view.frameSerial(), 1u);
     expectDrawable(view, 4096.0f);
-    // Back where the origin can serve, the frame returns to it: geometry needs no moving.
+    // Panning back within the range keeps the frame: a new one would mean new geometry.
     view.panBy(-200.0f, -200.0f);
-    EXPECT_EQ(view.frameX(), 0.0);
-    EXPECT_EQ(view.frameY(), 0.0);
+    EXPECT_EQ(view.frameSerial(), 1u);
     EXPECT_EQ(view.toPageX(0.0f), 110.0f);
+    // Where the frame must move and the origin can serve, the frame is the origin again.
+    view.panBy(-3000.0f, 0.0f);
+    EXPECT_EQ(view.frameSerial(), 2u);
+    EXPECT_EQ(view.frameX(), 0.0);
+    EXPECT_EQ(view.toPageX(0.0f), 3110.0f);
 }
 
 struct fit_case {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -383,6 +384,102 @@ TEST(window_dry_layer, rebuiltInkDrawsAsTheInkDrawnStrokeByStroke) {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
+
+// Every way the dry layer is brought up to date in part (strokes drawn over it, areas cleared
+// and redrawn after a partial erase, an undo, a redo, a move, the strip a pan uncovers) leaves
+// the pixels a whole redraw of the same page and view gives; the paper's change back and forth
+// forces that whole redraw. An area missed or redrawn wrong shows as ink that differs by far; a
+// redrawn area can differ from a whole redraw by one level of anti-aliasing in a few pixels,
+// since the GL implementation adds the viewport's offset to vertex positions in float, and a
+// different offset rounds some positions by a 256th of a pixel the other way.
+struct redraw_case {
+    const char* name;
+    std::size_t steps;  // how many of partialRedrawSteps() the script takes
+};
+
+void PrintTo(const redraw_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<std::string> partialRedrawSteps() {
+    return {
+        // Crossing strokes of both kinds, then the partial eraser through all of them.
+        R"({"do": "color", "value": 2}, {"do": "width", "value": 3}, )" + drag(80, 100, 560, 330) +
+            R"(, {"do": "color", "value": 5}, )" + drag(80, 300, 560, 120) +
+            R"(, {"do": "tool", "value": "highlighter"}, {"do": "color", "value": 3}, )" +
+            drag(60, 210, 600, 220) +
+            R"(, {"do": "tool", "value": "pen"}, {"do": "color", "value": 4}, )" +
+            drag(300, 40, 320, 440) + R"(, {"do": "tool", "value": "eraser"}, )" +
+            drag(200, 60, 420, 400),
+        R"({"do": "undo"})",
+        R"({"do": "redo"})",
+        drag(500, 90, 520, 380) + R"(, {"do": "undo"})",
+        R"({"do": "tool", "value": "select"}, )" + drag(250, 150, 380, 280) + ", " +
+            drag(300, 200, 360, 250) + R"(, {"do": "key", "key": "escape"})",
+        drag(300, 200, 250, 160, R"(, "button": "middle")"),
+    };
+}
+
+class window_redraw : public ::testing::TestWithParam<redraw_case> {};
+
+TEST_P(window_redraw, partialRedrawsGiveTheWholeRedrawsPixels) {
+    std::string why;
+    x_server* server = x_server::shared(why);
+    if (server == nullptr) {
+        GTEST_SKIP() << "no X server for the window tests: " << why;
+    }
+    const fs::path dir =
+        fs::path(::testing::TempDir()) /
+        ("inkpad_redraw_" + std::string(GetParam().name) + "_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string edits;
+    const auto steps = partialRedrawSteps();
+    for (std::size_t i = 0; i < GetParam().steps; ++i) {
+        edits += (i > 0 ? ", " : "") + steps[i];
+    }
+    {
+        std::ofstream(dir / "partial.json") << R"({"events": [)" << edits << "]}";
+        std::ofstream(dir / "whole.json")
+            << R"({"events": [)" << edits
+            << R"(, {"t": 2500, "do": "background", "value": "ruled"},)"
+            << R"( {"t": 2800, "do": "background", "value": "plain"}]})";
+    }
+    std::vector<host::rgba_image> images;
+    for (const char* name : {"partial", "whole"}) {
+        const fs::path shot = dir / (std::string(name) + ".png");
+        run_result run =
+            runOn(server->display(),
+                  {INKPAD_PATH, "--script", (dir / (std::string(name) + ".json")).string(),
+                   "--screenshot", shot.string(), "--no-ui", "--no-autosave", "--size", "640x480"},
+                  std::chrono::seconds(60));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        images.push_back(host::readPng(shot));
+    }
+    std::size_t differ = 0, far = 0;
+    for (std::size_t i = 0; i < images[0].pixels.size(); i += 4) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            most = std::max(most,
+                            std::abs(int(images[0].pixels[i + c]) - int(images[1].pixels[i + c])));
+        }
+        differ += most > 0 ? 1 : 0;
+        if (most > 2 && far++ < 5) {
+            ADD_FAILURE() << "pixel " << (i / 4) % 640 << "," << (i / 4) / 640 << " differs by "
+                          << most;
+        }
+    }
+    EXPECT_EQ(far, 0u);
+    EXPECT_LE(differ, 32u) << "pixels a level or two apart";
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(steps, window_redraw,
+                         ::testing::Values(redraw_case{"partialErase", 1}, redraw_case{"undo", 2},
+                                           redraw_case{"redo", 3},
+                                           redraw_case{"anotherEraseUndone", 4},
+                                           redraw_case{"moveSelection", 5}, redraw_case{"pan", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // No display to be reached: a clear message and exit code 2 at once, not a pad waiting in a
 // window nobody can see (SDL would fall back to its offscreen driver).

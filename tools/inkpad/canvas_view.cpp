@@ -6,20 +6,16 @@ namespace zarn::ink::inkpad {
 
 namespace {
 
-// One axis: keeps `pan` within [low, 0], moving `frame` (the page point drawn at `pan`) when it
-// must. The frame goes back to the page's origin where that origin can serve, so that a page
-// near it keeps its geometry untranslated; otherwise the window is put in the middle of the
-// range, which leaves room to pan either way before the frame moves again.
+// One axis: keeps `pan` within [low, 0], moving `frame` (the page point drawn at `pan`) only
+// when it must, since a new frame means new geometry for every stroke. The frame goes to the
+// page's origin where that origin can serve, so that a page near it keeps its geometry
+// untranslated; otherwise the window is put in the middle of the range, which leaves room to pan
+// either way before the frame moves again.
 bool settleAxis(double& pan, double& frame, double low, float zoom) {
-    const double originPan = pan - frame * zoom;  // where page coordinate 0 would be drawn
-    if (frame != 0.0 && originPan >= low && originPan <= 0.0) {
-        pan = originPan;
-        frame = 0.0;
-        return true;
-    }
     if (pan >= low && pan <= 0.0) {
         return false;
     }
+    const double originPan = pan - frame * zoom;  // where page coordinate 0 would be drawn
     if (originPan >= low && originPan <= 0.0) {
         pan = originPan;
         frame = 0.0;
@@ -120,10 +116,13 @@ void canvas_view::reset() {
 
 graphics::viewport canvas_view::viewport() const {
     graphics::viewport v;
+    // The same size whatever the pan: the vertex stage's scale (2 zoom / size) then stays the
+    // same, so ink drawn before a pan and moved as pixels matches ink drawn after it, and ink
+    // drawn into any part of any target matches ink drawn whole, to the bit.
     v.left = panX();
     v.top = panY();
-    v.width = _width - panX();
-    v.height = _height - panY();
+    v.width = _maxViewport;
+    v.height = _maxViewport;
     v.minDepth = 0.0f;
     v.maxDepth = 1.0f;
     return v;

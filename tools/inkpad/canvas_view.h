@@ -63,7 +63,8 @@ public:
     // Zoom 1 with the page's origin at the window's top left.
     void reset();
 
-    // What drawInk needs to draw geometry made relative to the frame into the window.
+    // What drawInk needs to draw geometry made relative to the frame into the window: a viewport
+    // from the frame origin's place, maxViewport on each side (it reaches past the window).
     graphics::viewport viewport() const;
     float2 shaderVector() const;
 

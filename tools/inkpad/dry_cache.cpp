@@ -21,6 +21,46 @@ constexpr double lineSpacing = 32.0;
 constexpr float lineRed = 0.75f, lineGreen = 0.84f, lineBlue = 0.95f;
 constexpr double closestLines = 6.0;
 
+double areaOf(const pixel_rect& r) {
+    return r.empty() ? 0.0 : double(r.x2 - r.x1) * double(r.y2 - r.y1);
+}
+
+pixel_rect around(const pixel_rect& a, const pixel_rect& b) {
+    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+// Areas to redraw, fewer: two are drawn as one where the one covers little more than the two
+// (each pass has a cost of its own: the strokes found and drawn again, the copy).
+std::vector<pixel_rect> mergeAreas(std::vector<pixel_rect> areas) {
+    constexpr double slack = 48.0 * 48.0;  // pixels a merge may add for nothing
+    constexpr std::size_t most = 8;
+    std::erase_if(areas, [](const pixel_rect& r) { return r.empty(); });
+    for (bool merged = true; merged;) {
+        merged = false;
+        double bestWaste = 0.0;
+        std::size_t bi = 0, bj = 0;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                const double waste =
+                    areaOf(around(areas[i], areas[j])) - areaOf(areas[i]) - areaOf(areas[j]);
+                if (!merged || waste < bestWaste) {
+                    bestWaste = waste;
+                    bi = i;
+                    bj = j;
+                    merged = true;
+                }
+            }
+        }
+        if (merged && (bestWaste <= slack || areas.size() > most)) {
+            areas[bi] = around(areas[bi], areas[bj]);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bj));
+        } else {
+            merged = false;
+        }
+    }
+    return areas;
+}
+
 }  // namespace
 
 std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
@@ -101,14 +141,16 @@ void dry_cache::draw(const std::vector<const piece*>& pieces, const canvas_view&
     if (pieces.empty()) {
         return;
     }
-    // Ink right of or below the area is clipped by the viewport; the rest is drawn whole.
+    // The target's pixel (0, 0) is the screen's clip corner: ink left of or above it falls
+    // outside the framebuffer. The viewport keeps its size (canvas_view::viewport), so that the
+    // ink's pixels are those of a whole redraw.
     graphics::viewport v = view.viewport();
-    v.width = std::max(static_cast<float>(clip.x2) - v.left, 1.0f);
-    v.height = std::max(static_cast<float>(clip.y2) - v.top, 1.0f);
+    v.left -= static_cast<float>(clip.x1);
+    v.top -= static_cast<float>(clip.y1);
     auto area = std::make_shared<graphics::render_target>();
     area->viewport = v;
     _engine->setViewport(area, false);
-    const float2 scale{2.0f * view.zoom() / v.width, 2.0f * view.zoom() / v.height};
+    const float2 scale = view.shaderVector();
     std::shared_ptr<graphics::iengine> engine = _engine;
     if (pieces.size() == 1) {
         _drawer->setInkData(pieces.front()->ink);
@@ -128,9 +170,10 @@ void dry_cache::drawPaper(GLuint framebuffer, std::uint32_t height, const canvas
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glEnable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The area is drawn in the framebuffer's corner (redrawArea).
     const auto h = static_cast<int>(height);
     auto fill = [&](const pixel_rect& r, float red, float green, float blue) {
-        glScissor(r.x1, h - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+        glScissor(r.x1 - area.x1, h - (r.y2 - area.y1), r.x2 - r.x1, r.y2 - r.y1);
         glClearColor(red, green, blue, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     };
@@ -165,7 +208,10 @@ void dry_cache::drawPaper(GLuint framebuffer, std::uint32_t height, const canvas
 
 void dry_cache::redrawArea(dry_layer& layer, const pad_document& document,
                            const std::set<std::uint32_t>& hidden, const canvas_view& view,
-                           background paper, const pixel_rect& area) {
+                           background paper, const pixel_rect& marked) {
+    // The area's corner lands on the scratch's corner: both on even pixels, so that the 2 x 2
+    // pixel groups the outline's anti-aliasing is computed over stay those of the layer.
+    const pixel_rect area{marked.x1 & ~1, marked.y1 & ~1, marked.x2, marked.y2};
     if (area.empty()) {
         return;
     }
@@ -224,6 +270,11 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
         forget(change.removed);
         if (change.onTop) {
             onTop.insert(onTop.end(), change.inserted.begin(), change.inserted.end());
+        } else if (!isEmpty(change.area)) {
+            const pixel_rect r = onScreen(change.area, view, layer);
+            if (!r.empty()) {
+                marked.push_back(r);
+            }
         } else {
             mark(change.removed);
             mark(change.inserted);
@@ -265,6 +316,7 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
             _lastWork = work::pan;
         }
     }
+    marked = mergeAreas(std::move(marked));
     double markedArea = 0.0;
     for (const pixel_rect& r : marked) {
         markedArea += double(r.x2 - r.x1) * double(r.y2 - r.y1);
@@ -319,11 +371,6 @@ void dry_cache::drawHidden(const canvas_view& view, float dx, float dy) {
     graphics::viewport v = view.viewport();
     v.left += std::round(dx * view.zoom());
     v.top += std::round(dy * view.zoom());
-    v.width = view.width() - v.left;
-    v.height = view.height() - v.top;
-    if (v.width < 1.0f || v.height < 1.0f) {
-        return;
-    }
     auto area = std::make_shared<graphics::render_target>();
     area->viewport = v;
     _engine->setViewport(area, false);

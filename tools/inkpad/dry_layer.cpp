@@ -75,11 +75,10 @@ void dry_layer::shift(int dx, int dy) {
 
 void dry_layer::takeFromScratch(const pixel_rect& area) {
     const int w = static_cast<int>(_width), h = static_cast<int>(_height);
-    const pixel_rect clipped{std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, w),
-                             std::min(area.y2, h)};
-    if (!clipped.empty()) {
-        blit(scratch(), framebuffer(), clipped, 0, 0);
+    if (area.x1 < 0 || area.y1 < 0 || area.x2 > w || area.y2 > h || area.empty()) {
+        return;  // areas are clipped to the layer before they are drawn
     }
+    blit(scratch(), framebuffer(), {0, 0, area.x2 - area.x1, area.y2 - area.y1}, area.x1, area.y1);
 }
 
 void dry_layer::copyTo(GLuint target) const {

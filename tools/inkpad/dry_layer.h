@@ -5,7 +5,9 @@
 // of the pad's own, which the engine draws into as its host framebuffer
 // (igl_engine::setHostFramebuffer). A second framebuffer of the same size serves as scratch:
 // areas are redrawn there and copied in, and a pan copies the layer into it shifted and then
-// swaps the two. Rectangles are in pixels with row 0 at the top, as the engine's viewports.
+// swaps the two. An area is redrawn in the scratch's corner, so that what lies left of and above
+// it falls outside the framebuffer and costs nothing. Rectangles are in pixels with row 0 at
+// the top, as the engine's viewports.
 // Needs the pad's GL context current whenever it is used.
 
 #include <cstdint>
@@ -36,7 +38,8 @@ public:
 
     // Moves the layer's pixels by (dx, dy); what comes into view is undefined until redrawn.
     void shift(int dx, int dy);
-    // Copies `area` from the scratch framebuffer into the layer.
+    // Copies the scratch framebuffer's corner of `area`'s size (from its pixel (0, 0)) into the
+    // layer's `area`.
     void takeFromScratch(const pixel_rect& area);
     // Copies the whole layer into `target` (0 for the window) of the same size.
     void copyTo(GLuint target) const;

@@ -77,7 +77,8 @@ void eraser_tool::erasePartly(float x1, float y1, float x2, float y2, float radi
             for (const stroke_ptr& piece : pieces) {
                 piece->setId(document.nextId());
             }
-            replacements.push_back({stroke->getId(), std::move(pieces)});
+            const page_rect changed = changedArea(*stroke, pieces);
+            replacements.push_back({stroke->getId(), std::move(pieces), changed});
         }
     }
     if (document.split(replacements, _erasedInGesture)) {

@@ -123,6 +123,8 @@ bool pad_document::split(const std::vector<stroke_replacement>& replacements,
             continue;
         }
         change.removed.emplace_back(i, _strokes[i]);
+        change.area = unite(change.area,
+                            isEmpty(found->second->changed) ? _bounds[i] : found->second->changed);
         for (const stroke_ptr& piece : found->second->pieces) {
             _nextId = std::max(_nextId, piece->getId() + 1);
             change.inserted.emplace_back(i + shift, piece);
@@ -226,6 +228,7 @@ void pad_document::putIn(std::size_t index, const stroke_ptr& stroke) {
 
 void pad_document::forward(const step& change) {
     document_change done;
+    done.area = change.area;
     done.onTop = change.removed.empty();
     for (auto it = change.removed.rbegin(); it != change.removed.rend(); ++it) {
         takeOut(it->first);
@@ -241,6 +244,7 @@ void pad_document::forward(const step& change) {
 
 void pad_document::backward(const step& change) {
     document_change done;
+    done.area = change.area;
     done.onTop = change.inserted.empty();
     for (auto it = change.inserted.rbegin(); it != change.inserted.rend(); ++it) {
         takeOut(it->first);

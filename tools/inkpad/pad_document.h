@@ -40,6 +40,9 @@ constexpr std::uint32_t largestHitTestableId = 16777214;
 struct document_change {
     std::vector<stroke_ptr> removed;   // strokes that left the page
     std::vector<stroke_ptr> inserted;  // strokes that came onto it
+    // Where the page's ink changed, when that is known to be less than the strokes' areas (a
+    // stroke split by the eraser changed only around the cuts); empty otherwise.
+    page_rect area = nothing;
     // The inserted strokes lie on top of everything and nothing left: drawing them over the
     // page as it was drawn shows the new page.
     bool onTop = false;
@@ -49,6 +52,8 @@ struct document_change {
 struct stroke_replacement {
     std::uint32_t id;                // the stroke replaced
     std::vector<stroke_ptr> pieces;  // in order; may be empty (the stroke goes)
+    // Where the ink changed; empty: the whole stroke's area.
+    page_rect changed = nothing;
 };
 
 class pad_document {
@@ -103,6 +108,7 @@ private:
     struct step {
         std::vector<std::pair<std::size_t, stroke_ptr>> removed;   // indices before the step
         std::vector<std::pair<std::size_t, stroke_ptr>> inserted;  // indices after the step
+        page_rect area = nothing;  // document_change::area, both ways
     };
     enum class kind { add, erase, split, move, insert, clear, open };
     struct named {

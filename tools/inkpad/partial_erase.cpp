@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zarn::ink::inkpad {
 
@@ -140,6 +141,67 @@ std::optional<std::vector<stroke_ptr>> eraseUnderDisk(
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+page_rect changedArea(const host::ink_stroke& original, const std::vector<stroke_ptr>& pieces) {
+    // The smoothed curve between two points depends on one more point either side.
+    constexpr std::size_t reach = 2;
+    const auto& points = original.points()->points();
+    const std::size_t n = points.size();
+    std::vector<bool> changed(n, false);
+    auto mark = [&](std::size_t from, std::size_t to) {  // indices from..to, clamped
+        for (std::size_t i = from; i <= to && i < n; ++i) {
+            changed[i] = true;
+        }
+    };
+    page_rect cuts = nothing;
+    std::vector<bool> kept(n, false);
+    std::size_t next =
+        0;  // pieces keep the original's order: each search starts where the last ended
+    for (const stroke_ptr& piece : pieces) {
+        const auto& own = piece->points()->points();
+        std::optional<std::size_t> first, last;
+        for (const ink_point& p : own) {
+            std::size_t i = next;
+            while (i < n && std::memcmp(&points[i], &p, sizeof p) != 0) {
+                ++i;
+            }
+            if (i == n) {
+                cuts = unite(cuts, {p.x, p.y, p.x, p.y});  // a cut point
+                continue;
+            }
+            kept[i] = true;
+            next = i + 1;
+            first = first ? first : i;
+            last = i;
+        }
+        // A piece that starts or ends at a cut changes the curve near its last own points.
+        if (first && !own.empty() &&
+            std::memcmp(&own.front(), &points[*first], sizeof(ink_point)) != 0) {
+            mark(*first > reach ? *first - reach : 0, *first + reach);
+        }
+        if (last && !own.empty() &&
+            std::memcmp(&own.back(), &points[*last], sizeof(ink_point)) != 0) {
+            mark(*last > reach ? *last - reach : 0, *last + reach);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!kept[i]) {
+            mark(i > reach ? i - reach : 0, i + reach);
+        }
+    }
+    page_rect area = cuts;
+    float half = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        half = std::max(half, drawnHalfWidth(original.width(), points[i].pressure));
+        if (changed[i]) {
+            area = unite(area, {points[i].x, points[i].y, points[i].x, points[i].y});
+        }
+    }
+    if (isEmpty(area)) {
+        return nothing;
+    }
+    return {area.x1 - half, area.y1 - half, area.x2 + half, area.y2 + half};
 }
 
 std::vector<eraser_disk> disksAlong(float x1, float y1, float x2, float y2, float radius) {

@@ -31,6 +31,12 @@ std::optional<std::vector<stroke_ptr>> eraseUnderDisk(const host::ink_stroke& st
                                                       const eraser_disk& disk,
                                                       const std::function<std::uint32_t()>& nextId);
 
+// Where the ink of `original` and that of its `pieces` (what eraseUnderDisk left of it, after
+// any number of disks) differ: around the points that went and the cuts, as far as a point's
+// neighbours shape the smoothed curve through it (two either side), widened by the stroke's
+// widest drawn half width. Outside it the pieces draw what the stroke drew.
+page_rect changedArea(const host::ink_stroke& original, const std::vector<stroke_ptr>& pieces);
+
 // The disks an eraser of `radius` leaves moving from (x1, y1) to (x2, y2): one at each end and
 // between them no farther apart than half the radius, so that the band they clear is at least
 // 0.96 of the disk's width everywhere.
