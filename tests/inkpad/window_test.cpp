@@ -117,7 +117,8 @@ TEST_P(window, scriptLeavesTheExpectedStrokesAndInk) {
     for (std::size_t i = 0; i < d.strokes.size(); ++i) {
         const auto& want = GetParam().saved[i];
         if (want.id == newId) {
-            EXPECT_GT(d.strokes[i]->getId(), 1u) << "stroke " << i;
+            EXPECT_GT(d.strokes[i]->getId(), GetParam().saved.front().id == newId ? 0u : 1u)
+                << "stroke " << i;
         } else {
             EXPECT_EQ(d.strokes[i]->getId(), want.id) << "stroke " << i;
         }
@@ -205,6 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {{100, 100, 300, 100, 4, segment::red},
                      {100, 200, 190, 200, 4, segment::blue},
                      {210, 200, 300, 200, 4, segment::blue}}},
+        // Events that all fall in one frame, as on a slow machine: the stroke put on the page
+        // and cut by the eraser before the layer is drawn must not be drawn whole over it.
+        window_case{
+            "drawnAndErasedInOneFrame",
+            R"({"t": 100, "do": "color", "value": 5}, {"do": "width", "value": 4},
+                       {"do": "drag", "from": [100, 200], "to": [300, 200], "steps": 20,
+                        "duration": 0, "pressure": 0.5},
+                       {"do": "tool", "value": "eraser"},
+                       {"do": "drag", "from": [200, 150], "to": [200, 230], "steps": 20,
+                        "duration": 0})",
+            {{newId, 100, 200}, {newId, 210, 200}},
+            {{100, 200, 190, 200, 4, segment::blue}, {210, 200, 300, 200, 4, segment::blue}}},
         // Zoom 2 around (100, 100), then a middle-button drag pans down by 50: the page's
         // strokes stay where they were drawn, the screen shows them moved.
         window_case{

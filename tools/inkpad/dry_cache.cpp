@@ -316,6 +316,12 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
             _lastWork = work::pan;
         }
     }
+    if (!marked.empty() && !onTop.empty()) {
+        // Redrawn areas draw every stroke on the page that meets them, these included (or not,
+        // if a later change took them away): drawn on top as well they would be drawn twice.
+        mark(onTop);
+        onTop.clear();
+    }
     marked = mergeAreas(std::move(marked));
     double markedArea = 0.0;
     for (const pixel_rect& r : marked) {

@@ -263,6 +263,11 @@ bool pad_window::pumpEvents() {
             }
             continue;
         }
+        if (!_script.empty()) {
+            // A script is the only input: the real pointer crossing the window (or another
+            // window appearing over it) must not end or add to its gestures.
+            continue;
+        }
         const ImGuiIO& io = ImGui::GetIO();
         const bool ui = _session->uiShown() || _session->fileDialog() != pad_session::dialog::none;
         int ww = 0, wh = 0;
