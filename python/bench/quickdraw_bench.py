@@ -12,8 +12,9 @@ already touched N x S x S uint8 array, at S = 64 and 256:
 - cv2: a Python loop, per drawing: fill the image white, cv2.polylines(image, strokes, False, 0,
   thickness=2, lineType=cv2.LINE_AA) with the points scaled by S / 256 (cv2 on one thread);
 - ink_renderer: render_many(records, S, out=..., threads=T, smooth=...) with T = 1, 2 and every
-  core, along the smoothed curve (the default) and along straight segments, the drawings given
-  as Documents made once (the form quickdraw() yields), fitted to the image.
+  core, along the smoothed curve (the default) and along straight segments, framed by the
+  strokes drawn (fit=True, the default) and by the points and pens (fit="points"), the drawings
+  given as Documents made once (the form quickdraw() yields).
 The measurements alternate (cv2, then each thread count, round after round) and the median of
 the rounds is reported, with the load average before and after: the machine may be shared.
 """
@@ -89,21 +90,22 @@ def main():
                 image.fill(255)
                 cv2.polylines(image, strokes, False, 0, thickness=2, lineType=cv2.LINE_AA)
 
-        cases = [(smooth, threads) for smooth in (True, False) for threads in thread_counts]
+        cases = [(smooth, fit, threads) for smooth in (True, False) for fit in (True, "points")
+                 for threads in thread_counts]
         rates = {"cv2": []}
         rates.update({case: [] for case in cases})
         for _ in range(args.rounds):
             rates["cv2"].append(count / timed(cv2_loop))
-            for smooth, threads in cases:
-                rates[smooth, threads].append(count / timed(
+            for smooth, fit, threads in cases:
+                rates[smooth, fit, threads].append(count / timed(
                     lambda: ink.render_many(documents, side, threads=threads, smooth=smooth,
-                                            out=out)))
+                                            fit=fit, out=out)))
         base = statistics.median(rates["cv2"])
         print(f"{side} x {side}: cv2.polylines {base:,.0f} drawings/s")
-        for smooth, threads in cases:
-            rate = statistics.median(rates[smooth, threads])
-            print(f"  render_many smooth={smooth} threads={threads}: {rate:,.0f} drawings/s, "
-                  f"{rate / base:.2f} x cv2")
+        for smooth, fit, threads in cases:
+            rate = statistics.median(rates[smooth, fit, threads])
+            print(f"  render_many smooth={smooth} fit={fit!r} threads={threads}: "
+                  f"{rate:,.0f} drawings/s, {rate / base:.2f} x cv2")
     print(f"load average after: {os.getloadavg()[0]:.1f}")
 
 

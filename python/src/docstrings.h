@@ -66,7 +66,8 @@ drawing: a Document, a Quick, Draw! record (or its json.loads dict), or a list o
     "points" and optionally "width" (full width, drawing units), "color", "highlighter".
 size: (height, width) or one side, 1 to MAX_SIDE pixels.
 fit: frame the drawing (its canvas, or its tessellated strokes inside `margin` pixels) and
-    centre it; False draws the coordinates as pixels.
+    centre it; "points" frames by the points and pen widths (faster, no tessellation to frame);
+    False draws the coordinates as pixels.
 pen_width: full width in pixels of strokes without a width; min_width: the thinnest drawn.
 mode: "L" (H x W grey, ink dark on white; invert=True for light on black) or "RGBA"
     (H x W x 4).

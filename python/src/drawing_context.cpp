@@ -151,8 +151,9 @@ void drawing_context::render(const host::ink_document& document, const render_re
         settings.dotSegments = dotSegmentsFor(document, request.frame);
     }
     pen& pen = penFor(settings);
-    const placement where = frameDrawing(document, request.frame,
-                                         [&](const auto& placed) { return extentOf(placed, pen); });
+    const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
+        return request.frame.byPoints ? pointExtent(placed) : extentOf(placed, pen);
+    });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     const auto placed = placeStrokes(document.strokes, where, request.frame);
     tessellate(*pen.renderer, *pen.configuration, placed);

@@ -189,6 +189,28 @@ placement frameDrawing(const host::ink_document& document, const frame_request& 
     return fittedPlacement(document, request, extentOf);
 }
 
+std::optional<vertex_extent> pointExtent(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
+    box bounds;
+    for (const auto& stroke : placed) {
+        const std::vector<ink_point>& points = stroke->points()->points();
+        float pressure = pressureFloor;
+        for (const ink_point& p : points) {
+            pressure = std::max(pressure, p.pressure);
+        }
+        const double reach = static_cast<double>(stroke->width()) * pressure;
+        for (const ink_point& p : points) {
+            bounds.add(p.x - reach, p.y - reach);
+            bounds.add(p.x + reach, p.y + reach);
+        }
+    }
+    if (!bounds.any) {
+        return std::nullopt;
+    }
+    return vertex_extent{static_cast<float>(bounds.left), static_cast<float>(bounds.top),
+                         static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)};
+}
+
 std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
     return segmentsFor(
         widestHalfWidth(placed, [](const host::ink_stroke& s) { return s.width(); }));

@@ -8,6 +8,10 @@
 // - otherwise the drawing is framed by its tessellated strokes (a smoothed curve that overshoots
 //   its points, or a wide pen, is never cut), fitted inside `margin` pixels on each side and
 //   centred;
+// - framed by the points instead (`byPoints`), the drawing's extent is taken as its points' bounds
+//   widened by each stroke's half width at its highest pressure: no tessellation, so about
+//   twice as fast for small drawings, and as close as a smoothed curve's overshoot beyond its
+//   points (a fraction of a pixel for most ink; the margin takes it);
 // - unfitted, the coordinates are pixels (scale 1, no offset).
 // Widths: a stroke whose source gives a width keeps it in the drawing's units (it scales with the
 // drawing); one without is drawn `penWidth` pixels wide; none is thinner than `minWidth` pixels.
@@ -28,6 +32,7 @@ struct frame_request {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool fit = true;
+    bool byPoints = false;  // framed by the points and pens, not by the tessellated strokes
     float margin = 2.0f;
     float penWidth = 2.0f;  // full width, pixels
     float minWidth = 1.0f;  // full width, pixels
@@ -70,6 +75,11 @@ std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>
 // dotSegmentsFor the strokes of `document` as they are placed before fitting takes their drawn
 // extent into account (the canvas, or the points' bounds fitted inside the margin).
 std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request);
+
+// The extent of placed strokes as framing by the points takes it: each point widened by its
+// stroke's half width at the stroke's highest pressure (never below the renderer's floor).
+std::optional<vertex_extent> pointExtent(
+    const std::vector<std::shared_ptr<host::ink_stroke>>& placed);
 
 // The strokes in pixels: points scaled and offset, half widths as described at the top. A stroke
 // whose points all lie on one spot (a tap, often recorded as two or more equal points) is

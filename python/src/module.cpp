@@ -146,12 +146,20 @@ tessellation_settings tessellationOf(bool smooth, const py::object& dotSegments,
     return settings;
 }
 
-render_request requestOf(py::handle size, bool fit, double margin, double penWidth, double minWidth,
-                         bool invert, const std::string& mode,
+render_request requestOf(py::handle size, const py::object& fit, double margin, double penWidth,
+                         double minWidth, bool invert, const std::string& mode,
                          const tessellation_settings& tessellation) {
     render_request request;
     std::tie(request.frame.height, request.frame.width) = sizeOf(size);
-    request.frame.fit = fit;
+    if (PyBool_Check(fit.ptr())) {
+        request.frame.fit = fit.ptr() == Py_True;
+    } else if (py::isinstance<py::str>(fit) && py::cast<std::string>(fit) == "points") {
+        request.frame.byPoints = true;
+    } else {
+        raise(PyExc_ValueError,
+              "fit is True (framed by the strokes drawn), \"points\" (by the "
+              "points and pens, faster) or False");
+    }
     request.frame.margin = widthOf(margin, "margin", true);
     request.frame.penWidth = widthOf(penWidth, "pen_width", false);
     request.frame.minWidth = widthOf(minWidth, "min_width", true);
@@ -207,8 +215,8 @@ std::string drawingWhere(std::size_t index) {
     return "drawing " + std::to_string(index) + ": ";
 }
 
-py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, double margin,
-                                 double penWidth, double minWidth, bool invert,
+py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::object& fit,
+                                 double margin, double penWidth, double minWidth, bool invert,
                                  const std::string& mode, bool smooth,
                                  const py::object& dotSegments, double spacing,
                                  std::optional<bool> columns, const py::object& out) {
@@ -234,10 +242,10 @@ py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, bool fit, 
     return image;
 }
 
-py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads, bool fit,
-                                     double margin, double penWidth, double minWidth, bool invert,
-                                     const std::string& mode, bool smooth,
-                                     const py::object& dotSegments, double spacing,
+py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads,
+                                     const py::object& fit, double margin, double penWidth,
+                                     double minWidth, bool invert, const std::string& mode,
+                                     bool smooth, const py::object& dotSegments, double spacing,
                                      std::optional<bool> columns, const py::object& out) {
     const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
                                              tessellationOf(smooth, dotSegments, spacing));

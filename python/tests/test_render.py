@@ -173,3 +173,21 @@ def test_a_tap_of_repeated_points_draws_a_dot(smooth):
     np.testing.assert_array_equal(pressed, dot)
     vertices, blocks = ink.tessellate([[[20, 12], [20, 12]]], smooth=smooth)
     assert np.ptp(vertices[:, 0]) > 1.5, "the dot has its size"
+
+
+def test_framing_by_points_lands_where_framing_by_strokes_does(repository):
+    records = list(ink.quickdraw(repository / "tests/data/real/quickdraw_ptslab_angel.json"))
+    for record in records[:8]:
+        drawn = ink.render(record, 64)
+        quick = ink.render(record, 64, fit="points")
+        for image in (drawn, quick):
+            rows, cols = np.nonzero(image < 250)
+            assert rows.min() >= 1 and cols.min() >= 1, "inside the margin"
+            assert rows.max() <= 62 and cols.max() <= 62
+        # The same picture but for the curve's overshoot beyond its points: within a pixel.
+        a, b = np.nonzero(drawn < 128), np.nonzero(quick < 128)
+        assert abs(a[0].mean() - b[0].mean()) < 1 and abs(a[1].mean() - b[1].mean()) < 1
+    np.testing.assert_array_equal(ink.render_many(records, 48, fit="points")[5],
+                                  ink.render(records[5], 48, fit="points"))
+    with pytest.raises(ValueError, match="fit is True"):
+        ink.render(records[0], 48, fit="canvas")
