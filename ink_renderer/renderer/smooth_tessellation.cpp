@@ -186,11 +186,23 @@ void stroke_tessellator::smoothPoint(std::uint32_t i, bool last) {
     controlPoints(i - 1, i);
     const control_points& b = _segment;
     const bool falling = fallingPressure(b);
-    if (!last && !falling && holdable(smoothTailBound())) {
-        hold(tail_kind::smoothSegment, true, i);
-        return;
+    bool sampled = false;
+    if (!last && !falling) {
+        // Near the store's end, the segment's own sample count bounds its tail more tightly.
+        bool fits = holdable(smoothTailBound(kMaxSamples));
+        if (!fits) {
+            samplesOf(b);
+            sampled = true;
+            fits = holdable(smoothTailBound(_samples.count));
+        }
+        if (fits) {
+            hold(tail_kind::smoothSegment, true, i);
+            return;
+        }
     }
-    samplesOf(b);
+    if (!sampled) {
+        samplesOf(b);
+    }
     samplePass<true>(_state._lastSample, _state._tailNormal);
     endCap<true>(b);
     if (falling) {

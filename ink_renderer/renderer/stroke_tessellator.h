@@ -148,10 +148,11 @@ private:
     // Whether a tail of at most `count` vertices, from the write position, needs no growth: only
     // such a tail is held.
     bool holdable(std::uint64_t count) const { return _writer.fits(count); }
-    // The most vertices a smoothed provisional segment and its end cap write: a side pair and a
-    // corner dot for every sample but the last, then the cap's side pair and dot.
-    std::uint64_t smoothTailBound() const {
-        return std::uint64_t{kMaxSamples} * (2u + dotVertexCount(_values.segments));
+    // The most vertices a smoothed provisional segment of `samples` samples and its end cap
+    // write: a side pair and a corner dot for every sample but the last, then the cap's side
+    // pair and dot.
+    std::uint64_t smoothTailBound(std::uint32_t samples) const {
+        return std::uint64_t{samples} * (2u + dotVertexCount(_values.segments));
     }
 
     // The control points of the segment being tessellated.
