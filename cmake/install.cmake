@@ -119,6 +119,7 @@ ink_install_engine(cpu_engine ink_cpu_engine INK_CPU_ENGINE engines/cpu/cpu_engi
     "The ink renderer's graphics engine on the CPU")
 ink_install_program(inkr)
 ink_install_program(inkpad)
+include(${PROJECT_SOURCE_DIR}/cmake/man_pages.cmake)
 
 get_property(INK_COMPONENTS GLOBAL PROPERTY INK_INSTALLED_COMPONENTS)
 list(JOIN INK_COMPONENTS ", " INK_COMPONENTS)

@@ -20,8 +20,8 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${BUILD_TYPE})
 
-# Only headers, the shared libraries with their links, the package files, the pkg-config files
-# and the programs.
+# Only headers, the shared libraries with their links, the package files, the pkg-config files,
+# the programs with their manual pages, and the licence and changelog.
 set(libdir_pattern "lib[^/]*(/[^/]+)?")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 set(libraries "")
@@ -36,6 +36,10 @@ foreach(path IN LISTS installed)
         list(APPEND libraries ${path})
     elseif(path MATCHES "^bin/(inkr|inkpad)$")
         list(APPEND programs ${path})
+    elseif(path MATCHES "^share/man/man1/(inkr|inkpad)\\.1\\.gz$"
+           OR path MATCHES "^share/doc/(libink-renderer[0-9.]+|libink-renderer-dev|ink-renderer-tools)/(copyright|changelog\\.Debian\\.gz)$")
+        # The manual pages (with help2man) and each package's licence and changelog.
+        continue()
     elseif(path MATCHES "^lib/python3[^/]*/(site|dist)-packages/ink_renderer/[A-Za-z0-9_.-]+$")
         # The Python module, when its packages were there at build time.
         continue()
