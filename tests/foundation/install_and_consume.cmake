@@ -37,7 +37,7 @@ foreach(path IN LISTS installed)
     elseif(path MATCHES "^bin/(inkr|inkpad)$")
         list(APPEND programs ${path})
     elseif(path MATCHES "^share/man/man1/(inkr|inkpad)\\.1\\.gz$"
-           OR path MATCHES "^share/doc/(libink-renderer[0-9.]+|libink-renderer-dev|ink-renderer-tools)/(copyright|changelog\\.Debian\\.gz)$")
+           OR path MATCHES "^share/doc/(libink-renderer[0-9.]+|libink-renderer-dev|ink-renderer-tools|python3-ink-renderer)/(copyright|changelog\\.Debian\\.gz)$")
         # The manual pages (with help2man) and each package's licence and changelog.
         continue()
     elseif(path MATCHES "^lib/python3[^/]*/(site|dist)-packages/ink_renderer/[A-Za-z0-9_.-]+$")
