@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "host/formats/number_text.h"
 
 namespace zarn::ink::host {
 
@@ -100,6 +103,53 @@ constexpr std::array<coded_color, 5> codedColors{{
 // Lightness counts this much against the hue and chroma axes.
 constexpr double lightnessWeight = 0.25;
 
+// CSS's rgb() and rgba(): three channels of 0 to 255 or percentages, then an optional opacity of
+// 0 to 1 or a percentage, separated by commas, or by spaces with "/" before the opacity.
+std::optional<rgba> functionalColor(std::string_view text) {
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos || text.back() != ')') {
+        return std::nullopt;
+    }
+    std::string name(text.substr(0, open));
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name != "rgb" && name != "rgba") {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = text.substr(open + 1, text.size() - open - 2);
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == ',' || rest[i] == '/')) {
+            ++i;
+        }
+        std::size_t end = i;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != ',' && rest[end] != '/') {
+            ++end;
+        }
+        if (end > i) {
+            parts.push_back(rest.substr(i, end - i));
+        }
+        i = end;
+    }
+    if (parts.size() != 3 && parts.size() != 4) {
+        return std::nullopt;
+    }
+    float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::string_view part = parts[k];
+        const bool percent = !part.empty() && part.back() == '%';
+        const parsed_number parsed = parseDecimal(percent ? part.substr(0, part.size() - 1) : part);
+        if (parsed.status != number_status::ok) {
+            return std::nullopt;
+        }
+        const double scale = percent ? 100.0 : (k < 3 ? 255.0 : 1.0);
+        values[k] = static_cast<float>(std::clamp(parsed.value / scale, 0.0, 1.0));
+    }
+    return rgba{values[0], values[1], values[2], values[3]};
+}
+
 }  // namespace
 
 std::optional<rgba> parseColorWithAlpha(std::string_view text) {
@@ -127,6 +177,9 @@ std::optional<rgba> parseColorWithAlpha(std::string_view text) {
             return rgba{channel(0), channel(2), channel(4), hex.size() == 8 ? channel(6) : 1.0f};
         }
         return std::nullopt;
+    }
+    if (auto functional = functionalColor(text)) {
+        return functional;
     }
     std::string lower(text);
     for (char& c : lower) {

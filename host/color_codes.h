@@ -19,7 +19,9 @@ struct rgba {
     rgb opaque() const { return {red, green, blue}; }
 };
 
-// #RRGGBB, #RGB, #RRGGBBAA or a CSS colour name (black, white, gray or grey, silver, red, maroon,
+// #RRGGBB, #RGB, #RRGGBBAA, CSS's rgb(r, g, b) and rgba(r, g, b, a) (channels 0 to 255 or
+// percentages, the opacity 0 to 1 or a percentage; spaces and "/" as separators too), or a CSS
+// colour name (black, white, gray or grey, silver, red, maroon,
 // yellow, olive, gold, orange, brown, pink, blue, navy, lightblue, green, lime, lightgreen,
 // darkgreen, magenta, fuchsia, purple, violet, cyan, aqua, teal), in any case; nothing for anything
 // else. parseColor drops the opacity.

@@ -13,7 +13,9 @@
 #include "host/formats/inkml_reader.h"
 #include "host/formats/json_reader.h"
 #include "host/formats/quickdraw_reader.h"
+#include "host/formats/signature_pad_reader.h"
 #include "host/formats/text_encoding.h"
+#include "host/formats/tldraw_reader.h"
 #include "host/formats/xournal_reader.h"
 
 namespace zarn::ink::host {
@@ -93,6 +95,20 @@ const std::vector<registered_format>& registered() {
          nullptr,
          readQuickDrawJson,
          readQuickDrawNdjson},
+        {{"tldraw", "tldraw drawing", {".tldr"}, part_kind::page},
+         text_family::json,
+         nullptr,
+         isTldrawJson,
+         nullptr,
+         readTldraw,
+         nullptr},
+        {{"signature_pad", "signature_pad data (toData())", {".json"}, part_kind::whole},
+         text_family::json,
+         nullptr,
+         isSignaturePadJson,
+         nullptr,
+         readSignaturePad,
+         nullptr},
         {{"excalidraw", "Excalidraw scene", {".excalidraw"}, part_kind::whole},
          text_family::json,
          nullptr,
@@ -304,6 +320,9 @@ part_kind likelyPartKind(std::string_view firstBytes) {
         case byte_kind::ndjson:
             return part_kind::record;
         case byte_kind::json:
+            if (firstBytes.find("\"tldrawFileFormatVersion\"") != std::string_view::npos) {
+                return part_kind::page;
+            }
             return firstBytes.find("\"drawing\"") != std::string_view::npos ? part_kind::record
                                                                             : part_kind::whole;
         default:

@@ -92,8 +92,8 @@ ink_document readInk(std::string_view bytes, const std::string& name,
 
 // How the file whose first bytes these are is likely divided: records for Quick, Draw! data
 // (ndjson, or JSON naming a "drawing"), pages for what may be a Xournal++ document (gzip, zip,
-// XML whose root is <xournal>), whole for the rest. A hint for a tool that reads divided files
-// ahead of the others; the reader decides (ink_file::kind).
+// XML whose root is <xournal>) or a tldraw file, whole for the rest. A hint for a tool that reads
+// divided files ahead of the others; the reader decides (ink_file::kind).
 part_kind likelyPartKind(std::string_view firstBytes);
 
 // readInkFileText (host/ink_document.h), then readInkParts or readInk with the path as the name.

@@ -302,7 +302,26 @@ private:
                     text += child.text();
                 }
             }
-            if (auto affine = inkml::parseAffineMatrix(text)) {
+            std::vector<std::string> channels;
+            for (xml_node child : mapping.children()) {
+                if (child.isElement() && localName(child) == "bind") {
+                    std::string_view channel = attribute(child, "source");
+                    channels.emplace_back(channel.empty() ? attribute(child, "target") : channel);
+                }
+            }
+            bool ignoredChannels = false;
+            if (auto affine = inkml::parseAffineMatrix(text, channels, &ignoredChannels)) {
+                if (ignoredChannels) {
+                    warn("transform:channels", mapping,
+                         "canvasTransform's rows of X and Y also take other channels (time, "
+                         "force); that part is left out");
+                }
+                if (inkml::nearlySingular(*affine)) {
+                    warn("transform:singular", mapping,
+                         "canvasTransform nearly flattens the plane (one direction shrunk "
+                         "over a million times more than the other); the ink lands on almost a "
+                         "line");
+                }
                 return affine;
             }
             warn("transform:affine", mapping,

@@ -27,10 +27,6 @@ constexpr std::uint32_t maxDepth = 32;
 // A point's pressure where a scene export records none, or where it asks for a simulated one:
 // the middle of the range, drawn at the renderer's pressure floor like any low pressure.
 constexpr float scenePressure = 0.5f;
-// A scene element at most this opaque (of 100) and of a colour other than black or grey is drawn
-// with the highlighter, which lets what lies under it show through; black stays the ballpen,
-// since the highlighter's minimum blend would draw it solid all the same.
-constexpr double highlighterOpacity = 60.0;
 
 // Where a value sits, as a chain up to the root; turned into a JSON pointer only for a message.
 struct json_place {
@@ -236,9 +232,10 @@ private:
     // element that is not deleted is a stroke: its "points" relative to its "x" and "y", turned
     // by its "angle" (radians, about the centre of its "width" x "height" box), its "pressures"
     // zipped in (scenePressure where the array is empty or short, or "simulatePressure" is
-    // true), half its "strokeWidth" as the width, "strokeColor" mapped to a colour code, and the
-    // highlighter when "opacity" is at most highlighterOpacity and the colour is not black.
-    // Elements of other types are not ink: they are skipped with one warning.
+    // true), half its "strokeWidth" as the width, and its look (inkLook) from "strokeColor"
+    // with "opacity" (0 to 100) on the scene's background (appState.viewBackgroundColor, white
+    // by default): a colour code, the highlighter under 60 % opacity, and nothing for ink the
+    // background hides. Elements of other types are not ink: they are skipped with one warning.
     ink_document readScene(const json_value& root, const json_place& top) {
         ink_document document;
         auto elements = root.find("elements");
@@ -252,6 +249,15 @@ private:
         std::size_t skipped = 0;
         std::set<std::string, std::less<>> skippedTypes;
         bool shortPressures = false;
+        // The page is the scene's background, white unless the app state says otherwise.
+        rgb page = whitePage;
+        if (auto state = root.find("appState"); state && state->isObject()) {
+            if (auto background = state->find("viewBackgroundColor");
+                background && background->isString()) {
+                page = parseColor(background->string()).value_or(whitePage);
+            }
+        }
+        bool hidden = false;
         for (std::size_t i = 0; i < elements->size(); ++i) {
             const json_value element = elements->element(i);
             const json_place place = elementsPlace.element(i);
@@ -268,9 +274,14 @@ private:
                 skippedTypes.emplace(type && type->isString() ? type->string() : "untyped");
                 continue;
             }
-            document.strokes.push_back(
+            auto stroke =
                 readFreedraw(element, place, static_cast<std::uint32_t>(document.strokes.size()),
-                             shortPressures));
+                             page, shortPressures);
+            if (stroke) {
+                document.strokes.push_back(std::move(stroke));
+            } else {
+                hidden = true;
+            }
         }
         if (skipped > 0) {
             std::string types;
@@ -282,6 +293,11 @@ private:
                                         " other than freedraw skipped (" + types +
                                         "): only freehand drawing is ink");
         }
+        if (hidden) {
+            document.notes.push_back(_name +
+                                     ":/elements: freehand drawing in the background's own colour "
+                                     "(or clear) left out: the scene hides it");
+        }
         if (shortPressures) {
             document.warnings.push_back(_name +
                                         ":/elements: pressures fewer than the points; the "
@@ -291,8 +307,10 @@ private:
         return document;
     }
 
+    // Nothing for ink the page hides.
     std::shared_ptr<ink_stroke> readFreedraw(const json_value& element, const json_place& place,
-                                             std::uint32_t id, bool& shortPressures) {
+                                             std::uint32_t id, const rgb& page,
+                                             bool& shortPressures) {
         auto number = [&](const char* key, double fallback) {
             auto value = element.find(key);
             return value ? readNumber(*value, place.member(key)) : fallback;
@@ -309,12 +327,25 @@ private:
             fail(place.member("strokeWidth"), "strokeWidth must not be negative");
         }
         stroke->setWidth(static_cast<float>(strokeWidth / 2.0));
-        if (auto color = element.find("strokeColor")) {
-            stroke->setColor(readColor(*color, place.member("strokeColor")));
+        rgba color{0.0f, 0.0f, 0.0f, 1.0f};
+        if (auto text = element.find("strokeColor"); text && text->isString()) {
+            if (text->string() == "transparent") {
+                color.alpha = 0.0f;
+            } else if (auto parsed = parseColorWithAlpha(text->string())) {
+                color = *parsed;
+            } else {
+                fail(place.member("strokeColor"),
+                     "expected a colour such as \"#rrggbb\", found \"" +
+                         std::string(text->string()) + "\"");
+            }
         }
-        if (number("opacity", 100.0) <= highlighterOpacity && stroke->getColor() != 1) {
-            stroke->setHighlighter(true);
+        const ink_look look =
+            inkLook(color, page, static_cast<float>(number("opacity", 100.0) / 100.0));
+        if (look.hidden) {
+            return nullptr;
         }
+        stroke->setColor(look.color);
+        stroke->setHighlighter(look.highlighter);
         bool simulate = false;
         if (auto simulated = element.find("simulatePressure");
             simulated && simulated->isBoolean()) {

@@ -21,9 +21,11 @@
 // - a whiteboard scene export ({"type": "excalidraw", "elements": [...]}): each "freedraw"
 //   element not deleted is a stroke, its "points" relative to its "x" and "y" and turned by its
 //   "angle", its "pressures" zipped in (0.5 where there are none or "simulatePressure" is true),
-//   half its "strokeWidth" as the width, "strokeColor" as above, and the highlighter when its
-//   "opacity" is at most 60 and its colour is not black. Other elements (shapes, text, arrows)
-//   are skipped with one warning naming how many.
+//   half its "strokeWidth" as the width, "strokeColor" with its "opacity" (0 to 100) on the
+//   scene's background (appState.viewBackgroundColor, white by default) giving its look
+//   (inkLook, host/color_codes.h): a colour code, the highlighter under 60 % opacity unless
+//   black, and nothing, with a note, for ink the background hides (white on white). Other
+//   elements (shapes, text, arrows) are skipped with one warning naming how many.
 // Coordinates, pressures and widths must be finite numbers of at most maxInkValue in magnitude,
 // widths not negative, ids and colour codes integers from 0 to 2^32 - 1, canvas sides greater
 // than 0 and at most maxCanvasSide. Nesting deeper than 32 levels is refused.

@@ -154,7 +154,7 @@ TEST(color_codes, coloursMapToTheNearestCode) {
     }
     EXPECT_FALSE(parseColor("#12345").has_value());
     EXPECT_FALSE(parseColor("#gg0000").has_value());
-    EXPECT_FALSE(parseColor("rgb(1,2,3)").has_value());
+    EXPECT_FALSE(parseColor("hsl(1,2,3)").has_value());
 }
 
 TEST(inkml_reader, warnsOfWhatMayChangeThePictureAndNotesTheRest) {
@@ -270,8 +270,51 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](double& x, double& y) { x = -x, y = -y; }, 1.0f},
                       transform_case{"scale", R"(<canvasTransform xml:id="m"><mapping type="affine">
                                    2 0, 0 2</mapping></canvasTransform>)",
-                                     [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f}),
+                                     [](double& x, double& y) { x *= 2, y *= 2; }, 2.0f},
+                      // As the IAMonDo pages write it: a row per bound channel, the offset last,
+                      // and a comma after the last row.
+                      transform_case{"row_per_channel", R"(<canvasTransform xml:id="m">
+                          <mapping type="affine"><bind source="X"/><bind source="Y"/>
+                          <bind source="T"/><bind source="F"/>
+                          <affine>1 0 0 0 0, 0 -1 0 0 300, 0 0 1 0 0, 0 0 0 1 0,</affine>
+                          </mapping></canvasTransform>)",
+                                     [](double&, double& y) { y = 300 - y; }, 1.0f},
+                      transform_case{"row_per_channel_bound_y_first",
+                                     R"(<canvasTransform xml:id="m"><mapping type="affine">
+                          <bind source="Y"/><bind source="X"/>
+                          <affine>2 0 10, 0 3 0</affine></mapping></canvasTransform>)",
+                                     [](double& x, double& y) {
+                                         const double mappedX = 3 * x, mappedY = 2 * y + 10;
+                                         x = mappedX, y = mappedY;
+                                     },
+                                     2.4494898f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A mapping that all but flattens the plane, or mixes time into the coordinates, is applied as
+// far as it can be and said.
+TEST(inkml_reader, mappingsThatLoseThePictureAreWarned) {
+    const ink_document flat = parseInkml(R"(<ink><context><canvasTransform>
+        <mapping type="affine"><affine>1 0 0, 0 0.0000000001 0</affine></mapping>
+        </canvasTransform></context><trace>1 1, 2 2</trace></ink>)",
+                                         "f.inkml");
+    ASSERT_EQ(flat.warnings.size(), 1u);
+    EXPECT_EQ(flat.warnings[0].rfind("f.inkml:2: canvasTransform nearly flattens the plane", 0), 0u)
+        << flat.warnings[0];
+    const ink_document timed = parseInkml(R"(<ink><context><canvasTransform>
+        <mapping type="affine"><bind source="X"/><bind source="Y"/><bind source="T"/>
+        <affine>1 0 0.5 0, 0 1 0 0, 0 0 1 0</affine></mapping></canvasTransform></context>
+        <trace>1 1, 2 2</trace></ink>)",
+                                          "t.inkml");
+    ASSERT_EQ(timed.warnings.size(), 1u);
+    EXPECT_NE(timed.warnings[0].find("also take other channels"), std::string::npos);
+    EXPECT_EQ(timed.strokes[0]->points()->points()[1].x, 2.0f);
+    // A well-conditioned mapping, however large, says nothing.
+    EXPECT_TRUE(parseInkml(R"(<ink><context><canvasTransform><mapping type="affine">
+        <affine>1000 0 0, 0 1000 0</affine></mapping></canvasTransform></context>
+        <trace>1 1</trace></ink>)",
+                           "l.inkml")
+                    .warnings.empty());
+}
 
 TEST(inkml_reader, brushWidthUnitsAreConvertedToTheCoordinates) {
     struct units_case {

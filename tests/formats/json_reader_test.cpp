@@ -114,7 +114,7 @@ TEST(json_reader, faultsNameTheFileThePlaceAndTheFault) {
          "f.json:/elements/0/points/1: point out of range"},
         {R"({"type": "excalidraw", "elements": [{"type": "freedraw", "strokeColor": "#12",
              "points": []}]})",
-         "f.json:/elements/0/strokeColor: expected a colour code or a colour such as"},
+         "f.json:/elements/0/strokeColor: expected a colour such as \"#rrggbb\", found \"#12\""},
         {R"({"strokes": [{"width": 1}]})", "f.json:/strokes/0: missing \"points\""},
         {R"({"strokes": {}})", "f.json:/strokes: expected an array, found an object"},
         {R"({"canvas": {"width": 10, "height": 10}})", "f.json:/: missing \"strokes\""},
@@ -337,6 +337,38 @@ TEST(json_reader, nestingUpToTheLimitIsReadAndIgnored) {
     ASSERT_EQ(d.warnings.size(), 1u);
     EXPECT_THROW(parseJsonInk("{\"extra\": [" + deep + "], \"strokes\": []}", "d.json"),
                  ink_file_error);
+}
+
+}  // namespace
+}  // namespace zarn::ink::host
+
+namespace zarn::ink::host {
+namespace {
+
+// A scene's colours as the app shows them: translucent colours with the highlighter, and ink in
+// the background's own colour left out, whatever its opacity.
+TEST(json_reader, sceneInkTheBackgroundHidesIsLeftOut) {
+    const ink_document d = parseJsonInk(R"({"type": "excalidraw", "elements": [
+        {"type": "freedraw", "strokeColor": "#ffffff", "opacity": 40, "points": [[0, 0], [9, 9]]},
+        {"type": "freedraw", "strokeColor": "#FFFFFF", "points": [[0, 0], [9, 9]]},
+        {"type": "freedraw", "strokeColor": "transparent", "points": [[0, 0], [9, 9]]},
+        {"type": "freedraw", "strokeColor": "#1971c2", "opacity": 30, "points": [[0, 0], [9, 9]]},
+        {"type": "freedraw", "strokeColor": "#1e1e1e", "opacity": 30, "points": [[0, 0], [9, 9]]}],
+        "appState": {"viewBackgroundColor": "#ffffff"}})",
+                                        "scene.excalidraw");
+    ASSERT_EQ(d.strokes.size(), 2u);
+    EXPECT_EQ(d.strokes[0]->getColor(), 5u);
+    EXPECT_TRUE(d.strokes[0]->isHighlighter());
+    EXPECT_EQ(d.strokes[1]->getColor(), 1u);
+    EXPECT_FALSE(d.strokes[1]->isHighlighter());  // black: solid either way
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_NE(d.notes[0].find("background's own colour"), std::string::npos);
+    // On a dark background white ink shows, and is drawn in the ink colour nearest it.
+    const ink_document dark = parseJsonInk(R"({"type": "excalidraw", "elements": [
+        {"type": "freedraw", "strokeColor": "#ffffff", "points": [[0, 0], [9, 9]]}],
+        "appState": {"viewBackgroundColor": "#121212"}})",
+                                           "dark.excalidraw");
+    EXPECT_EQ(dark.strokes.size(), 1u);
 }
 
 }  // namespace

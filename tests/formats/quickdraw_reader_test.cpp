@@ -95,7 +95,10 @@ TEST(quickdraw_reader, aBadRecordIsAFaultOfItsOwnAndTheOthersAreRead) {
     const bad_case cases[] = {
         {"not JSON", good + "\n" + R"({"key_id":"2","drawing":[[[1,2],[3,4]]] oops})" + "\n" + good,
          2, "q.ndjson:2:41: not a JSON record: expected ',' or '}' in an object, found 'o'"},
-        {"first line damaged", R"({"key_id":"2","drawing":[[[1,2],[3,4]] oops})" "\n" + good,
+        {"first line damaged",
+         R"({"key_id":"2","drawing":[[[1,2],[3,4]] oops})"
+         "\n" +
+             good,
          1, "q.ndjson:1:40: not a JSON record: expected ',' or ']' in an array, found 'o'"},
         {"lengths differ", good + "\n\n" + R"({"drawing":[[[1,2,3],[3,4]]]})", 1,
          "q.ndjson:3: drawing/0: xs, ys differ in length (3, 2)"},
@@ -121,7 +124,10 @@ TEST(quickdraw_reader, aBadRecordIsAFaultOfItsOwnAndTheOthersAreRead) {
     EXPECT_EQ(std::string(array.faults[0].what()),
               "q.json:/1: drawing: expected a list of strokes, found a number");
     // With nothing read, one document is the first fault.
-    EXPECT_THROW(readInk(R"({"drawing": 1})" "\n" R"({"drawing": 2})", "q.ndjson"),
+    EXPECT_THROW(readInk(R"({"drawing": 1})"
+                         "\n"
+                         R"({"drawing": 2})",
+                         "q.ndjson"),
                  ink_file_error);
 }
 

@@ -68,6 +68,9 @@ struct real_file {
     // mirrored, the ink would fall elsewhere. Empty where the file says nothing of up.
     const char* picture;
     const char* mask;
+    // The least share of inked pixels of its pictures, where the file holds less ink than a
+    // readable picture has (with the reason beside its row).
+    double leastInk = 0.004;
 };
 
 // clang-format off
@@ -77,7 +80,9 @@ const real_file realFiles[] = {
     {"12_crohme2023_nantes_form_066_E525.inkml", 1, "", ""},
     {"14_imadocsen_sentence_writer10_s1.inkml", 1, "", ""},
     {"17_w3c_hello_example.inkml", 1, "", ""},
-    {"excalidraw_pr_Sketch_2026-02-21.excalidraw", 1, "", ""},
+    // A diagram: its shapes and text are not ink, its two white strokes are hidden by the white
+    // scene as the app hides them, and what is left of freehand ink is four dots.
+    {"excalidraw_pr_Sketch_2026-02-21.excalidraw", 1, "", "", 0.001},
     {"pf_dev_sample.json", 1, "", ""},
     // 20 angels, one a record; this one has its halo at the top left, its body below, no ink
     // in the bottom corners.
@@ -120,7 +125,14 @@ TEST_F(inkr_test, realFilesRenderReadablyWithoutOptions) {
     }
     EXPECT_EQ(filesIn(dir / "real"), expected);
     for (const auto& entry : fs::directory_iterator(dir / "real")) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const std::string picture = entry.path().filename().string();
+        SCOPED_TRACE(picture);
+        double leastInk = 0.004;
+        for (const real_file& f : realFiles) {
+            if (fs::path(f.file).stem().string() == fs::path(picture).stem().string()) {
+                leastInk = f.leastInk;
+            }
+        }
         const host::rgba_image image = host::readPng(entry.path());
         const std::uint32_t longer = std::max(image.width, image.height);
         EXPECT_GE(longer, 256u);
@@ -135,7 +147,7 @@ TEST_F(inkr_test, realFilesRenderReadablyWithoutOptions) {
             }
         }
         const double share = double(ink) / (double(image.width) * double(image.height));
-        EXPECT_GE(share, 0.004);
+        EXPECT_GE(share, leastInk);
         EXPECT_LE(share, 0.20);
         EXPECT_EQ(onBorder, 0u);
     }
