@@ -1,9 +1,11 @@
-# The WebAssembly build (emcmake): the library, the host kit's readers and the WebGL 2 engine,
-# linked into the module of web/. What needs a desktop (EGL, the inkr tool, GoogleTest) is left
-# out; its tests run in the native build, which drives this one (web/CMakeLists.txt).
+# The WebAssembly build (emcmake): the library, the host kit's readers and the OpenGL engine in
+# its WebGL 2 dialect, linked into the module of web/. What needs a desktop (EGL, the inkr tool,
+# GoogleTest) or threads (the CPU engine) is left out; its tests run in the native build, which
+# drives this one (web/CMakeLists.txt).
 
 set(BUILD_TESTING OFF CACHE BOOL "The native build runs the tests" FORCE)
-set(INK_BUILD_GL_ENGINE OFF CACHE BOOL "EGL and desktop GL do not exist in a browser" FORCE)
+set(INK_BUILD_GL_ENGINE ON CACHE BOOL "The OpenGL engine speaks WebGL 2 here" FORCE)
+set(INK_BUILD_CPU_ENGINE OFF CACHE BOOL "A page draws with WebGL" FORCE)
 set(INK_BUILD_TOOLS OFF CACHE BOOL "inkr is a native program" FORCE)
 set(INK_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 set(INK_BUILD_FUZZ OFF CACHE BOOL "" FORCE)

@@ -44,17 +44,15 @@ std::shared_ptr<isurface> device_core::createColorTarget(std::uint32_t width,
     return checkedSurface(width, height, surface_format::rgba8);
 }
 
-std::shared_ptr<isurface> device_core::checkedSurface(std::uint32_t width,
-                                                           std::uint32_t height,
-                                                           surface_format format) {
+std::shared_ptr<isurface> device_core::checkedSurface(std::uint32_t width, std::uint32_t height,
+                                                      surface_format format) {
     // A surface without pixels needs nothing of the engine, so no limit applies to its other
     // side.
     const bool empty = width == 0 || height == 0;
     if (!empty && (width > maxSurfaceSide() || height > maxSurfaceSide())) {
-        raise<std::invalid_argument>(_name, "a surface of " + std::to_string(width) + " x " +
-                                                std::to_string(height) +
-                                                " pixels exceeds the limit of " +
-                                                std::to_string(maxSurfaceSide()));
+        raise<std::invalid_argument>(
+            _name, "a surface of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels exceeds the limit of " + std::to_string(maxSurfaceSide()));
     }
     return makeSurface(width, height, format);
 }
@@ -84,8 +82,8 @@ void device_core::setVertexBuffer(std::uint32_t stream,
                                   const std::shared_ptr<ivertex_buffer>& buffer,
                                   std::uint32_t offset, std::uint32_t stride) {
     if (stream != 0) {
-        raise<std::invalid_argument>(_name, "vertex stream " + std::to_string(stream) +
-                                                " (only stream 0 is supported)");
+        raise<std::invalid_argument>(
+            _name, "vertex stream " + std::to_string(stream) + " (only stream 0 is supported)");
     }
     auto own = std::dynamic_pointer_cast<vertex_buffer_core>(buffer);
     if (buffer != nullptr && (own == nullptr || own->owner() != this)) {
@@ -141,8 +139,8 @@ target_size device_core::boundSize() const {
 
 void device_core::resetDrawingArea() {
     const target_size size = boundSize();
-    _viewport = viewport{0.0f, 0.0f, static_cast<float>(size.width),
-                         static_cast<float>(size.height), 0.0f, 1.0f};
+    _viewport = viewport{
+        0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height), 0.0f, 1.0f};
 }
 
 pixel_box device_core::drawingArea() const {
@@ -188,8 +186,8 @@ void device_core::draw(std::uint32_t kind, std::uint32_t firstVertex,
     const std::uint64_t room = _buffer->byteSize();
     const std::uint64_t needed = std::uint64_t{_bufferOffset} + _declaration->vertexExtent();
     if (needed > room || last > (room - needed) / _bufferStride || last > maxInt) {
-        raise<std::out_of_range>(_name, "draw of vertices " + std::to_string(firstVertex) +
-                                            " to " + std::to_string(last) +
+        raise<std::out_of_range>(_name, "draw of vertices " + std::to_string(firstVertex) + " to " +
+                                            std::to_string(last) +
                                             " beyond the bound vertex buffer");
     }
     if (_target == nullptr && !defaultTarget().has_value()) {

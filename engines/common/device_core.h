@@ -107,15 +107,15 @@ protected:
     virtual void finish() {}
 
     // What is bound.
-    const std::shared_ptr<surface_core>& target() const { return _target; }
+    const std::shared_ptr<surface_core>& boundTarget() const { return _target; }
     const viewport& drawingViewport() const { return _viewport; }
     // The viewport's edges rounded to whole pixels (GL's rounding), not clipped to the target.
     pixel_box drawingArea() const;
-    vertex_buffer_core* vertexBuffer() const { return _buffer.get(); }
+    vertex_buffer_core* boundBuffer() const { return _buffer.get(); }
     std::uint32_t vertexOffset() const { return _bufferOffset; }
     std::uint32_t vertexStride() const { return _bufferStride; }
-    const vertex_declaration& declaration() const { return *_declaration; }
-    effect_core& effect() const { return *_effect; }
+    const vertex_declaration& boundDeclaration() const { return *_declaration; }
+    effect_core& begunEffect() const { return *_effect; }
     // Render state A (0), B (1) or C (2): any value but 0 means on.
     std::uint32_t renderState(std::size_t which) const { return _states.at(which); }
     // The whole target (or the default target) becomes the drawing area.
@@ -123,7 +123,7 @@ protected:
 
 private:
     std::shared_ptr<isurface> checkedSurface(std::uint32_t width, std::uint32_t height,
-                                                  surface_format format);
+                                             surface_format format);
     target_size boundSize() const;
 
     std::string _name;
@@ -135,6 +135,31 @@ private:
     std::shared_ptr<const vertex_declaration> _declaration;
     std::array<std::uint32_t, 3> _states{};
     effect_core* _effect = nullptr;
+};
+
+}  // namespace zarn::graphics::common
+
+namespace zarn::graphics::common {
+
+// A device whose surfaces, vertex buffers and effects are of the given types, each made from
+// (the device, the arguments of the hook). The types must be complete wherever the engine's
+// device is made or destroyed.
+template <class Surface, class VertexBuffer, class Effect>
+class device_of : public device_core {
+protected:
+    using device_core::device_core;
+
+private:
+    std::shared_ptr<surface_core> makeSurface(std::uint32_t width, std::uint32_t height,
+                                              surface_format format) final {
+        return std::make_shared<Surface>(shared_from_this(), width, height, format);
+    }
+    std::shared_ptr<vertex_buffer_core> makeVertexBuffer(std::uint32_t byteSize) final {
+        return std::make_shared<VertexBuffer>(shared_from_this(), byteSize);
+    }
+    std::shared_ptr<effect_core> makeEffect(const effect2_description& description) final {
+        return std::make_shared<Effect>(shared_from_this(), description);
+    }
 };
 
 }  // namespace zarn::graphics::common

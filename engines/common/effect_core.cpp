@@ -16,18 +16,16 @@ program_kind programOrThrow(const std::string& engineName, const std::wstring& f
                                      "unknown shader file \"" + narrow(fileName) + "\"");
     }
     if ((*kind == program_kind::vertex) != vertexStage) {
-        raise<std::invalid_argument>(engineName, "shader file \"" + narrow(fileName) +
-                                                     "\" is not a " +
-                                                     (vertexStage ? "vertex" : "pixel") +
-                                                     " program");
+        raise<std::invalid_argument>(engineName,
+                                     "shader file \"" + narrow(fileName) + "\" is not a " +
+                                         (vertexStage ? "vertex" : "pixel") + " program");
     }
     return *kind;
 }
 
 }  // namespace
 
-effect_core::effect_core(std::shared_ptr<device_core> owner,
-                         const effect2_description& description)
+effect_core::effect_core(std::shared_ptr<device_core> owner, const effect2_description& description)
     : _device(std::move(owner)) {
     const std::string& name = _device->name();
     programOrThrow(name, description.vertexShaderFile, true);
@@ -81,8 +79,7 @@ void effect_core::end(const std::shared_ptr<iengine>& engine, bool) {
 
 void effect_core::setConstants(const std::wstring& name, const void* data, bool) {
     if (!_hasConstants || name != constant_block::name) {
-        raise<std::invalid_argument>(_device->name(),
-                                     "no constant block \"" + narrow(name) + "\"");
+        raise<std::invalid_argument>(_device->name(), "no constant block \"" + narrow(name) + "\"");
     }
     if (data == nullptr) {
         raise<std::invalid_argument>(_device->name(), "constants from an empty address");

@@ -55,7 +55,7 @@ public:
     std::uint32_t sampleMask() const { return _sampleMask; }
 
 protected:
-    device_core& device() const { return *_device; }
+    device_core& owningDevice() const { return *_device; }
     // Whether setConstants was called since the last time this was asked.
     bool takeConstantsChanged() {
         const bool changed = _constantsChanged;

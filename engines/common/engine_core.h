@@ -44,8 +44,7 @@ public:
     std::shared_ptr<ivertex_declaration> createVertexDeclaration() final {
         return _device->createVertexDeclaration();
     }
-    void setVertexDeclaration(const std::shared_ptr<ivertex_declaration>& declaration,
-                              bool) final {
+    void setVertexDeclaration(const std::shared_ptr<ivertex_declaration>& declaration, bool) final {
         _device->setVertexDeclaration(declaration);
     }
     void setRenderStateA(std::uint32_t value, bool) final { _device->setRenderState(0, value); }
@@ -59,8 +58,7 @@ public:
         _device->setViewport(target.get());
     }
     std::shared_ptr<iresource_cache> getResourceCache() final { return _cache; }
-    void clear(std::uint32_t flags, std::uint32_t color, float depth,
-               std::uint32_t stencil) final {
+    void clear(std::uint32_t flags, std::uint32_t color, float depth, std::uint32_t stencil) final {
         _device->clear(flags, color, depth, stencil);
     }
     void setRenderSurfaces(const std::shared_ptr<isurface>& colorSurface,

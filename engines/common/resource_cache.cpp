@@ -28,16 +28,16 @@ std::shared_ptr<ieffect2> resource_cache::findEffect(const std::wstring& name) {
     return found == _effects.end() ? nullptr : found->second;
 }
 
-void resource_cache::addVertexDeclaration(
-    const std::wstring& name, const std::shared_ptr<ivertex_declaration>& declaration) {
+void resource_cache::addVertexDeclaration(const std::wstring& name,
+                                          const std::shared_ptr<ivertex_declaration>& declaration) {
     if (declaration == nullptr) {
         raise<std::invalid_argument>(_device->name(), "empty vertex declaration registered");
     }
     _declarations[name] = declaration;
 }
 
-std::shared_ptr<ivertex_declaration> resource_cache::findVertexDeclaration(
-    const std::wstring& name, std::uint32_t) {
+std::shared_ptr<ivertex_declaration> resource_cache::findVertexDeclaration(const std::wstring& name,
+                                                                           std::uint32_t) {
     const auto found = _declarations.find(name);
     return found == _declarations.end() ? nullptr : found->second;
 }

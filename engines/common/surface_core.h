@@ -34,7 +34,7 @@ protected:
     virtual void readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns,
                           std::uint32_t rows, std::uint32_t* destination, std::uint32_t pitch) = 0;
 
-    device_core& device() const { return *_device; }
+    device_core& owningDevice() const { return *_device; }
 
 private:
     std::shared_ptr<device_core> _device;

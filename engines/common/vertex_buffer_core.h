@@ -31,7 +31,7 @@ protected:
     // The bytes written since map are what later draws read. Throws when they were lost.
     virtual void unmap() = 0;
 
-    device_core& device() const { return *_device; }
+    device_core& owningDevice() const { return *_device; }
 
 private:
     std::shared_ptr<device_core> _device;

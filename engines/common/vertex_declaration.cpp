@@ -46,8 +46,7 @@ void vertex_declaration::create(const void* code, std::uint32_t size) {
         raise<std::logic_error>(name, "vertex declaration created twice");
     }
     const std::string_view program = _owner->vertexProgramCode();
-    if (code == nullptr || size != program.size() ||
-        std::memcmp(code, program.data(), size) != 0) {
+    if (code == nullptr || size != program.size() || std::memcmp(code, program.data(), size) != 0) {
         raise<std::invalid_argument>(
             name, "vertex declaration fitted to code that is not the engine's vertex program");
     }

@@ -1,12 +1,11 @@
 #pragma once
 
 // The ink library's graphics engine on the CPU: no GL, no GPU, no display. It is built from the
-// source tree as the library ink_cpu_engine; this header is its whole public surface. It draws
-// the library's triangle strips with the pixel rules of the GL engine (engines/gl/gl_engine.h)
-// on every core, and the same input gives the same pixels, bit for bit, on every machine and
-// with any number of threads.
+// source tree as the library ink_cpu_engine; this header is its whole public surface. It keeps
+// the engine contract of graphics/iengine.h, with the pixel rules written there, on every core,
+// and the same input gives the same pixels, bit for bit, on every machine and with any number of
+// threads. What is its own:
 //
-// How it draws:
 // - draw() runs the vertex stage at once (the bound buffer may be rewritten right after) and
 //   queues the triangles. Queued work is drawn when its pixels are needed: readPixels, clear,
 //   binding another target, destroying the engine, or when the queue grows large. The target is
@@ -16,52 +15,16 @@
 //   1/256 pixel, the top-left fill rule (in the target's coordinates, row 0 at the top), so that
 //   triangles sharing an edge cover each pixel once. Triangles of no area, or with a vertex that
 //   is not finite, draw nothing. Vertices far outside the target (beyond 2^20 pixels) are drawn
-//   with edge functions in double precision, so huge triangles still cover what they cover.
-// - Pixel programs, as the GL engine's: the ballpen shades mix(colorA, colorB, pressure) with
-//   alpha times the coverage, the highlighter mixes white towards its colour by the coverage;
-//   coverage is centred on the outline: with inside = 1 - |edge - 1| and the triangle's exact
-//   screen-space gradient of edge g, coverage = clamp(0.5 + inside / max(edgeFactor, |g|), 0, 1).
-//   The ids program writes idPlusOne unchanged.
-// - Blending: render-target entry 0 of the "blend" block, with every factor (1 to 11, 14, 15)
-//   and operation (1 to 5) the GL engine accepts, computed in single precision; RGBA8 targets
-//   clamp the source to [0, 1] and round the result to the nearest of 256 levels, R32F targets
-//   keep the float. Alpha-to-coverage and the sample mask have nothing to act on (one sample
-//   per pixel, no multisampling) and are ignored.
-//
-// Conventions (the library relies on them; they are the GL engine's):
-// - Row 0 is the top row of every surface; readPixels returns the top row first.
-// - clip = (x * sx - 1, 1 - y * sy), with shaderVector = (sx, sy); the viewport maps clip space
-//   onto its rectangle, whose edges are rounded to whole pixels. setRenderSurfaces makes the
-//   whole new target the drawing area; setViewport narrows it. clear() clears the drawing area
-//   only. A viewport with a position or size that is not finite, or a negative width or height,
-//   is an empty drawing area.
-// - Clear colours are packed alpha, red, green, blue from the most significant byte; an R32F
-//   surface stores red / 255.
-// - Shader files: "ink_vertex_shader.cso", "ink_pixel_shader_ballpen.cso",
-//   "ink_pixel_shader_highlighter.cso", "ink_pixel_shader_ids.cso" name the programs built into
-//   the engine; any other name makes createEffect throw std::invalid_argument. Effects accept
-//   the constant block "constants" (48 bytes) and the state block "blend" (264 bytes); factor
-//   codes 16 to 19, unknown codes in an enabled entry and write masks above 15 are refused with
-//   std::invalid_argument, as by the GL engine.
-// - Vertex streams: stream 0 only; declarations accept the Direct3D 9 types 0 to 3 and must feed
-//   position (usage 0, two floats), pressure (usage 5 index 0, one float) and edge (usage 5
-//   index 1, one float) of the vertex program.
-// - draw(4, first, count) draws a triangle strip of count + 2 vertices (count 0: nothing); other
-//   kinds, a draw outside begin/end or without a bound buffer and declaration throw; a draw that
-//   would read beyond the bound vertex buffer throws std::out_of_range. An effect's begin ends
-//   any effect still begun.
-// - createSurface supports levels 1, format 5 (R32F) and a sample count of 0 or 1; usage, pool
-//   and sample quality are ignored. A side above maxSurfaceSide throws std::invalid_argument;
-//   memory exhaustion throws std::bad_alloc. New surfaces hold zeros. A width or height of 0
-//   gives a surface without pixels whatever the other side.
-// - readPixels clips the rectangle to the surface: cells of `destination` whose pixels lie
-//   outside the surface (or any cell for a level other than 0) are left as they are.
-// - Depth surfaces are not supported (setRenderSurfaces throws std::invalid_argument for one).
-//
-// Render states and the pass-through flag: A (depth test), B (multisampling) and C (sRGB
-// writes) are recorded and change nothing, because the engine's targets have no depth buffer,
-// one sample per pixel and no sRGB encoding (so the GL engine draws the same on its own targets
-// whatever they are). The pass-through flag has no meaning to this engine.
+//   with edge functions in double precision, so huge triangles still cover what they cover. The
+//   gradient of edge in the coverage is the triangle's exact one.
+// - Blending is computed in single precision; RGBA8 targets clamp the source to [0, 1] and round
+//   the result to the nearest of 256 levels, R32F targets keep the float. Alpha-to-coverage and
+//   the sample mask have nothing to act on (one sample per pixel) and are ignored.
+// - A side of a surface is at most maxSurfaceSide. There is no framebuffer of the engine's own:
+//   clear and draw need a bound target.
+// - Render states A (depth test), B (multisampling) and C (sRGB writes) are recorded and change
+//   nothing, because the engine's targets have no depth buffer, one sample per pixel and no sRGB
+//   encoding (so the GL engine draws the same on its own targets whatever they are).
 //
 // Threads: the engine, like every engine, is called from one thread at a time; it runs its own
 // worker threads for drawing, which are idle between draws and joined when the last object of

@@ -37,7 +37,7 @@ constexpr std::string_view vertexCode =
 }  // namespace
 
 device::device(std::uint32_t threads)
-    : device_core("ink CPU engine"), _pool(std::make_unique<thread_pool>(resolvedThreads(threads))) {}
+    : device_of("ink CPU engine"), _pool(std::make_unique<thread_pool>(resolvedThreads(threads))) {}
 
 std::string_view device::vertexProgramCode() const {
     return vertexCode;
@@ -45,20 +45,6 @@ std::string_view device::vertexProgramCode() const {
 
 std::uint32_t device::maxSurfaceSide() const {
     return cpu::maxSurfaceSide;
-}
-
-std::shared_ptr<common::surface_core> device::makeSurface(std::uint32_t width,
-                                                          std::uint32_t height,
-                                                          common::surface_format format) {
-    return std::make_shared<surface>(shared_from_this(), width, height, format);
-}
-
-std::shared_ptr<common::vertex_buffer_core> device::makeVertexBuffer(std::uint32_t byteSize) {
-    return std::make_shared<vertex_buffer>(shared_from_this(), byteSize);
-}
-
-std::shared_ptr<common::effect_core> device::makeEffect(const effect2_description& description) {
-    return std::make_shared<common::effect_core>(shared_from_this(), description);
 }
 
 void device::setThreadCount(std::uint32_t threads) {
@@ -73,8 +59,8 @@ void device::beforeTargetChange(const common::surface_core* next) {
 }
 
 pixel_rect device::clippedArea() const {
-    return intersect(drawingArea(), {0, 0, static_cast<std::int32_t>(target()->width()),
-                      static_cast<std::int32_t>(target()->height())});
+    return intersect(drawingArea(), {0, 0, static_cast<std::int32_t>(boundTarget()->width()),
+                                     static_cast<std::int32_t>(boundTarget()->height())});
 }
 
 void device::flush() {
@@ -88,7 +74,7 @@ void device::flushFor(const surface* target) {
 }
 
 void device::clearTarget(std::uint32_t flags, std::uint32_t color, float, std::uint32_t) {
-    auto& bound = static_cast<surface&>(*target());
+    auto& bound = static_cast<surface&>(*boundTarget());
     flushFor(&bound);
     const pixel_rect area = clippedArea();
     if ((flags & codes::clear::color) == 0 || area.empty()) {
@@ -124,7 +110,7 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
         return;
     }
     namespace block = common::constant_block;
-    const common::effect_core& current = effect();
+    const common::effect_core& current = begunEffect();
     const common::pixel_box area = drawingArea();
     vertex_mapping mapping;
     mapping.sx = current.constant(block::shaderVector);
@@ -144,15 +130,15 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
     shading.blend = current.blend();
     shading.blendFactor = current.blendFactor();
 
-    const auto bound = std::static_pointer_cast<surface>(target());
+    const auto bound = std::static_pointer_cast<surface>(boundTarget());
     if (!_queue.empty() && _queue.target() != bound) {
         flush();
     }
     // Long strips go in pieces that overlap by two vertices, so that the queue stays bounded.
     const std::uint32_t stride = vertexStride();
     const std::uint8_t* bytes =
-        static_cast<const vertex_buffer&>(*vertexBuffer()).data() + vertexOffset();
-    const auto& offsets = declaration().offsets();
+        static_cast<const vertex_buffer&>(*boundBuffer()).data() + vertexOffset();
+    const auto& offsets = boundDeclaration().offsets();
     const std::uint32_t position = offsets[common::positionInput];
     const std::uint32_t pressure = offsets[common::pressureInput];
     const std::uint32_t edge = offsets[common::edgeInput];

@@ -8,14 +8,16 @@
 #include <memory>
 
 #include "engines/common/device_core.h"
+#include "engines/common/effect_core.h"
 #include "engines/cpu/draw_queue.h"
 #include "engines/cpu/thread_pool.h"
 
 namespace zarn::graphics::cpu {
 
 class surface;
+class vertex_buffer;
 
-class device final : public common::device_core {
+class device final : public common::device_of<surface, vertex_buffer, common::effect_core> {
 public:
     // `threads` 0: one per hardware thread.
     explicit device(std::uint32_t threads);
@@ -31,11 +33,6 @@ public:
     std::uint32_t maxSurfaceSide() const override;
 
 private:
-    std::shared_ptr<common::surface_core> makeSurface(std::uint32_t width, std::uint32_t height,
-                                                      common::surface_format format) override;
-    std::shared_ptr<common::vertex_buffer_core> makeVertexBuffer(std::uint32_t byteSize) override;
-    std::shared_ptr<common::effect_core> makeEffect(
-        const effect2_description& description) override;
     void beforeTargetChange(const common::surface_core* next) override;
     void clearTarget(std::uint32_t flags, std::uint32_t color, float depth,
                      std::uint32_t stencil) override;

@@ -1,6 +1,8 @@
 #include "engines/cpu/engine.h"
 
 #include "engines/cpu/device.h"
+#include "engines/cpu/surface.h"
+#include "engines/cpu/vertex_buffer.h"
 
 namespace zarn::graphics::cpu {
 

@@ -15,9 +15,9 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
     }
 }
 
-void surface::readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns,
-                       std::uint32_t rows, std::uint32_t* destination, std::uint32_t pitch) {
-    static_cast<cpu::device&>(device()).flushFor(this);
+void surface::readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns, std::uint32_t rows,
+                       std::uint32_t* destination, std::uint32_t pitch) {
+    static_cast<cpu::device&>(owningDevice()).flushFor(this);
     for (std::uint32_t row = 0; row < rows; ++row) {
         std::memcpy(destination + std::size_t{row} * pitch,
                     _cells.data() + (std::size_t{y} + row) * width() + x,

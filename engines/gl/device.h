@@ -1,90 +1,89 @@
 #pragma once
 
-// The state every object of one engine shares: the context (owned when headless), the host's
-// framebuffer, and what the engine's setters have bound. GL state itself is set again on every
-// draw and clear, because a host that shares its context changes it between calls.
+// The state every object of one engine shares (engines/common/device_core.h: what is bound, and
+// the checks), with what is GL's own: the context (owned when headless or on a canvas), the
+// dialect it speaks, the host's framebuffer, and the programs' vertex source. GL state itself is
+// set again on every draw and clear, because a host that shares its context changes it between
+// calls.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include <epoxy/gl.h>
+#include "engines/common/device_core.h"
+#include "engines/gl/dialect.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include "engines/gl/egl_context.h"
-#include "graphics/records.h"
+#endif
 
 namespace zarn::graphics::gl {
 
 class effect;
 class surface;
 class vertex_buffer;
-class vertex_declaration;
 
-class device {
+// The context an engine draws with: natively an EGL context of its own, or none (the host's
+// current one); on the web the emscripten handle of the page's WebGL 2 context.
+#if defined(__EMSCRIPTEN__)
+using context_handle = int;
+#else
+using context_handle = std::unique_ptr<egl_context>;
+#endif
+
+class device final : public common::device_of<surface, vertex_buffer, effect> {
 public:
-    // With a context: headless. Without: the host's current context, whose framebuffer and
-    // viewport size are recorded now.
-    explicit device(std::unique_ptr<egl_context> context);
-    ~device();
-    device(const device&) = delete;
-    device& operator=(const device&) = delete;
+    // Natively: with a context, headless; without, the host's current context, whose framebuffer
+    // and viewport size are recorded now. On the web: the page's context, drawing to its canvas.
+    // Throws context_error (std::runtime_error on the web) when the context offers too little.
+    explicit device(context_handle context);
+    ~device() override;
 
-    bool headless() const { return _context != nullptr; }
-    // Makes the engine's context current (headless); the host's context is its own business.
+    dialect spoken() const { return _dialect; }
+    bool headless() const { return !_host.has_value(); }
+    // Makes the engine's context current (headless and web); the host's is its own business.
     void makeCurrent();
-    // Drops what the engine's setters bound (they hold the device in turn).
-    void releaseBindings();
 
     void setHostFramebuffer(GLuint framebuffer, std::uint32_t width, std::uint32_t height);
-    // Binds the colour target, or the host's framebuffer when `target` is empty; the drawing
-    // area becomes the whole target.
-    void setTarget(std::shared_ptr<surface> target);
-    void setViewport(const viewport& area);
-    void setVertexBuffer(std::shared_ptr<vertex_buffer> buffer, std::uint32_t offset,
-                         std::uint32_t stride);
-    void setDeclaration(std::shared_ptr<vertex_declaration> declaration);
-    void setStateA(std::uint32_t value) { _stateA = value; }
-    void setStateB(std::uint32_t value) { _stateB = value; }
-    void setStateC(std::uint32_t value) { _stateC = value; }
+    void setCoverageInAlpha(bool on) { _coverageInAlpha = on; }
+    bool coverageInAlpha() const { return _coverageInAlpha; }
+    // Copies `source` into `destination` (empty: the host's framebuffer); both keep row 0 at the
+    // top.
+    void copy(const surface& source, const surface* destination);
+    std::string rendererName();
 
-    // Makes `current` the begun effect, ending any other; end throws std::logic_error unless
-    // `current` is the begun one.
-    void begin(effect* current);
-    void end(effect* current);
-    effect* currentEffect() const { return _effect; }
-
-    void clear(std::uint32_t flags, std::uint32_t color, float depth, std::uint32_t stencil);
-    void draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t primitiveCount);
-
-    // Largest width or height of a surface.
-    std::uint32_t maxSurfaceSize() const { return _maxSurfaceSize; }
+    std::string_view vertexProgramCode() const override { return _vertexSource; }
+    std::uint32_t maxSurfaceSide() const override { return _maxSurfaceSide; }
 
 private:
-    // Binds the target and the drawing area; false when the target has no pixels.
-    bool bindTarget();
+    struct host_framebuffer {
+        GLuint name = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
 
-    std::unique_ptr<egl_context> _context;
+    std::optional<common::target_size> defaultTarget() const override;
+    void clearTarget(std::uint32_t flags, std::uint32_t color, float depth,
+                     std::uint32_t stencil) override;
+    void drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) override;
+
+    // Binds the bound target (or the host's framebuffer) and the drawing area.
+    void bindTarget();
+    void requireContext();
+
+    context_handle _context;
+    dialect _dialect = dialect::desktop;
+    std::optional<host_framebuffer> _host;
     GLuint _vertexArray = 0;
-    std::uint32_t _maxSurfaceSize = 0;
-
-    GLuint _hostFramebuffer = 0;
-    std::uint32_t _hostWidth = 0;
-    std::uint32_t _hostHeight = 0;
-
-    std::shared_ptr<surface> _target;
-    viewport _viewport;
-    std::shared_ptr<vertex_buffer> _buffer;
-    std::uint32_t _bufferOffset = 0;
-    std::uint32_t _bufferStride = 0;
-    std::shared_ptr<vertex_declaration> _declaration;
-    std::uint32_t _stateA = 0;
-    std::uint32_t _stateB = 0;
-    std::uint32_t _stateC = 0;
-    effect* _effect = nullptr;
+    std::uint32_t _maxSurfaceSide = 0;
+    std::string _vertexSource;
+    bool _coverageInAlpha = false;
 };
 
 // Throws std::runtime_error naming `what` when GL reports an error, std::bad_alloc for
-// GL_OUT_OF_MEMORY. clearGlErrors drops errors left pending (by a host sharing the context)
-// before a step that is checked.
+// GL_OUT_OF_MEMORY. clearGlErrors drops errors left pending (by a host sharing the context, or a
+// lost context's objects let go) before a step that is checked.
 void checkGl(const char* what);
 void clearGlErrors();
 

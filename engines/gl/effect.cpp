@@ -4,39 +4,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "engines/gl/blend_mapping.h"
 #include "engines/gl/device.h"
-#include "engines/gl/engine_impl.h"
-#include "graphics/engine_codes.h"
+#include "engines/gl/shader_programs.h"
 
 namespace zarn::graphics::gl {
 
 namespace {
 
-std::string narrow(const std::wstring& text) {
-    std::string result;
-    for (const wchar_t c : text) {
-        result += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-    }
-    return result;
-}
-
-const shader_program& programOrThrow(const std::wstring& fileName, shader_stage stage) {
-    const shader_program* program = findShaderProgram(fileName);
-    if (program == nullptr) {
-        throw std::invalid_argument("ink GL engine: unknown shader file \"" + narrow(fileName) +
-                                    "\"");
-    }
-    if (program->stage != stage) {
-        throw std::invalid_argument(
-            "ink GL engine: shader file \"" + narrow(fileName) + "\" is not a " +
-            (stage == shader_stage::vertex ? "vertex" : "pixel") + " program");
-    }
-    return *program;
-}
-
-GLuint compile(GLenum kind, const char* source) {
+GLuint compile(GLenum kind, const std::string& source) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -49,11 +28,12 @@ GLuint compile(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint link(const shader_program& vertex, const shader_program& pixel) {
-    const GLuint vertexShader = compile(GL_VERTEX_SHADER, vertex.source);
+GLuint link(common::program_kind pixel, dialect spoken) {
+    const GLuint vertexShader =
+        compile(GL_VERTEX_SHADER, programSource(common::program_kind::vertex, spoken));
     GLuint pixelShader = 0;
     try {
-        pixelShader = compile(GL_FRAGMENT_SHADER, pixel.source);
+        pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken));
     } catch (...) {
         glDeleteShader(vertexShader);
         throw;
@@ -77,10 +57,12 @@ GLuint link(const shader_program& vertex, const shader_program& pixel) {
 
 // The block must sit in GL memory exactly as the library lays out its 48 bytes.
 void checkConstantLayout(GLuint program, GLuint blockIndex) {
+    namespace block = common::constant_block;
     GLint size = 0;
     glGetActiveUniformBlockiv(program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
     const char* names[] = {"shaderVector", "idPlusOne", "edgeFactor", "colorA", "colorB"};
-    const GLint expected[] = {0, 8, 12, 16, 32};
+    const GLint expected[] = {block::shaderVector, block::idPlusOne, block::edgeFactor,
+                              block::colorA, block::colorB};
     GLuint indices[5] = {};
     GLint offsets[5] = {};
     glGetUniformIndices(program, 5, names, indices);
@@ -90,46 +72,25 @@ void checkConstantLayout(GLuint program, GLuint blockIndex) {
         }
     }
     glGetActiveUniformsiv(program, 5, indices, GL_UNIFORM_OFFSET, offsets);
-    if (size != static_cast<GLint>(constantBlockSize) ||
+    if (size != static_cast<GLint>(block::size) ||
         std::memcmp(offsets, expected, sizeof offsets) != 0) {
         throw std::runtime_error("ink GL engine: constant block layout differs from 48 bytes");
     }
 }
 
+device& glDevice(common::device_core& core) {
+    return static_cast<device&>(core);
+}
+
 }  // namespace
 
-effect::effect(std::shared_ptr<device> owner, const effect2_description& description)
-    : _device(std::move(owner)),
-      _vertexProgram(&programOrThrow(description.vertexShaderFile, shader_stage::vertex)) {
-    const shader_program& pixelProgram =
-        programOrThrow(description.pixelShaderFile, shader_stage::pixel);
-    if (!description.textureSlots.empty() || !description.samplerSlots.empty()) {
-        throw std::invalid_argument("ink GL engine: the ink programs read no textures");
-    }
-    for (const constant_buffer_description& block : description.constantBuffers) {
-        if (block.name != L"constants" || block.size != constantBlockSize || _hasConstants) {
-            throw std::invalid_argument("ink GL engine: constant block \"" + narrow(block.name) +
-                                        "\" of " + std::to_string(block.size) +
-                                        " bytes (the programs have one, \"constants\", of 48)");
-        }
-        _hasConstants = true;
-    }
-    for (const state_description& state : description.states) {
-        if (state.name != L"blend" || !_blends.empty()) {
-            throw std::invalid_argument("ink GL engine: state block \"" + narrow(state.name) +
-                                        "\" (the engine knows one, \"blend\")");
-        }
-        _blends.push_back(interpretBlendImage(state.data));
-        _stateNames.push_back(state.name);
-    }
-    if (_blends.empty()) {
-        _blends.emplace_back();  // no blending, every channel written
-    }
-
-    _device->makeCurrent();
-    _program = link(*_vertexProgram, pixelProgram);
+effect::effect(std::shared_ptr<common::device_core> owner, const effect2_description& description)
+    : effect_core(std::move(owner), description) {
+    gl::device& shared = glDevice(owningDevice());
+    shared.makeCurrent();
+    _program = link(pixelProgram(), shared.spoken());
     try {
-        const GLuint blockIndex = glGetUniformBlockIndex(_program, "constants");
+        const GLuint blockIndex = glGetUniformBlockIndex(_program, constantBlockName);
         if (blockIndex == GL_INVALID_INDEX) {
             throw std::runtime_error("ink GL engine: program without its constant block");
         }
@@ -139,7 +100,8 @@ effect::effect(std::shared_ptr<device> owner, const effect2_description& descrip
         clearGlErrors();
         glGenBuffers(1, &_constantBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
-        glBufferData(GL_UNIFORM_BUFFER, constantBlockSize, _constants.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_UNIFORM_BUFFER, common::constant_block::size, constants().data(),
+                     GL_DYNAMIC_DRAW);
         checkGl("creating a constant buffer");
     } catch (...) {
         glDeleteBuffers(1, &_constantBuffer);
@@ -149,11 +111,8 @@ effect::effect(std::shared_ptr<device> owner, const effect2_description& descrip
 }
 
 effect::~effect() {
-    if (_device->currentEffect() == this) {
-        _device->end(this);
-    }
     try {
-        _device->makeCurrent();
+        glDevice(owningDevice()).makeCurrent();
     } catch (const std::exception&) {
         return;
     }
@@ -161,96 +120,63 @@ effect::~effect() {
     glDeleteProgram(_program);
 }
 
-void effect::requireEngine(const std::shared_ptr<iengine>& engine) const {
-    if (deviceOf(engine.get()) != _device.get()) {
-        throw std::invalid_argument("ink GL engine: effect used with another engine");
-    }
-}
-
-void effect::begin(const std::shared_ptr<iengine>& engine, bool) {
-    requireEngine(engine);
-    _device->begin(this);
-    _blendIndex = 0;
-    _blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
-    _sampleMask = codes::state::allSamples;
-}
-
-void effect::end(const std::shared_ptr<iengine>& engine, bool) {
-    requireEngine(engine);
-    _device->end(this);
-}
-
-void effect::setConstants(const std::wstring& name, const void* data, bool) {
-    if (!_hasConstants || name != L"constants") {
-        throw std::invalid_argument("ink GL engine: no constant block \"" + narrow(name) + "\"");
-    }
-    if (data == nullptr) {
-        throw std::invalid_argument("ink GL engine: constants from an empty address");
-    }
-    std::memcpy(_constants.data(), data, _constants.size());
-    _constantsDirty = true;
-}
-
-void effect::applyState(const std::wstring& name, const float* blendFactor,
-                        std::uint32_t sampleMask, bool) {
-    std::size_t index = 0;
-    while (index < _stateNames.size() && _stateNames[index] != name) {
-        ++index;
-    }
-    if (index == _stateNames.size()) {
-        throw std::invalid_argument("ink GL engine: no state block \"" + narrow(name) + "\"");
-    }
-    _blendIndex = index;
-    if (blendFactor != nullptr) {
-        std::memcpy(_blendFactor.data(), blendFactor, sizeof _blendFactor);
-    } else {
-        _blendFactor = {1.0f, 1.0f, 1.0f, 1.0f};
-    }
-    _sampleMask = sampleMask;
-}
-
-std::uint32_t effect::getVertexShaderCodeSize() {
-    return static_cast<std::uint32_t>(std::strlen(_vertexProgram->source));
-}
-
-const void* effect::getVertexShaderCode() {
-    return _vertexProgram->source;
-}
-
-void effect::apply(float flipY) {
+void effect::apply(float flipY, bool coverageInAlpha) {
     glUseProgram(_program);
     glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
-    if (_constantsDirty) {
+    if (takeConstantsChanged()) {
+#if defined(__EMSCRIPTEN__)
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, common::constant_block::size, constants().data());
+#else
         // New storage rather than an update in place: a draw still queued may read the old one,
         // and updating it would wait for that draw.
-        glBufferData(GL_UNIFORM_BUFFER, constantBlockSize, _constants.data(), GL_STREAM_DRAW);
-        _constantsDirty = false;
+        glBufferData(GL_UNIFORM_BUFFER, common::constant_block::size, constants().data(),
+                     GL_STREAM_DRAW);
+#endif
     }
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, _constantBuffer);
     glUniform1f(_flipLocation, flipY);
 
-    const blend_state& blend = currentBlend();
-    if (blend.enable) {
+    const common::blend_state& state = blend();
+    const bool coverage = state.enable && coverageInAlpha;
+    if (state.enable) {
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(blend.sourceColor, blend.destinationColor, blend.sourceAlpha,
-                            blend.destinationAlpha);
-        glBlendEquationSeparate(blend.colorOperation, blend.alphaOperation);
-        glBlendColor(_blendFactor[0], _blendFactor[1], _blendFactor[2], _blendFactor[3]);
+        GLenum sourceColor = gl::blendFactor(state.sourceColor);
+        GLenum destinationColor = gl::blendFactor(state.destinationColor);
+        GLenum colorEquation = blendEquation(state.colorOperation);
+        if (coverage && state.colorOperation == common::blend_operation::minimum) {
+            sourceColor = GL_ONE_MINUS_DST_ALPHA;
+            destinationColor = GL_SRC_COLOR;
+            colorEquation = GL_FUNC_ADD;
+        }
+        glBlendFuncSeparate(
+            sourceColor, destinationColor, coverage ? GL_ONE : gl::blendFactor(state.sourceAlpha),
+            coverage ? GL_ONE_MINUS_SRC_ALPHA : gl::blendFactor(state.destinationAlpha));
+        glBlendEquationSeparate(colorEquation,
+                                coverage ? GL_FUNC_ADD : blendEquation(state.alphaOperation));
+        const auto& factor = effect_core::blendFactor();
+        glBlendColor(factor[0], factor[1], factor[2], factor[3]);
     } else {
         glDisable(GL_BLEND);
     }
-    glColorMask(blend.writeRed, blend.writeGreen, blend.writeBlue, blend.writeAlpha);
-    if (blend.alphaToCoverage) {
+    namespace mask = codes::write_mask;
+    glColorMask((state.writeMask & mask::red) != 0, (state.writeMask & mask::green) != 0,
+                (state.writeMask & mask::blue) != 0,
+                (state.writeMask & mask::alpha) != 0 || coverage);
+    if (state.alphaToCoverage) {
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     } else {
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     }
-    if (_sampleMask != codes::state::allSamples) {
-        glEnable(GL_SAMPLE_MASK);
-        glSampleMaski(0, _sampleMask);
-    } else {
-        glDisable(GL_SAMPLE_MASK);
+#if !defined(__EMSCRIPTEN__)
+    if (glDevice(owningDevice()).spoken() == dialect::desktop) {
+        if (sampleMask() != codes::state::allSamples) {
+            glEnable(GL_SAMPLE_MASK);
+            glSampleMaski(0, sampleMask());
+        } else {
+            glDisable(GL_SAMPLE_MASK);
+        }
     }
+#endif
 }
 
 }  // namespace zarn::graphics::gl

@@ -37,7 +37,7 @@ bool hasExtension(const char* extensions, std::string_view name) {
 
 // libepoxy aborts the process when it cannot open the EGL or GL library; check first so the
 // host gets an exception it can report.
-void requireLibraries() {
+void requireLibraries(egl_api api) {
     for (const char* library : {"libEGL.so.1"}) {
         if (dlopen(library, RTLD_LAZY | RTLD_GLOBAL) == nullptr) {
             const char* reason = dlerror();
@@ -45,6 +45,13 @@ void requireLibraries() {
                                 (reason != nullptr ? reason : "unknown reason") + "); " +
                                 installHint);
         }
+    }
+    if (api == egl_api::es) {
+        if (dlopen("libGLESv2.so.2", RTLD_LAZY | RTLD_GLOBAL) == nullptr) {
+            throw context_error(std::string("ink GL engine: cannot load libGLESv2.so.2; ") +
+                                installHint);
+        }
+        return;
     }
     if (dlopen("libOpenGL.so.0", RTLD_LAZY | RTLD_GLOBAL) == nullptr &&
         dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL) == nullptr) {
@@ -92,8 +99,8 @@ std::string eglErrorName(EGLint error) {
     }
 }
 
-egl_context::egl_context() {
-    requireLibraries();
+egl_context::egl_context(egl_api api) : _api(api) {
+    requireLibraries(api);
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     std::string failures;
     if (!hasExtension(client, "EGL_EXT_platform_base")) {
@@ -133,8 +140,9 @@ egl_context::egl_context() {
     if (tryDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY), "EGL default display", failures)) {
         return;
     }
-    throw context_error("ink GL engine: no headless OpenGL 3.3 core context: " + failures +
-                        installHint);
+    throw context_error(std::string("ink GL engine: no headless ") +
+                        (api == egl_api::es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                        " context: " + failures + installHint);
 }
 
 bool egl_context::tryDisplay(EGLDisplay display, const char* platform, std::string& failures) {
@@ -153,30 +161,34 @@ bool egl_context::tryDisplay(EGLDisplay display, const char* platform, std::stri
     if (!eglInitialize(display, &major, &minor)) {
         return fail("eglInitialize");
     }
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-        return fail("eglBindAPI(EGL_OPENGL_API)");
+    const bool es = _api == egl_api::es;
+    if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+        return fail(es ? "eglBindAPI(EGL_OPENGL_ES_API)" : "eglBindAPI(EGL_OPENGL_API)");
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     EGLConfig config = EGL_NO_CONFIG_KHR;
     const bool surfaceless = hasExtension(extensions, "EGL_KHR_surfaceless_context");
     if (!hasExtension(extensions, "EGL_KHR_no_config_context") || !surfaceless) {
-        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE,
-                                     surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
+                                     EGL_SURFACE_TYPE, surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
         EGLint found = 0;
         if (!eglChooseConfig(display, attributes, &config, 1, &found) || found < 1) {
             return fail("eglChooseConfig");
         }
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+    const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                         3,
                                         EGL_CONTEXT_MINOR_VERSION,
                                         3,
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                         EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                   EGL_NONE};
+    EGLContext context =
+        eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttributes : desktopAttributes);
     if (context == EGL_NO_CONTEXT) {
-        return fail("eglCreateContext(OpenGL 3.3 core)");
+        return fail(es ? "eglCreateContext(OpenGL ES 3.0)" : "eglCreateContext(OpenGL 3.3 core)");
     }
     EGLSurface surface = EGL_NO_SURFACE;
     if (!surfaceless) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// A headless OpenGL 3.3 core context made through EGL, without a display or window.
+// A headless context made through EGL, without a display or window: desktop OpenGL 3.3 core, or
+// OpenGL ES 3.0.
 
 #include <string>
 
@@ -8,11 +9,13 @@
 
 namespace zarn::graphics::gl {
 
+enum class egl_api { desktop, es };
+
 class egl_context {
 public:
     // Tries Mesa's surfaceless platform, then every EGL device. Throws context_error naming the
     // EGL error of each attempt and the packages that provide a working EGL.
-    egl_context();
+    explicit egl_context(egl_api api);
     ~egl_context();
     egl_context(const egl_context&) = delete;
     egl_context& operator=(const egl_context&) = delete;
@@ -25,6 +28,7 @@ public:
 private:
     bool tryDisplay(EGLDisplay display, const char* platform, std::string& failures);
 
+    egl_api _api;
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;  // a 1 x 1 pbuffer where surfaceless is unsupported

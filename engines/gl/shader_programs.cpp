@@ -1,10 +1,5 @@
 #include "engines/gl/shader_programs.h"
 
-#include <array>
-#include <cstring>
-
-#include "graphics/engine_codes.h"
-
 namespace zarn::graphics::gl {
 
 namespace {
@@ -20,8 +15,8 @@ namespace {
     "    vec4 colorB;\n"                   \
     "};\n"
 
-constexpr const char* vertexSource =
-    "#version 330 core\n" INK_CONSTANTS
+// Attribute locations as common::vertexInputs gives them.
+constexpr const char* vertexBody = INK_CONSTANTS
     "uniform float inkFlipY;\n"
     "layout(location = 0) in vec2 position;\n"
     "layout(location = 1) in float pressure;\n"
@@ -55,66 +50,48 @@ constexpr const char* vertexSource =
     "    return fade > 0.0 ? clamp(0.5 + inside / fade, 0.0, 1.0) : 1.0;\n" \
     "}\n"
 
-constexpr const char* ballpenSource = "#version 330 core\n" INK_CONSTANTS INK_COVERAGE
-                                      "void main() {\n"
-                                      "    vec4 color = inkColor();\n"
-                                      "    fragColor = vec4(color.rgb, color.a * inkCoverage());\n"
-                                      "}\n";
+constexpr const char* ballpenBody = INK_CONSTANTS INK_COVERAGE
+    "void main() {\n"
+    "    vec4 color = inkColor();\n"
+    "    fragColor = vec4(color.rgb, color.a * inkCoverage());\n"
+    "}\n";
 
 // Blended by minimum, which ignores alpha: the outline fades towards white, which leaves the
 // target unchanged.
-constexpr const char* highlighterSource =
-    "#version 330 core\n" INK_CONSTANTS INK_COVERAGE
+constexpr const char* highlighterBody = INK_CONSTANTS INK_COVERAGE
     "void main() {\n"
     "    vec4 color = inkColor();\n"
     "    float coverage = inkCoverage() * color.a;\n"
     "    fragColor = vec4(mix(vec3(1.0), color.rgb, coverage), coverage);\n"
     "}\n";
 
-constexpr const char* idsSource = "#version 330 core\n" INK_CONSTANTS
-                                  "layout(location = 0) out vec4 fragColor;\n"
-                                  "void main() {\n"
-                                  "    fragColor = vec4(idPlusOne, 0.0, 0.0, 1.0);\n"
-                                  "}\n";
+constexpr const char* idsBody = INK_CONSTANTS
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "    fragColor = vec4(idPlusOne, 0.0, 0.0, 1.0);\n"
+    "}\n";
 
 #undef INK_COVERAGE
 #undef INK_CONSTANTS
 
-constexpr std::array<vertex_input, 3> inkVertexInputs{{
-    {0, codes::element_usage::position, 0, 2},           // position, two floats
-    {1, codes::element_usage::textureCoordinate, 0, 1},  // pressure, one float
-    {2, codes::element_usage::textureCoordinate, 1, 1},  // edge, one float
-}};
-
-const std::array<shader_program, 4> programs{{
-    {L"ink_vertex_shader.cso", shader_stage::vertex, vertexSource, inkVertexInputs},
-    {L"ink_pixel_shader_ballpen.cso", shader_stage::pixel, ballpenSource, {}},
-    {L"ink_pixel_shader_highlighter.cso", shader_stage::pixel, highlighterSource, {}},
-    {L"ink_pixel_shader_ids.cso", shader_stage::pixel, idsSource, {}},
-}};
+const char* bodyOf(common::program_kind program) {
+    switch (program) {
+        case common::program_kind::vertex:
+            return vertexBody;
+        case common::program_kind::ballpen:
+            return ballpenBody;
+        case common::program_kind::highlighter:
+            return highlighterBody;
+        case common::program_kind::ids:
+            return idsBody;
+    }
+    return idsBody;
+}
 
 }  // namespace
 
-const shader_program* findShaderProgram(const std::wstring& fileName) {
-    for (const shader_program& program : programs) {
-        if (fileName == program.fileName) {
-            return &program;
-        }
-    }
-    return nullptr;
-}
-
-const shader_program* findVertexProgramByCode(const void* code, std::uint32_t size) {
-    if (code == nullptr) {
-        return nullptr;
-    }
-    for (const shader_program& program : programs) {
-        if (program.stage == shader_stage::vertex && std::strlen(program.source) == size &&
-            std::memcmp(program.source, code, size) == 0) {
-            return &program;
-        }
-    }
-    return nullptr;
+std::string programSource(common::program_kind program, dialect spoken) {
+    return std::string(shaderHeader(spoken)) + bodyOf(program);
 }
 
 }  // namespace zarn::graphics::gl

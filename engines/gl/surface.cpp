@@ -1,27 +1,88 @@
 #include "engines/gl/surface.h"
 
-#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engines/gl/device.h"
 
 namespace zarn::graphics::gl {
 
-surface::surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32_t height,
-                 surface_format format)
-    : _device(std::move(owner)), _width(width), _height(height), _format(format) {
-    // A surface without pixels needs no GL object, so no limit applies to its other side.
+namespace {
+
+gl::device& glDevice(common::device_core& core) {
+    return static_cast<gl::device&>(core);
+}
+
+// The pack state a host sharing its context may have left: skips would move the copy past the
+// end of the destination, a pack buffer would take it; on desktop GL swapped bytes and clamped
+// reads would change the ids too. Set for the read-back and restored after it.
+class pack_state {
+public:
+    explicit pack_state([[maybe_unused]] dialect spoken) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &_readFramebuffer);
+        glGetIntegerv(GL_PACK_ROW_LENGTH, &_rowLength);
+        glGetIntegerv(GL_PACK_ALIGNMENT, &_alignment);
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &_packBuffer);
+        glGetIntegerv(GL_PACK_SKIP_ROWS, &_skipRows);
+        glGetIntegerv(GL_PACK_SKIP_PIXELS, &_skipPixels);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+#if !defined(__EMSCRIPTEN__)
+        _desktop = spoken == dialect::desktop;
+        if (_desktop) {
+            glGetIntegerv(GL_PACK_SWAP_BYTES, &_swapBytes);
+            glGetIntegerv(GL_CLAMP_READ_COLOR, &_clampRead);
+            glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+            glClampColor(GL_CLAMP_READ_COLOR, GL_FIXED_ONLY);
+        }
+#endif
+    }
+    ~pack_state() {
+        glPixelStorei(GL_PACK_ROW_LENGTH, _rowLength);
+        glPixelStorei(GL_PACK_ALIGNMENT, _alignment);
+        glPixelStorei(GL_PACK_SKIP_ROWS, _skipRows);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, _skipPixels);
+#if !defined(__EMSCRIPTEN__)
+        if (_desktop) {
+            glPixelStorei(GL_PACK_SWAP_BYTES, _swapBytes);
+            glClampColor(GL_CLAMP_READ_COLOR, static_cast<GLenum>(_clampRead));
+        }
+#endif
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(_packBuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(_readFramebuffer));
+    }
+    pack_state(const pack_state&) = delete;
+    pack_state& operator=(const pack_state&) = delete;
+
+private:
+    GLint _readFramebuffer = 0;
+    GLint _rowLength = 0;
+    GLint _alignment = 4;
+    GLint _packBuffer = 0;
+    GLint _skipRows = 0;
+    GLint _skipPixels = 0;
+#if !defined(__EMSCRIPTEN__)
+    bool _desktop = false;
+    GLint _swapBytes = 0;
+    GLint _clampRead = 0;
+#endif
+};
+
+}  // namespace
+
+surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width,
+                 std::uint32_t height, common::surface_format format)
+    : surface_core(std::move(owner), width, height, format) {
+    // A surface without pixels needs no GL object.
     if (empty()) {
         return;
     }
-    if (width > _device->maxSurfaceSize() || height > _device->maxSurfaceSize()) {
-        throw std::invalid_argument("ink GL engine: a surface of " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels exceeds the GL limit of " +
-                                    std::to_string(_device->maxSurfaceSize()));
-    }
-    _device->makeCurrent();
+    glDevice(owningDevice()).makeCurrent();
     clearGlErrors();
     // A host sharing its context keeps its bindings.
     GLint previousTexture = 0;
@@ -41,7 +102,7 @@ surface::surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const auto glWidth = static_cast<GLsizei>(width);
     const auto glHeight = static_cast<GLsizei>(height);
-    if (format == surface_format::r32f) {
+    if (format == common::surface_format::r32f) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, glWidth, glHeight, 0, GL_RED, GL_FLOAT, nullptr);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, glWidth, glHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -78,7 +139,7 @@ surface::~surface() {
         return;
     }
     try {
-        _device->makeCurrent();
+        glDevice(owningDevice()).makeCurrent();
     } catch (const std::exception&) {
         return;  // the context is gone; its objects went with it
     }
@@ -86,71 +147,43 @@ surface::~surface() {
     glDeleteTextures(1, &_texture);
 }
 
-void surface::readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                         std::uint32_t height, void* destination) {
-    // Clip in 64 bits so that no sum wraps.
-    const std::uint64_t x0 = x;
-    const std::uint64_t y0 = y;
-    const std::uint64_t x1 = std::min<std::uint64_t>(x0 + width, _width);
-    const std::uint64_t y1 = std::min<std::uint64_t>(y0 + height, _height);
-    if (level != 0 || x0 >= x1 || y0 >= y1) {
-        return;
-    }
-    if (destination == nullptr) {
-        throw std::invalid_argument("ink GL engine: readPixels into an empty destination");
-    }
-    _device->makeCurrent();
-    GLint previousRead = 0;
-    GLint previousRowLength = 0;
-    GLint previousAlignment = 0;
-    GLint previousPackBuffer = 0;
-    GLint previousSkipRows = 0;
-    GLint previousSkipPixels = 0;
-    GLint previousSwapBytes = 0;
-    GLint previousClampRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &previousRowLength);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPackBuffer);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &previousSkipRows);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &previousSkipPixels);
-    glGetIntegerv(GL_PACK_SWAP_BYTES, &previousSwapBytes);
-    glGetIntegerv(GL_CLAMP_READ_COLOR, &previousClampRead);
+void surface::readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns, std::uint32_t rows,
+                       std::uint32_t* destination, std::uint32_t pitch) {
+    gl::device& shared = glDevice(owningDevice());
+    shared.makeCurrent();
+    const pack_state pack(shared.spoken());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    // A host sharing its context may have left skips (which would move the copy past the end of
-    // `destination`), swapped bytes or clamped reads (which would change the ids).
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glClampColor(GL_CLAMP_READ_COLOR, GL_FIXED_ONLY);
-    // The rectangle starts inside the surface (its corner is unsigned), so clipping only
-    // shortens it: the clipped rows land at the start of each destination row of `width` cells.
-    const GLenum layout = _format == surface_format::r32f ? GL_RED : GL_RGBA;
-    const GLenum type = _format == surface_format::r32f ? GL_FLOAT : GL_UNSIGNED_BYTE;
-    auto* cells = static_cast<std::uint32_t*>(destination);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    if (width <= static_cast<std::uint32_t>(std::numeric_limits<GLint>::max())) {
-        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(width));
-        glReadPixels(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
-                     static_cast<GLsizei>(y1 - y0), layout, type, cells);
-    } else {
+    const auto left = static_cast<GLint>(x);
+    const auto width = static_cast<GLsizei>(columns);
+    if (format() == common::surface_format::r32f && shared.spoken() != dialect::desktop) {
+        // GLES promises RGBA + FLOAT for float targets; RED alone is the implementation's
+        // choice. Four channels in one call (each read waits for the GPU), red kept.
+        std::vector<float> block(std::size_t{columns} * rows * 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        for (std::uint64_t row = y0; row < y1; ++row) {
-            glReadPixels(static_cast<GLint>(x0), static_cast<GLint>(row),
-                         static_cast<GLsizei>(x1 - x0), 1, layout, type,
-                         cells + (row - y0) * width);
+        glReadPixels(left, static_cast<GLint>(y), width, static_cast<GLsizei>(rows), GL_RGBA,
+                     GL_FLOAT, block.data());
+        for (std::size_t r = 0; r < rows; ++r) {
+            const float* in = block.data() + r * columns * 4;
+            for (std::size_t c = 0; c < columns; ++c) {
+                std::memcpy(destination + r * pitch + c, in + c * 4, sizeof(float));
+            }
+        }
+    } else {
+        const GLenum layout = format() == common::surface_format::r32f ? GL_RED : GL_RGBA;
+        const GLenum type = format() == common::surface_format::r32f ? GL_FLOAT : GL_UNSIGNED_BYTE;
+        if (pitch <= static_cast<std::uint32_t>(std::numeric_limits<GLint>::max())) {
+            glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch));
+            glReadPixels(left, static_cast<GLint>(y), width, static_cast<GLsizei>(rows), layout,
+                         type, destination);
+        } else {
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                glReadPixels(left, static_cast<GLint>(y + r), width, 1, layout, type,
+                             destination + std::size_t{r} * pitch);
+            }
         }
     }
-    glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
-    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
-    glPixelStorei(GL_PACK_SKIP_ROWS, previousSkipRows);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, previousSkipPixels);
-    glPixelStorei(GL_PACK_SWAP_BYTES, previousSwapBytes);
-    glClampColor(GL_CLAMP_READ_COLOR, static_cast<GLenum>(previousClampRead));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousPackBuffer));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     checkGl("reading pixels");
 }
 

@@ -6,41 +6,24 @@
 #include <cstdint>
 #include <memory>
 
-#include <epoxy/gl.h>
-
-#include "graphics/isurface.h"
+#include "engines/common/surface_core.h"
+#include "engines/gl/dialect.h"
 
 namespace zarn::graphics::gl {
 
-class device;
-
-enum class surface_format { r32f, rgba8 };
-
-class surface : public isurface, public itexture {
+class surface final : public common::surface_core {
 public:
-    // Throws std::invalid_argument beyond the device's size limits, std::bad_alloc when the GPU
-    // memory is exhausted. A width or height of 0 makes a surface without pixels, whatever
-    // the other side.
-    surface(std::shared_ptr<device> owner, std::uint32_t width, std::uint32_t height,
-            surface_format format);
+    // Throws std::bad_alloc when GPU memory is exhausted. New surfaces hold zeros.
+    surface(std::shared_ptr<common::device_core> owner, std::uint32_t width, std::uint32_t height,
+            common::surface_format format);
     ~surface() override;
-    surface(const surface&) = delete;
-    surface& operator=(const surface&) = delete;
 
-    void readPixels(std::uint32_t level, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                    std::uint32_t height, void* destination) override;
-
-    const device* owner() const { return _device.get(); }
     GLuint framebuffer() const { return _framebuffer; }
-    std::uint32_t width() const { return _width; }
-    std::uint32_t height() const { return _height; }
-    bool empty() const { return _width == 0 || _height == 0; }
 
 private:
-    std::shared_ptr<device> _device;
-    std::uint32_t _width;
-    std::uint32_t _height;
-    surface_format _format;
+    void readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns, std::uint32_t rows,
+                  std::uint32_t* destination, std::uint32_t pitch) override;
+
     GLuint _texture = 0;
     GLuint _framebuffer = 0;
 };

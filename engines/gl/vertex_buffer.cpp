@@ -1,14 +1,26 @@
 #include "engines/gl/vertex_buffer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engines/gl/device.h"
 
 namespace zarn::graphics::gl {
 
-vertex_buffer::vertex_buffer(std::shared_ptr<device> owner, std::uint32_t byteSize)
-    : _device(std::move(owner)), _byteSize(byteSize) {
-    _device->makeCurrent();
+namespace {
+
+gl::device& glDevice(common::device_core& core) {
+    return static_cast<gl::device&>(core);
+}
+
+}  // namespace
+
+vertex_buffer::vertex_buffer(std::shared_ptr<common::device_core> owner, std::uint32_t byteSize)
+    : vertex_buffer_core(std::move(owner), byteSize) {
+#if defined(__EMSCRIPTEN__)
+    _copy.resize(byteSize);
+#endif
+    glDevice(owningDevice()).makeCurrent();
     clearGlErrors();
     glGenBuffers(1, &_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
@@ -24,46 +36,50 @@ vertex_buffer::vertex_buffer(std::shared_ptr<device> owner, std::uint32_t byteSi
 
 vertex_buffer::~vertex_buffer() {
     try {
-        _device->makeCurrent();
+        glDevice(owningDevice()).makeCurrent();
     } catch (const std::exception&) {
         return;
     }
     glDeleteBuffers(1, &_buffer);  // also ends a mapping still open
 }
 
-void vertex_buffer::lock(void** address, bool) {
-    if (address == nullptr) {
-        throw std::invalid_argument("ink GL engine: lock without an address to fill");
-    }
-    if (_locked) {
-        throw std::logic_error("ink GL engine: vertex buffer locked twice");
-    }
-    if (_byteSize == 0) {
-        *address = nullptr;
-        _locked = true;
+#if defined(__EMSCRIPTEN__)
+
+void* vertex_buffer::map() {
+    return _copy.data();
+}
+
+void vertex_buffer::unmap() {
+    _uploaded = 0;
+}
+
+void vertex_buffer::prepareDraw(std::uint64_t end) {
+    end = std::min<std::uint64_t>(end, byteSize());
+    if (end <= _uploaded) {
         return;
     }
-    _device->makeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_byteSize),
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_uploaded),
+                    static_cast<GLsizeiptr>(end - _uploaded), _copy.data() + _uploaded);
+    _uploaded = end;
+}
+
+#else
+
+void* vertex_buffer::map() {
+    glDevice(owningDevice()).makeCurrent();
+    glBindBuffer(GL_ARRAY_BUFFER, _buffer);
+    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(byteSize()),
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (mapped == nullptr) {
         checkGl("mapping a vertex buffer");
         throw std::runtime_error("ink GL engine: mapping a vertex buffer failed");
     }
-    *address = mapped;
-    _locked = true;
+    return mapped;
 }
 
-void vertex_buffer::unlock(bool) {
-    if (!_locked) {
-        throw std::logic_error("ink GL engine: vertex buffer unlocked without lock");
-    }
-    _locked = false;
-    if (_byteSize == 0) {
-        return;
-    }
-    _device->makeCurrent();
+void vertex_buffer::unmap() {
+    glDevice(owningDevice()).makeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
     if (glUnmapBuffer(GL_ARRAY_BUFFER) == GL_FALSE) {
         // The store was lost while mapped (rare: a display mode change); what was written is
@@ -71,5 +87,9 @@ void vertex_buffer::unlock(bool) {
         throw std::runtime_error("ink GL engine: vertex buffer contents lost while locked");
     }
 }
+
+void vertex_buffer::prepareDraw(std::uint64_t) {}
+
+#endif
 
 }  // namespace zarn::graphics::gl

@@ -2,40 +2,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include <epoxy/gl.h>
-
-#include "graphics/ivertex_buffer.h"
+#include "engines/common/vertex_buffer_core.h"
+#include "engines/gl/dialect.h"
 
 namespace zarn::graphics::gl {
 
-class device;
-
-// A GL array buffer; lock maps all of it for writing and discards the old contents.
-class vertex_buffer : public ivertex_buffer {
+// A GL array buffer. Desktop GL and GLES map all of it for writing (the old contents
+// discarded); WebGL cannot map buffers, so there lock hands out a copy in memory, whose bytes go
+// to the GPU when a draw first reads them, only as far as it reads.
+class vertex_buffer final : public common::vertex_buffer_core {
 public:
-    // Throws std::bad_alloc when the GPU memory is exhausted.
-    vertex_buffer(std::shared_ptr<device> owner, std::uint32_t byteSize);
+    // Throws std::bad_alloc when GPU memory is exhausted.
+    vertex_buffer(std::shared_ptr<common::device_core> owner, std::uint32_t byteSize);
     ~vertex_buffer() override;
-    vertex_buffer(const vertex_buffer&) = delete;
-    vertex_buffer& operator=(const vertex_buffer&) = delete;
 
-    // Throws std::invalid_argument for an empty `address`, std::logic_error while locked. A
-    // buffer of 0 bytes hands out a null address.
-    void lock(void** address, bool passThrough) override;
-    // Throws std::logic_error when not locked.
-    void unlock(bool passThrough) override;
-
-    const device* owner() const { return _device.get(); }
     GLuint name() const { return _buffer; }
-    std::uint32_t byteSize() const { return _byteSize; }
-    bool locked() const { return _locked; }
+    // Before a draw that reads the bytes below `end`: they are on the GPU afterwards.
+    void prepareDraw(std::uint64_t end);
 
 private:
-    std::shared_ptr<device> _device;
-    std::uint32_t _byteSize;
+    void* map() override;
+    void unmap() override;
+
     GLuint _buffer = 0;
-    bool _locked = false;
+#if defined(__EMSCRIPTEN__)
+    std::vector<std::uint8_t> _copy;
+    std::uint64_t _uploaded = 0;  // bytes of _copy the GPU holds
+#endif
 };
 
 }  // namespace zarn::graphics::gl

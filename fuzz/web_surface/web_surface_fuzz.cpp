@@ -18,16 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/webgl/webgl_engine.h"
 #include "fuzz/support/fuzz_input.h"
 #include "web/src/ink_surface.h"
-
-namespace zarn::graphics::webgl {
-// Natively there is no canvas; the fuzzer makes surfaces without one.
-std::shared_ptr<iwebgl_engine> createContextEngine(int) {
-    throw std::runtime_error("no canvas outside a browser");
-}
-}  // namespace zarn::graphics::webgl
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "engines/cpu/cpu_engine.h"
 #include "graphics/graphics.h"
 #if defined(INK_TEST_GL_ENGINE)
+#include "engines/gl/engine.h"
 #include "engines/gl/gl_engine.h"
 #endif
 
@@ -42,13 +43,20 @@ inline const engine_kind& cpuEngine() {
 }
 
 #if defined(INK_TEST_GL_ENGINE)
+inline engine_kind glKind(const char* name, std::shared_ptr<gl::igl_engine> made) {
+    return engine_kind{name, made, [made](std::uint32_t w, std::uint32_t h) {
+                           return made->createColorTarget(w, h);
+                       }};
+}
+
+// The OpenGL engine in its desktop dialect (OpenGL 3.3 core) and in its GLES dialect (OpenGL ES
+// 3.0, the dialect of WebGL 2 but for buffer mapping), both on Mesa's software rasterizer.
 inline const engine_kind& glEngine() {
-    static const engine_kind kind = [] {
-        auto made = gl::createHeadlessEngine();
-        return engine_kind{"gl", made, [made](std::uint32_t w, std::uint32_t h) {
-                               return made->createColorTarget(w, h);
-                           }};
-    }();
+    static const engine_kind kind = glKind("gl", gl::createHeadlessEngine());
+    return kind;
+}
+inline const engine_kind& glesEngine() {
+    static const engine_kind kind = glKind("gles", gl::createHeadlessEsEngine());
     return kind;
 }
 #endif
@@ -56,7 +64,7 @@ inline const engine_kind& glEngine() {
 // The names of the engines built, for INSTANTIATE_TEST_SUITE_P; engineNamed finds each.
 inline std::vector<std::string> engineNames() {
 #if defined(INK_TEST_GL_ENGINE)
-    return {"gl", "cpu"};
+    return {"gl", "gles", "cpu"};
 #else
     return {"cpu"};
 #endif
@@ -66,6 +74,9 @@ inline const engine_kind& engineNamed(const std::string& name) {
 #if defined(INK_TEST_GL_ENGINE)
     if (name == "gl") {
         return glEngine();
+    }
+    if (name == "gles") {
+        return glesEngine();
     }
 #endif
     if (name != "cpu") {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engines/webgl/webgl_engine.h"
+#include "engines/gl/gl_engine.h"
 #include "graphics/graphics.h"
 #include "host/configuration_json.h"
 #include "host/formats/format_registry.h"
@@ -47,6 +47,11 @@ std::vector<ink_point> pointsOf(std::span<const float> xyp) {
     return points;
 }
 
+// The engines of a canvas are GL engines, which keep layers.
+graphics::gl::igl_layers& layersOf(graphics::iengine& engine) {
+    return dynamic_cast<graphics::gl::igl_layers&>(engine);
+}
+
 }  // namespace
 
 ink_surface::ink_surface(const std::string& configurationJson, canvas_contexts contexts)
@@ -77,11 +82,18 @@ void ink_surface::makeEngines(canvas_contexts contexts) {
         _overlay = false;
         return;
     }
-    auto dry = graphics::webgl::createContextEngine(contexts.dry);
+#if defined(__EMSCRIPTEN__)
+    auto dry = graphics::gl::createContextEngine(contexts.dry);
     std::shared_ptr<graphics::iengine> wet = dry;
     if (contexts.overlay != 0) {
-        wet = graphics::webgl::createContextEngine(contexts.overlay);
+        wet = graphics::gl::createContextEngine(contexts.overlay);
     }
+#else
+    // Natively (the fuzz target) there is no canvas.
+    std::shared_ptr<graphics::iengine> dry;
+    std::shared_ptr<graphics::iengine> wet;
+    throw std::logic_error("a canvas exists only in a browser");
+#endif
     _dry = std::move(dry);
     _wet = std::move(wet);
     _overlay = contexts.overlay != 0;
@@ -500,7 +512,7 @@ std::vector<std::uint32_t> ink_surface::liveStrokes() const {
 }
 
 void ink_surface::requireCanvas(const char* what) const {
-    if (std::dynamic_pointer_cast<graphics::webgl::iwebgl_engine>(_dry) == nullptr) {
+    if (std::dynamic_pointer_cast<graphics::gl::igl_engine>(_dry) == nullptr) {
         throw std::logic_error(std::string(what) + " needs a surface made on a canvas");
     }
 }
@@ -574,9 +586,9 @@ void ink_surface::clearTarget(graphics::iengine& engine, std::uint32_t color) {
 // The kept ink from (firstBundle, firstBlock) on, onto the layer (or with an overlay, the dry
 // canvas); from the start, the target is cleared first.
 void ink_surface::drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock) {
-    auto& engine = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
+    auto& engine = *_dry;
     engine.setRenderSurfaces(_overlay ? nullptr : _layer, nullptr, false);
-    engine.setCoverageInAlpha((_background >> 24) != 0xffu);
+    layersOf(engine).setCoverageInAlpha((_background >> 24) != 0xffu);
     if (firstBundle == 0 && firstBlock == 0) {
         clearTarget(engine, _background);
     }
@@ -602,10 +614,10 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
     if (_lost) {
         return;
     }
-    auto& dry = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
-    auto& wet = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_wet);
-    dry.setHostSize(_width, _height);
-    wet.setHostSize(_width, _height);
+    auto& dry = dynamic_cast<graphics::gl::igl_engine&>(*_dry);
+    auto& wet = dynamic_cast<graphics::gl::igl_engine&>(*_wet);
+    dry.setHostFramebuffer(0, _width, _height);
+    wet.setHostFramebuffer(0, _width, _height);
     if (_width == 0 || _height == 0) {
         return;
     }
@@ -617,7 +629,7 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         // A picture of both canvases: everything drawn anew into the target; the live strokes'
         // renderers belong to the overlay's engine, so a renderer of this one draws them.
         dry.setRenderSurfaces(target, nullptr, false);
-        dry.setCoverageInAlpha((_background >> 24) != 0xffu);
+        layersOf(dry).setCoverageInAlpha((_background >> 24) != 0xffu);
         clearTarget(dry, _background);
         auto area = std::make_shared<graphics::render_target>();
         area->viewport = inkViewport();
@@ -642,17 +654,17 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         // The dry canvas shows the kept ink; the overlay is cleared and shows the live strokes.
         if (_wetShown || !_live.empty()) {
             wet.setRenderSurfaces(nullptr, nullptr, false);
-            wet.setCoverageInAlpha(true);
+            layersOf(wet).setCoverageInAlpha(true);
             clearTarget(wet, 0);
             drawLive(_wet);
             _wetShown = !_live.empty();
         }
         return;
     }
-    dry.copySurface(_layer, target);
+    layersOf(dry).copySurface(_layer, target);
     if (!_live.empty()) {
         dry.setRenderSurfaces(target, nullptr, false);
-        dry.setCoverageInAlpha((_background >> 24) != 0xffu);
+        layersOf(dry).setCoverageInAlpha((_background >> 24) != 0xffu);
         drawLive(_dry);
     }
 }
@@ -666,7 +678,7 @@ std::vector<std::uint8_t> ink_surface::readPixels(std::uint32_t background) {
     if (_lost) {
         throw std::runtime_error("readPixels: the WebGL context is lost");
     }
-    auto& engine = dynamic_cast<graphics::webgl::iwebgl_engine&>(*_dry);
+    auto& engine = dynamic_cast<graphics::gl::igl_engine&>(*_dry);
     auto target = engine.createColorTarget(_width, _height);
     drawFrame(target, background);
     std::vector<std::uint8_t> pixels(std::size_t{_width} * _height * 4);
