@@ -95,6 +95,8 @@ endif()
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-ink-renderer)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${INK_PYTHON_DEBIAN_DEPENDS}")
+# Showing an array (the README's example), and the Dask example.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pil, python3-dask, python3-distributed")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
     "Digital ink renderer for Python
 The module ink_renderer reads ink files and Quick, Draw! data and renders
