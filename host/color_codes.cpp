@@ -31,40 +31,36 @@ struct named_color {
     rgb color;
 };
 
-constexpr float byte(int value) {
-    return static_cast<float>(value) / 255.0f;
-}
-
 constexpr std::array<named_color, 29> namedColors{{
     {"black", {0.0f, 0.0f, 0.0f}},
     {"white", {1.0f, 1.0f, 1.0f}},
-    {"gray", {byte(128), byte(128), byte(128)}},
-    {"grey", {byte(128), byte(128), byte(128)}},
-    {"silver", {byte(192), byte(192), byte(192)}},
+    {"gray", {channel(128), channel(128), channel(128)}},
+    {"grey", {channel(128), channel(128), channel(128)}},
+    {"silver", {channel(192), channel(192), channel(192)}},
     {"red", {1.0f, 0.0f, 0.0f}},
-    {"maroon", {byte(128), 0.0f, 0.0f}},
+    {"maroon", {channel(128), 0.0f, 0.0f}},
     {"yellow", {1.0f, 1.0f, 0.0f}},
-    {"olive", {byte(128), byte(128), 0.0f}},
-    {"gold", {1.0f, byte(215), 0.0f}},
-    {"orange", {1.0f, byte(165), 0.0f}},
-    {"brown", {byte(165), byte(42), byte(42)}},
-    {"pink", {1.0f, byte(192), byte(203)}},
+    {"olive", {channel(128), channel(128), 0.0f}},
+    {"gold", {1.0f, channel(215), 0.0f}},
+    {"orange", {1.0f, channel(165), 0.0f}},
+    {"brown", {channel(165), channel(42), channel(42)}},
+    {"pink", {1.0f, channel(192), channel(203)}},
     {"blue", {0.0f, 0.0f, 1.0f}},
-    {"navy", {0.0f, 0.0f, byte(128)}},
-    {"lightblue", {byte(173), byte(216), byte(230)}},
-    {"green", {0.0f, byte(128), 0.0f}},
+    {"navy", {0.0f, 0.0f, channel(128)}},
+    {"lightblue", {channel(173), channel(216), channel(230)}},
+    {"green", {0.0f, channel(128), 0.0f}},
     {"lime", {0.0f, 1.0f, 0.0f}},
-    {"lightgreen", {byte(144), byte(238), byte(144)}},
-    {"darkgreen", {0.0f, byte(100), 0.0f}},
+    {"lightgreen", {channel(144), channel(238), channel(144)}},
+    {"darkgreen", {0.0f, channel(100), 0.0f}},
     {"magenta", {1.0f, 0.0f, 1.0f}},
     {"fuchsia", {1.0f, 0.0f, 1.0f}},
-    {"purple", {byte(128), 0.0f, byte(128)}},
-    {"violet", {byte(238), byte(130), byte(238)}},
+    {"purple", {channel(128), 0.0f, channel(128)}},
+    {"violet", {channel(238), channel(130), channel(238)}},
     {"cyan", {0.0f, 1.0f, 1.0f}},
     {"aqua", {0.0f, 1.0f, 1.0f}},
-    {"teal", {0.0f, byte(128), byte(128)}},
-    {"darkgray", {byte(169), byte(169), byte(169)}},
-    {"lightgray", {byte(211), byte(211), byte(211)}},
+    {"teal", {0.0f, channel(128), channel(128)}},
+    {"darkgray", {channel(169), channel(169), channel(169)}},
+    {"lightgray", {channel(211), channel(211), channel(211)}},
 }};
 
 struct lab {
@@ -171,10 +167,10 @@ std::optional<rgba> parseColorWithAlpha(std::string_view text) {
                         hexDigit(hex[2]) / 15.0f, 1.0f};
         }
         if (hex.size() == 6 || hex.size() == 8) {
-            auto channel = [&](std::size_t at) {
-                return byte(hexDigit(hex[at]) * 16 + hexDigit(hex[at + 1]));
+            auto pair = [&](std::size_t at) {
+                return channel(hexDigit(hex[at]) * 16 + hexDigit(hex[at + 1]));
             };
-            return rgba{channel(0), channel(2), channel(4), hex.size() == 8 ? channel(6) : 1.0f};
+            return rgba{pair(0), pair(2), pair(4), hex.size() == 8 ? pair(6) : 1.0f};
         }
         return std::nullopt;
     }

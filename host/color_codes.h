@@ -54,6 +54,11 @@ ink_look inkLook(const rgba& ink, const rgb& page, float opacity = 1.0f,
                  bool highlighterTool = false);
 constexpr float hiddenDistance = 0.04f;
 
+// A colour channel of 0 to 255 as 0 to 1.
+constexpr float channel(int value) {
+    return static_cast<float>(value) / 255.0f;
+}
+
 // The page most files assume.
 constexpr rgb whitePage{1.0f, 1.0f, 1.0f};
 

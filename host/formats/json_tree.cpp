@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "host/formats/number_text.h"
+#include "host/formats/text_encoding.h"
 
 namespace zarn::ink::host {
 
@@ -17,15 +18,6 @@ namespace {
 constexpr std::uint64_t maxTextBytes = std::numeric_limits<std::uint32_t>::max();
 // Exponents are read up to this and kept there: beyond any double, and far from overflowing.
 constexpr std::int64_t maxExponent = 1'000'000'000'000;
-
-std::string describe(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-        return std::string("'") + c + "'";
-    }
-    static const char digits[] = "0123456789abcdef";
-    return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -39,24 +31,6 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -80,7 +54,7 @@ public:
         parseValue(0);
         skipSpace();
         if (_p != _end) {
-            syntax("expected the end of the text after the value, found " + describe(*_p));
+            syntax("expected the end of the text after the value, found " + describeByte(*_p));
         }
         _tree._root = static_cast<std::uint32_t>(_tree._nodes.size());
         _tree._nodes.push_back(_pending.back());
@@ -101,7 +75,7 @@ private:
         if (_p == _end) {
             syntax(std::string("unexpected end of the text; expected ") + expected);
         }
-        syntax(std::string("expected ") + expected + ", found " + describe(*_p));
+        syntax(std::string("expected ") + expected + ", found " + describeByte(*_p));
     }
 
     void skipSpace() {
@@ -260,7 +234,7 @@ private:
                 parseEscape(*decoded);
                 plain = _p;
             } else if (c < 0x20) {
-                syntax("control character " + describe(*_p) + " inside a string (escape it)");
+                syntax("control character " + describeByte(*_p) + " inside a string (escape it)");
             } else if (c < 0x80) {
                 ++_p;
             } else {
@@ -300,7 +274,7 @@ private:
             if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            syntax("invalid UTF-8 " + describe(*_p) + " inside a string");
+            syntax("invalid UTF-8 " + describeByte(*_p) + " inside a string");
         }
         ++_p;
         for (int i = 0; i < follow; ++i) {
@@ -309,7 +283,7 @@ private:
             }
             const auto c = static_cast<unsigned char>(*_p);
             if (c < low || c > high) {
-                syntax("invalid UTF-8 " + describe(*_p) + " inside a string");
+                syntax("invalid UTF-8 " + describeByte(*_p) + " inside a string");
             }
             low = 0x80;
             high = 0xBF;
@@ -351,7 +325,7 @@ private:
             case 'u':
                 break;
             default:
-                syntaxAt(_p - 1, "unknown escape \\ then " + describe(c) + " inside a string");
+                syntaxAt(_p - 1, "unknown escape \\ then " + describeByte(c) + " inside a string");
         }
         std::uint32_t code = parseHex4();
         if (code >= 0xDC00 && code <= 0xDFFF) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 #include "host/ink_document.h"
 
@@ -115,13 +116,20 @@ parsed_number parseDecimal(std::string_view text) {
     return result;
 }
 
-void appendShortestDouble(std::string& text, double value) {
+namespace {
+
+// The shortest decimal that reads back as the same value of type T (float or double).
+template <typename T>
+void appendShortest(std::string& text, T value) {
     char buffer[40];
 #if defined(_LIBCPP_VERSION)
-    // libc++ (the WebAssembly build's) has no floating-point to_chars.
+    // libc++ (the WebAssembly build's) has no floating-point to_chars: the shortest of the
+    // precisions that reads back as the same value.
     for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
+        const T back = std::is_same_v<T, float> ? std::strtof(buffer, nullptr)
+                                                : static_cast<T>(std::strtod(buffer, nullptr));
+        if (back == value) {
             break;
         }
     }
@@ -130,6 +138,12 @@ void appendShortestDouble(std::string& text, double value) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     text.append(buffer, result.ptr);
 #endif
+}
+
+}  // namespace
+
+void appendShortestDouble(std::string& text, double value) {
+    appendShortest(text, value);
 }
 
 void appendInkNumber(std::string& text, float value, const std::string& what) {
@@ -141,21 +155,7 @@ void appendInkNumber(std::string& text, float value, const std::string& what) {
         text += '0';
         return;
     }
-    char buffer[32];
-#if defined(_LIBCPP_VERSION)
-    // libc++ (the WebAssembly build's) has no floating-point to_chars: the shortest of the
-    // precisions that reads back as the same float.
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
-        if (std::strtof(buffer, nullptr) == value) {
-            break;
-        }
-    }
-    text += buffer;
-#else
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
-#endif
+    appendShortest(text, value);
 }
 
 }  // namespace zarn::ink::host

@@ -6,8 +6,6 @@
 
 namespace zarn::ink::host {
 
-namespace {
-
 void appendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -26,7 +24,14 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-}  // namespace
+std::string describeByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+        return std::string("'") + c + "'";
+    }
+    static const char digits[] = "0123456789abcdef";
+    return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
+}
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian, const std::string& name) {
     if (bytes.size() % 2 != 0) {

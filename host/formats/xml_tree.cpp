@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+#include "host/formats/text_encoding.h"
+
 namespace zarn::ink::host {
 
 namespace {
@@ -15,33 +17,6 @@ bool isSpace(char c) {
 // so whatever is not markup or white space is taken.
 bool endsName(char c) {
     return isSpace(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
-}
-
-std::string describe(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-        return std::string("'") + c + "'";
-    }
-    static const char digits[] = "0123456789abcdef";
-    return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // The character a reference names ("lt", "#60", "#x3C"), or nothing for one it does not know.
@@ -106,7 +81,7 @@ public:
         skipMisc(true);
         if (_p == _text.size() || _text[_p] != '<') {
             fail(_p, _p == _text.size() ? "no element in the text"
-                                        : "expected an element, found " + describe(_text[_p]));
+                                        : "expected an element, found " + describeByte(_text[_p]));
         }
         _tree._root = static_cast<std::uint32_t>(_tree._nodes.size());
         startTag();
@@ -134,7 +109,7 @@ public:
         skipMisc(false);
         if (_p != _text.size()) {
             fail(_p, "expected the end of the text after the root element, found " +
-                         describe(_text[_p]));
+                         describeByte(_text[_p]));
         }
     }
 
@@ -234,7 +209,7 @@ private:
             if (_p == _text.size()) {
                 fail(_p, std::string("the text ends where ") + what + " was expected");
             }
-            fail(_p, std::string("expected ") + what + ", found " + describe(_text[_p]));
+            fail(_p, std::string("expected ") + what + ", found " + describeByte(_text[_p]));
         }
         return start;
     }
@@ -304,8 +279,8 @@ private:
                 return;
             }
             if (_p == beforeSpace) {
-                fail(_p,
-                     "expected white space, '>' or '/>' in a tag, found " + describe(_text[_p]));
+                fail(_p, "expected white space, '>' or '/>' in a tag, found " +
+                             describeByte(_text[_p]));
             }
             attribute(index);
         }

@@ -21,31 +21,27 @@ struct named_color {
     rgba color;
 };
 
-constexpr float byte(int value) {
-    return static_cast<float>(value) / 255.0f;
-}
-
 // Xournal's own palette, which its files name: pens, then the page colours of its backgrounds.
 constexpr std::array<named_color, 11> penColors{{
     {"black", {0.0f, 0.0f, 0.0f, 1.0f}},
-    {"blue", {byte(0x33), byte(0x33), byte(0xcc), 1.0f}},
+    {"blue", {channel(0x33), channel(0x33), channel(0xcc), 1.0f}},
     {"red", {1.0f, 0.0f, 0.0f, 1.0f}},
-    {"green", {0.0f, byte(0x80), 0.0f, 1.0f}},
-    {"gray", {byte(0x80), byte(0x80), byte(0x80), 1.0f}},
-    {"lightblue", {0.0f, byte(0xc0), 1.0f, 1.0f}},
+    {"green", {0.0f, channel(0x80), 0.0f, 1.0f}},
+    {"gray", {channel(0x80), channel(0x80), channel(0x80), 1.0f}},
+    {"lightblue", {0.0f, channel(0xc0), 1.0f, 1.0f}},
     {"lightgreen", {0.0f, 1.0f, 0.0f, 1.0f}},
     {"magenta", {1.0f, 0.0f, 1.0f, 1.0f}},
-    {"orange", {1.0f, byte(0x80), 0.0f, 1.0f}},
+    {"orange", {1.0f, channel(0x80), 0.0f, 1.0f}},
     {"yellow", {1.0f, 1.0f, 0.0f, 1.0f}},
     {"white", {1.0f, 1.0f, 1.0f, 1.0f}},
 }};
 constexpr std::array<named_color, 6> pageColors{{
     {"white", {1.0f, 1.0f, 1.0f, 1.0f}},
-    {"yellow", {1.0f, 1.0f, byte(0x80), 1.0f}},
-    {"pink", {1.0f, byte(0xc0), byte(0xd4), 1.0f}},
-    {"orange", {1.0f, byte(0xc0), byte(0x80), 1.0f}},
-    {"blue", {byte(0xa0), byte(0xe8), 1.0f, 1.0f}},
-    {"green", {byte(0x80), 1.0f, byte(0xc0), 1.0f}},
+    {"yellow", {1.0f, 1.0f, channel(0x80), 1.0f}},
+    {"pink", {1.0f, channel(0xc0), channel(0xd4), 1.0f}},
+    {"orange", {1.0f, channel(0xc0), channel(0x80), 1.0f}},
+    {"blue", {channel(0xa0), channel(0xe8), 1.0f, 1.0f}},
+    {"green", {channel(0x80), 1.0f, channel(0xc0), 1.0f}},
 }};
 
 template <std::size_t N>
@@ -104,25 +100,9 @@ bool allNumbers(std::string_view text, std::size_t count) {
 
 // The numbers of a list separated by white space; nothing when one is not a number.
 std::optional<std::vector<double>> numbers(std::string_view text) {
-    std::vector<double> values;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isSpace(text[i])) {
-            ++i;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !isSpace(text[end])) {
-            ++end;
-        }
-        if (end == i) {
-            break;
-        }
-        const parsed_number parsed = parseDecimal(text.substr(i, end - i));
-        if (parsed.status != number_status::ok) {
-            return std::nullopt;
-        }
-        values.push_back(parsed.value);
-        i = end;
+    std::vector<double> values = leadingNumbers(text);
+    if (!allNumbers(text, values.size())) {
+        return std::nullopt;
     }
     return values;
 }
