@@ -39,6 +39,11 @@ public:
         } while (!_held.compare_exchange_weak(held, held + count));
         return true;
     }
+    void give(std::uint64_t count) {
+        if (_limit != 0) {
+            _held -= count;
+        }
+    }
     bool stopped() const { return _refused.load() != 0; }
     std::uint64_t refused() const { return _refused.load(); }
 
@@ -117,7 +122,8 @@ struct tessellation_part {
     std::uint64_t capacity = 0;  // its size at the end, as the cap counted it
     std::shared_ptr<graphics::iengine> engine;
     std::shared_ptr<ink_data> data;
-    std::optional<vertex_extent> extent;  // in place of data, when only the extent is wanted
+    // In place of data, when only the extents are wanted: each stroke's, from `first` on.
+    std::vector<std::optional<vertex_extent>>* extents = nullptr;
     std::exception_ptr error;
 };
 
@@ -138,31 +144,90 @@ std::uint64_t usedVertices(const ink_data& data) {
                : std::uint64_t{data.blocks->back().start} + data.blocks->back().count;
 }
 
-// The extent of the vertices the blocks use; the store's other vertices were given up.
-std::optional<vertex_extent> extentOf(const ink_data& data) {
+// The extent of the vertices a block uses; the store's other vertices were given up.
+std::optional<vertex_extent> extentOf(const ink_data& data, const ink_data::ink_block& block) {
     std::optional<vertex_extent> extent;
-    for (const ink_data::ink_block& block : *data.blocks) {
-        const ink_data::ink_vertex* v = data.vertices->data() + block.start;
-        for (const ink_data::ink_vertex* end = v + block.count; v != end; ++v) {
-            if (!std::isfinite(v->x) || !std::isfinite(v->y)) {
-                continue;
-            }
-            if (!extent) {
-                extent = vertex_extent{v->x, v->y, v->x, v->y};
-            }
-            extent->left = std::min(extent->left, v->x);
-            extent->right = std::max(extent->right, v->x);
-            extent->top = std::min(extent->top, v->y);
-            extent->bottom = std::max(extent->bottom, v->y);
+    const ink_data::ink_vertex* v = data.vertices->data() + block.start;
+    for (const ink_data::ink_vertex* end = v + block.count; v != end; ++v) {
+        if (!std::isfinite(v->x) || !std::isfinite(v->y)) {
+            continue;
         }
+        if (!extent) {
+            extent = vertex_extent{v->x, v->y, v->x, v->y};
+        }
+        extent->left = std::min(extent->left, v->x);
+        extent->right = std::max(extent->right, v->x);
+        extent->top = std::min(extent->top, v->y);
+        extent->bottom = std::max(extent->bottom, v->y);
     }
     return extent;
+}
+
+// A measuring worker's store holds about this many vertices (512 KiB): small enough to stay in
+// the core's cache from one batch of strokes to the next, so that measuring costs what a warm
+// tessellation does rather than first touching a store for the whole file.
+constexpr std::uint64_t measuringBatch = std::uint64_t{1} << 15;
+
+std::uint64_t estimatedVertices(const ink_stroke& stroke, bool smoothed) {
+    return std::uint64_t{reservedVertexCount(pointCount(stroke), 1, smoothed)};
+}
+
+// The part's strokes in batches of about measuringBatch vertices, each batch's geometry
+// measured stroke by stroke and dropped.
+void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                 const std::shared_ptr<iink_renderer_configuration>& configuration, vertex_cap& cap,
+                 tessellation_part& part) {
+    const std::uint32_t least = std::min<std::uint32_t>(configuration->getInitialVertexCount(),
+                                                        static_cast<std::uint32_t>(measuringBatch));
+    const bool smoothed = configuration->useSmoothing();
+    std::size_t first = part.first;
+    while (first < part.last && !cap.stopped()) {
+        std::uint64_t estimate = estimatedVertices(*strokes[first], smoothed);
+        std::size_t end = first + 1;
+        while (end < part.last) {
+            const std::uint64_t next = estimatedVertices(*strokes[end], smoothed);
+            if (estimate + next > measuringBatch) {
+                break;
+            }
+            estimate += next;
+            ++end;
+        }
+        const auto reserve = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(estimate, least, std::uint64_t{1} << 26));
+        if (!cap.take(reserve)) {
+            return;
+        }
+        auto sized = std::make_shared<sized_configuration>(configuration, reserve, &cap);
+        auto renderer = createInkRenderer(sized, part.engine);
+        for (std::size_t i = first; i < end && !cap.stopped(); ++i) {
+            renderer->addStroke(strokes[i]);
+        }
+        const auto data = libraryInkData(renderer->getInkData());
+        const std::vector<ink_data::ink_block>& blocks = *data->blocks;
+        std::size_t block = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            if (pointCount(*strokes[i]) == 0) {
+                continue;
+            }
+            if (block == blocks.size()) {
+                return;  // the budget signal stopped the renderer here
+            }
+            (*part.extents)[i] = extentOf(*data, blocks[block++]);
+        }
+        sized->settle(data->vertices->size());
+        cap.give(sized->capacity());
+        first = end;
+    }
 }
 
 void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                     const std::shared_ptr<iink_renderer_configuration>& configuration,
                     bool extentOnly, vertex_cap& cap, tessellation_part& part) {
     try {
+        if (extentOnly) {
+            measurePart(strokes, configuration, cap, part);
+            return;
+        }
         if (part.reserve == 0) {
             return;  // the cap refused even the first store
         }
@@ -177,10 +242,6 @@ void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
         }
         part.data = libraryInkData(renderer->getInkData());
         part.capacity = sized->capacity();
-        if (extentOnly) {
-            part.extent = extentOf(*part.data);
-            part.data.reset();  // the store is freed on this thread too
-        }
     } catch (...) {
         part.error = std::current_exception();
     }
@@ -223,12 +284,14 @@ void include(rectangle& bounds, const rectangle& other) {
 constexpr float largest = std::numeric_limits<float>::max();
 
 // The parts tessellated, each on its worker; the calling thread takes the first. Unless only
-// the extent is wanted, the first part's store is reserved for the whole file: the others are
-// appended to it.
+// the extents are wanted (`extents`, one a stroke), the first part's store is reserved for the
+// whole file: the others are appended to it.
 std::vector<tessellation_part> tessellateParts(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
-    const tessellation_options& options, bool extentOnly, vertex_cap& cap) {
+    const tessellation_options& options, vertex_cap& cap,
+    std::vector<std::optional<vertex_extent>>* extents = nullptr) {
+    const bool extentOnly = extents != nullptr;
     if (!configuration || !options.makeEngine) {
         throw std::invalid_argument("tessellating needs a configuration and an engine maker");
     }
@@ -250,22 +313,23 @@ std::vector<tessellation_part> tessellateParts(
         std::max(least, reservedVertexCount(totalPoints, strokes.size(), smoothed));
     // Several workers hold the file's geometry twice until the join: where the cap has no room
     // for that, one worker takes every stroke.
-    if (options.maxVertices != 0 && (extentOnly ? whole : 2 * whole) > options.maxVertices) {
+    if (!extentOnly && options.maxVertices != 0 && 2 * whole > options.maxVertices) {
         workers = 1;
     }
 
     std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
     for (tessellation_part& part : parts) {
-        part.reserve =
-            std::max(least, reservedVertexCount(part.points, part.last - part.first, smoothed));
         part.engine = options.makeEngine();
-    }
-    if (!extentOnly) {
-        parts[0].reserve = static_cast<std::uint32_t>(whole);
-    }
-    // Under a cap, a reserve that does not fit falls back to the configured count; a store that
-    // cannot have even that is not made (the cap has refused, and nothing is tessellated).
-    for (tessellation_part& part : parts) {
+        part.extents = extents;
+        if (extentOnly) {
+            continue;  // measurePart reserves batch by batch
+        }
+        part.reserve = &part == &parts[0]
+                           ? static_cast<std::uint32_t>(whole)
+                           : std::max(least, reservedVertexCount(part.points,
+                                                                 part.last - part.first, smoothed));
+        // Under a cap, a reserve that does not fit falls back to the configured count; a store
+        // that cannot have even that is not made (the cap has refused).
         if (!cap.take(part.reserve, part.reserve <= least)) {
             part.reserve = part.reserve > least && cap.take(least) ? least : 0;
         }
@@ -326,8 +390,7 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options) {
     vertex_cap cap(options.maxVertices);
-    std::vector<tessellation_part> parts =
-        tessellateParts(strokes, configuration, options, false, cap);
+    std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, options, cap);
     tessellated_ink result;
     result.workers = static_cast<unsigned>(parts.size());
     if (cap.stopped() || !parts[0].data) {
@@ -377,26 +440,14 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
     return result;
 }
 
-std::optional<vertex_extent> tessellatedExtent(
+std::vector<std::optional<vertex_extent>> strokeExtents(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options) {
     vertex_cap cap(options.maxVertices);
-    std::optional<vertex_extent> extent;
-    for (const tessellation_part& part :
-         tessellateParts(strokes, configuration, options, true, cap)) {
-        if (!part.extent) {
-            continue;
-        }
-        if (!extent) {
-            extent = part.extent;
-        }
-        extent->left = std::min(extent->left, part.extent->left);
-        extent->right = std::max(extent->right, part.extent->right);
-        extent->top = std::min(extent->top, part.extent->top);
-        extent->bottom = std::max(extent->bottom, part.extent->bottom);
-    }
-    return extent;
+    std::vector<std::optional<vertex_extent>> extents(strokes.size());
+    tessellateParts(strokes, configuration, options, cap, &extents);
+    return extents;
 }
 
 }  // namespace zarn::ink::host

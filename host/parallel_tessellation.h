@@ -71,17 +71,19 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options);
 
-// The smallest rectangle around the vertices that the blocks use, those whose x and y are both
-// finite: left and right the least and greatest x, top and bottom the least and greatest y.
+// The smallest rectangle around vertices: left and right the least and greatest x, top and
+// bottom the least and greatest y.
 struct vertex_extent {
     float left, top, right, bottom;
 };
 
-// The extent of the geometry tessellateStrokes would give (nothing without such vertices),
-// found by the workers on their own geometry, which they then drop: nothing is joined. Throws as
-// tessellateStrokes does. Where options.maxVertices refuses, the extent is of what was made
-// before the refusal; tessellateStrokes then reports it.
-std::optional<vertex_extent> tessellatedExtent(
+// The extent of each stroke's geometry as tessellateStrokes makes it, one entry a stroke: that
+// of its block's vertices whose x and y are both finite (nothing for a stroke without such
+// vertices). The workers take their strokes in small batches and drop each batch once it is
+// measured, so their stores stay small and warm in the cache instead of holding the file.
+// Throws as tessellateStrokes does. Where options.maxVertices refuses, the strokes from there on
+// have no extent (tessellateStrokes then reports the refusal).
+std::vector<std::optional<vertex_extent>> strokeExtents(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options);

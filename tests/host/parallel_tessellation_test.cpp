@@ -109,27 +109,34 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
     EXPECT_EQ(std::memcmp(&actual->bounds, &expected->bounds, sizeof(rectangle)), 0);
     EXPECT_EQ(std::memcmp(&ink.bounds, &sequential->getBounds(), sizeof(rectangle)), 0);
 
-    // The extent alone, without joining: that of the used vertices one by one.
-    std::optional<vertex_extent> extent;
-    for (const auto& block : *expected->blocks) {
-        for (std::uint32_t i = 0; i < block.count; ++i) {
-            const auto& v = (*expected->vertices)[std::size_t{block.start} + i];
-            if (!extent) {
-                extent = vertex_extent{v.x, v.y, v.x, v.y};
+    // Each stroke's extent alone, without joining: that of its block's vertices one by one.
+    const std::vector<std::optional<vertex_extent>> found =
+        strokeExtents(strokes, configuration, options);
+    ASSERT_EQ(found.size(), strokes.size());
+    std::size_t block = 0;
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        SCOPED_TRACE("stroke " + std::to_string(s));
+        std::optional<vertex_extent> extent;
+        if (strokes[s]->points()->size() != 0) {
+            const auto& b = (*expected->blocks)[block++];
+            for (std::uint32_t i = 0; i < b.count; ++i) {
+                const auto& v = (*expected->vertices)[std::size_t{b.start} + i];
+                if (!extent) {
+                    extent = vertex_extent{v.x, v.y, v.x, v.y};
+                }
+                extent->left = std::min(extent->left, v.x);
+                extent->right = std::max(extent->right, v.x);
+                extent->top = std::min(extent->top, v.y);
+                extent->bottom = std::max(extent->bottom, v.y);
             }
-            extent->left = std::min(extent->left, v.x);
-            extent->right = std::max(extent->right, v.x);
-            extent->top = std::min(extent->top, v.y);
-            extent->bottom = std::max(extent->bottom, v.y);
         }
-    }
-    const std::optional<vertex_extent> found = tessellatedExtent(strokes, configuration, options);
-    ASSERT_EQ(found.has_value(), extent.has_value());
-    if (extent) {
-        EXPECT_EQ(found->left, extent->left);
-        EXPECT_EQ(found->top, extent->top);
-        EXPECT_EQ(found->right, extent->right);
-        EXPECT_EQ(found->bottom, extent->bottom);
+        ASSERT_EQ(found[s].has_value(), extent.has_value());
+        if (extent) {
+            EXPECT_EQ(found[s]->left, extent->left);
+            EXPECT_EQ(found[s]->top, extent->top);
+            EXPECT_EQ(found[s]->right, extent->right);
+            EXPECT_EQ(found[s]->bottom, extent->bottom);
+        }
     }
 }
 

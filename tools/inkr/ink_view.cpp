@@ -13,7 +13,7 @@ namespace zarn::ink::inkr {
 
 namespace {
 
-// Refits after the first drawing's bounds are known; each tessellates the strokes once more.
+// Refits after the first drawing's bounds are known.
 constexpr int maxFitPasses = 2;
 
 // The renderer draws a stroke no thinner than this share of its width, whatever the pressure
@@ -51,21 +51,55 @@ box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
     return bounds;
 }
 
-// The bounds of the strokes' triangle strips after placing them in `view`.
-box tessellatedBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                      const ink_view& view,
-                      const std::shared_ptr<iink_renderer_configuration>& configuration,
-                      unsigned threads) {
-    // The extent of the geometry addStroke would make one by one, a large file's found on every
-    // core without joining it.
-    const auto extent = tessellatedExtentOf(placeStrokes(strokes, view), configuration, threads);
-    box bounds;
-    if (extent) {
-        bounds.add(extent->left, extent->top);
-        bounds.add(extent->right, extent->bottom);
+// The bounds of the strokes' triangle strips at any scale, from one measurement of every
+// stroke's geometry at a first scale. Placed at scale s (placedAt), a stroke's geometry is its
+// curve scaled by s, widened by its half width at s: the curve's part of a stroke's extent
+// scales, while the half width follows placedHalfWidth (the pen's pixels do not grow with the
+// scale, a file's widths do, the minimum width holds). Taking the half width off the measured
+// extent and putting the new one on, the bounds at another scale come out within what the
+// sampling moves (a hundredth of a pixel in practice) of tessellating again, at the cost of a
+// pass over the strokes.
+class drawing_model {
+public:
+    drawing_model(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                  const ink_view& measured,
+                  const std::shared_ptr<iink_renderer_configuration>& configuration,
+                  unsigned threads)
+        : _strokes(strokes), _scale(measured.scale) {
+        const auto extents =
+            strokeExtentsOf(placeStrokes(strokes, measured), configuration, threads);
+        _cores.resize(strokes.size());
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            if (!extents[i]) {
+                continue;
+            }
+            const double half = placedHalfWidth(*strokes[i], measured);
+            _cores[i] = box{extents[i]->left + half, extents[i]->top + half,
+                            extents[i]->right - half, extents[i]->bottom - half, true};
+        }
     }
-    return bounds;
-}
+
+    // The bounds in `view`, whose offsets are those of the measured view scaled alike.
+    box drawnIn(const ink_view& view) const {
+        const double ratio = static_cast<double>(view.scale) / _scale;
+        box bounds;
+        for (std::size_t i = 0; i < _strokes.size(); ++i) {
+            const box& core = _cores[i];
+            if (!core.any) {
+                continue;
+            }
+            const double half = placedHalfWidth(*_strokes[i], view);
+            bounds.add(core.left * ratio - half, core.top * ratio - half);
+            bounds.add(core.right * ratio + half, core.bottom * ratio + half);
+        }
+        return bounds;
+    }
+
+private:
+    const std::vector<std::shared_ptr<host::ink_stroke>>& _strokes;
+    double _scale;
+    std::vector<box> _cores;  // each stroke's extent less its half width
+};
 
 std::string whole(double value) {
     char text[64];
@@ -153,9 +187,10 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
         trial.offsetY = static_cast<float>(-points.top * s);
         return trial;
     };
+    // The strokes are measured once, at the first scale; the refits ask the model.
+    const drawing_model model(document.strokes, placedAt(scale), configuration, request.threads);
     auto frame = [&](double s) {
-        box drawn =
-            tessellatedBounds(document.strokes, placedAt(s), configuration, request.threads);
+        box drawn = model.drawnIn(placedAt(s));
         if (!drawn.any) {
             drawn.add(0.0, 0.0);
             drawn.add(points.width() * s, points.height() * s);
@@ -164,7 +199,7 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
     };
     box drawn = frame(scale);
     // The pen's pixels do not grow with the scale: fitting again on the last drawing's bounds
-    // takes them into account; two more passes land within a hundredth of a pixel in practice.
+    // takes them into account; two more fits land within a hundredth of a pixel in practice.
     for (int pass = 0; fit && pass < maxFitPasses; ++pass) {
         const double ratio =
             fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0), std::max(roomY, 1.0));

@@ -72,12 +72,11 @@ host::tessellated_ink tessellateInk(
     return ink;
 }
 
-std::optional<host::vertex_extent> tessellatedExtentOf(
+std::vector<std::optional<host::vertex_extent>> strokeExtentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
     unsigned sharers) {
-    return host::tessellatedExtent(strokes, configuration,
-                                   optionsFor(threads, configuration, sharers));
+    return host::strokeExtents(strokes, configuration, optionsFor(threads, configuration, sharers));
 }
 
 }  // namespace zarn::ink::inkr

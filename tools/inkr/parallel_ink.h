@@ -31,8 +31,8 @@ host::tessellated_ink tessellateInk(
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
     const std::string& file, unsigned sharers = 1);
 
-// host::tessellatedExtent of the strokes, as tessellateInk tessellates them.
-std::optional<host::vertex_extent> tessellatedExtentOf(
+// host::strokeExtents of the strokes, as tessellateInk tessellates them.
+std::vector<std::optional<host::vertex_extent>> strokeExtentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
     unsigned sharers = 1);
