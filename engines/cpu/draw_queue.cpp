@@ -1,6 +1,8 @@
 #include "engines/cpu/draw_queue.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "engines/cpu/surface.h"
@@ -12,6 +14,42 @@ namespace {
 
 // Triangles a chunk bins at least: fewer would cost more in bins than they save in time.
 constexpr std::size_t minimumChunk = 8192;
+
+// A triangle whose box spans more tiles than this on both axes is binned row by row: only the
+// tiles its shape reaches are listed, and those it overwrites whole drop what came before.
+constexpr std::int32_t largeTriangleTiles = 2;
+
+// The columns of pixels [first, last) that the triangle can reach in the rows of pixel centres
+// [top, bottom] (conservatively: a pixel of margin, from the unsnapped vertices); false when it
+// reaches none.
+bool rowSpan(const screen_vertex* v, double top, double bottom, double& first, double& last) {
+    top -= 1.0;
+    bottom += 1.0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int i = 0; i < 3; ++i) {
+        const double xi = v[i].x;
+        const double yi = v[i].y;
+        if (yi >= top && yi <= bottom) {
+            low = std::min(low, xi);
+            high = std::max(high, xi);
+        }
+        const screen_vertex& w = v[(i + 1) % 3];
+        for (const double band : {top, bottom}) {
+            if ((yi < band && w.y > band) || (yi > band && w.y < band)) {
+                const double x = xi + (band - yi) * (double{w.x} - xi) / (double{w.y} - yi);
+                low = std::min(low, x);
+                high = std::max(high, x);
+            }
+        }
+    }
+    if (!(low <= high)) {
+        return false;
+    }
+    first = std::floor(low) - 1.0;
+    last = std::floor(high) + 2.0;
+    return true;
+}
 
 }  // namespace
 
@@ -59,11 +97,24 @@ std::size_t draw_queue::drawOf(std::size_t triangle) const {
     return static_cast<std::size_t>(after - _draws.begin()) - 1u;
 }
 
-void draw_queue::bin(std::uint32_t chunk, std::size_t first, std::size_t end,
-                     std::uint32_t tilesX) {
+// Bins the triangles [first, end) until the chunk's lists hold more than `budget` entries;
+// returns where it stopped (`end` when it binned them all).
+std::size_t draw_queue::bin(std::uint32_t chunk, std::size_t first, std::size_t end,
+                            std::uint32_t tilesX, const target_view& view, std::size_t budget) {
+    std::size_t listed = 0;
     std::vector<std::vector<std::uint32_t>>& bins = _bins[chunk];
+    std::vector<std::uint8_t>& overwritten = _overwritten[chunk];
+    const auto tileArea = [&](std::int32_t tx, std::int32_t ty) {
+        return pixel_rect{
+            tx * tileSide, ty * tileSide,
+            std::min(tx * tileSide + tileSide, static_cast<std::int32_t>(view.width)),
+            std::min(ty * tileSide + tileSide, static_cast<std::int32_t>(view.height))};
+    };
     std::size_t d = drawOf(first);
     for (std::size_t t = first; t < end; ++t) {
+        if (listed > budget) {
+            return t;
+        }
         while (t >= _draws[d].firstTriangle + _draws[d].triangles) {
             ++d;
         }
@@ -74,13 +125,75 @@ void draw_queue::bin(std::uint32_t chunk, std::size_t first, std::size_t end,
             continue;
         }
         const auto index = static_cast<std::uint32_t>(t);
-        for (std::int32_t ty = box.top / tileSide; ty <= (box.bottom - 1) / tileSide; ++ty) {
-            for (std::int32_t tx = box.left / tileSide; tx <= (box.right - 1) / tileSide; ++tx) {
-                bins[static_cast<std::size_t>(ty) * tilesX + static_cast<std::size_t>(tx)]
-                    .push_back(index);
+        const std::int32_t left = box.left / tileSide;
+        const std::int32_t right = (box.right - 1) / tileSide;
+        const std::int32_t top = box.top / tileSide;
+        const std::int32_t bottom = (box.bottom - 1) / tileSide;
+        if (right - left < largeTriangleTiles || bottom - top < largeTriangleTiles) {
+            for (std::int32_t ty = top; ty <= bottom; ++ty) {
+                for (std::int32_t tx = left; tx <= right; ++tx) {
+                    bins[static_cast<std::size_t>(ty) * tilesX + static_cast<std::size_t>(tx)]
+                        .push_back(index);
+                    ++listed;
+                }
+            }
+            continue;
+        }
+        const screen_vertex* corners = _vertices.data() + vertex;
+        const fixed_vertex* snapped = _fixed.data() + vertex;
+        const bool overwrites = canOverwrite(draw.shading, view);
+        for (std::int32_t ty = top; ty <= bottom; ++ty) {
+            double from = 0.0;
+            double to = 0.0;
+            if (!rowSpan(corners, ty * tileSide + 0.5, ty * tileSide + tileSide - 0.5, from, to)) {
+                continue;
+            }
+            // Inside the box, so that both columns are well inside int32.
+            const double columns = std::min(to, static_cast<double>(box.right)) - 1.0;
+            if (columns < std::max(from, static_cast<double>(box.left))) {
+                continue;
+            }
+            const std::int32_t spanLeft = std::max(
+                left, static_cast<std::int32_t>(std::max(from, static_cast<double>(box.left))) /
+                          tileSide);
+            const std::int32_t spanRight =
+                std::min(right, static_cast<std::int32_t>(columns) / tileSide);
+            // The tiles it overwrites whole lie in one run (the triangle and its full coverage
+            // are both convex): found from both ends.
+            std::int32_t fullLeft = spanRight + 1;
+            std::int32_t fullRight = spanRight;
+            const auto overwritesTile = [&](std::int32_t tx) {
+                const pixel_rect area = tileArea(tx, ty);
+                const pixel_rect clipped = intersect(area, draw.clip);
+                return clipped.left == area.left && clipped.top == area.top &&
+                       clipped.right == area.right && clipped.bottom == area.bottom &&
+                       overwritesArea(corners, snapped, draw.shading, area, view);
+            };
+            if (overwrites) {
+                for (std::int32_t tx = spanLeft; tx <= spanRight; ++tx) {
+                    if (overwritesTile(tx)) {
+                        fullLeft = tx;
+                        break;
+                    }
+                }
+                while (fullRight > fullLeft && !overwritesTile(fullRight)) {
+                    --fullRight;
+                }
+            }
+            for (std::int32_t tx = spanLeft; tx <= spanRight; ++tx) {
+                const std::size_t tile =
+                    static_cast<std::size_t>(ty) * tilesX + static_cast<std::size_t>(tx);
+                if (tx >= fullLeft && tx <= fullRight) {
+                    listed -= bins[tile].size();
+                    bins[tile].clear();
+                    overwritten[tile] = 1;
+                }
+                bins[tile].push_back(index);
+                ++listed;
             }
         }
     }
+    return end;
 }
 
 void draw_queue::shadeTile(std::uint32_t tile, std::uint32_t tilesX,
@@ -91,8 +204,16 @@ void draw_queue::shadeTile(std::uint32_t tile, std::uint32_t tilesX,
         tx * tileSide, ty * tileSide,
         std::min(tx * tileSide + tileSide, static_cast<std::int32_t>(view.width)),
         std::min(ty * tileSide + tileSide, static_cast<std::int32_t>(view.height))};
+    // What the last chunk that overwrote the whole tile drew before is overwritten: start there.
+    std::uint32_t start = 0;
+    for (std::uint32_t chunk = _chunks; chunk-- > 0;) {
+        if (_overwritten[chunk][tile] != 0) {
+            start = chunk;
+            break;
+        }
+    }
     std::size_t d = 0;
-    for (std::uint32_t chunk = 0; chunk < _chunks; ++chunk) {
+    for (std::uint32_t chunk = start; chunk < _chunks; ++chunk) {
         for (const std::uint32_t t : _bins[chunk][tile]) {
             while (t >= _draws[d].firstTriangle + _draws[d].triangles) {
                 ++d;
@@ -105,6 +226,19 @@ void draw_queue::shadeTile(std::uint32_t tile, std::uint32_t tilesX,
     }
 }
 
+void draw_queue::clearBins() {
+    std::size_t listed = 0;
+    for (std::uint32_t c = 0; c < _chunks; ++c) {
+        for (auto& tileBins : _bins[c]) {
+            listed += tileBins.size();
+            tileBins.clear();
+        }
+        std::fill(_overwritten[c].begin(), _overwritten[c].end(), std::uint8_t{0});
+    }
+    _listed = std::max(_listed, listed);
+    _chunks = 0;
+}
+
 void draw_queue::drawAll(thread_pool& pool) {
     struct reset_on_exit {
         draw_queue& queue;
@@ -113,14 +247,10 @@ void draw_queue::drawAll(thread_pool& pool) {
             queue._draws.clear();
             queue._triangles = 0;
             queue._target.reset();
-            for (std::uint32_t c = 0; c < queue._chunks; ++c) {
-                for (auto& tileBins : queue._bins[c]) {
-                    tileBins.clear();
-                }
-            }
-            queue._chunks = 0;
+            queue.clearBins();
         }
     } reset{*this};
+    _listed = 0;
     if (_draws.empty() || _target == nullptr || _target->empty()) {
         return;
     }
@@ -133,19 +263,46 @@ void draw_queue::drawAll(thread_pool& pool) {
     pool.run(static_cast<std::uint32_t>(_draws.size()),
              [&](std::uint32_t d) { transform(_draws[d]); });
 
-    const std::size_t wanted = std::max<std::size_t>(1, _triangles / minimumChunk);
-    _chunks =
-        static_cast<std::uint32_t>(std::min<std::size_t>(wanted, std::size_t{pool.size()} * 4u));
-    if (_bins.size() < _chunks) {
-        _bins.resize(_chunks);
+    // Rounds: the queue's triangles from `begin` on, in chunks binned at once; where a chunk's
+    // lists pass their share of the entry limit, the round ends with the triangles before it, later
+    // chunks' lists are dropped, and the next round bins anew from there.
+    std::vector<std::size_t> binnedTo;
+    for (std::size_t begin = 0; begin < _triangles;) {
+        const std::size_t left = _triangles - begin;
+        const std::size_t wanted = std::max<std::size_t>(1, left / minimumChunk);
+        _chunks = static_cast<std::uint32_t>(
+            std::min<std::size_t>(wanted, std::size_t{pool.size()} * 4u));
+        if (_bins.size() < _chunks) {
+            _bins.resize(_chunks);
+            _overwritten.resize(_chunks);
+        }
+        for (std::uint32_t c = 0; c < _chunks; ++c) {
+            _bins[c].resize(tiles);
+            _overwritten[c].assign(tiles, 0);
+        }
+        binnedTo.assign(_chunks, 0);
+        const std::size_t budget = _entryLimit / _chunks;
+        pool.run(_chunks, [&](std::uint32_t c) {
+            binnedTo[c] = bin(c, begin + left * c / _chunks, begin + left * (c + 1u) / _chunks,
+                              tilesX, view, budget);
+        });
+        std::size_t end = _triangles;
+        for (std::uint32_t c = 0; c < _chunks; ++c) {
+            if (binnedTo[c] < begin + left * (c + 1u) / _chunks) {
+                end = binnedTo[c];
+                for (std::uint32_t later = c + 1; later < _chunks; ++later) {
+                    for (auto& tileBins : _bins[later]) {
+                        tileBins.clear();
+                    }
+                }
+                _chunks = c + 1;
+                break;
+            }
+        }
+        pool.run(tiles, [&](std::uint32_t tile) { shadeTile(tile, tilesX, view); });
+        clearBins();
+        begin = end;
     }
-    for (std::uint32_t c = 0; c < _chunks; ++c) {
-        _bins[c].resize(tiles);
-    }
-    pool.run(_chunks, [&](std::uint32_t c) {
-        bin(c, _triangles * c / _chunks, _triangles * (c + 1u) / _chunks, tilesX);
-    });
-    pool.run(tiles, [&](std::uint32_t tile) { shadeTile(tile, tilesX, view); });
 }
 
 }  // namespace zarn::graphics::cpu

@@ -31,6 +31,9 @@ struct vertex_mapping {
 
 class draw_queue {
 public:
+    // `entryLimit`: see defaultEntryLimit (smaller ones are for tests).
+    explicit draw_queue(std::size_t entryLimit = defaultEntryLimit) : _entryLimit(entryLimit) {}
+
     // Queued vertices beyond which queue() asks for drawing first: memory stays bounded.
     static constexpr std::size_t vertexLimit = std::size_t{1} << 21;
 
@@ -48,6 +51,16 @@ public:
     // Draws everything queued and empties the queue, also when drawing throws.
     void drawAll(thread_pool& pool);
 
+    // The most entries the tile lists of the last drawAll held at once: what binning kept of
+    // the queued triangles, for tests that bound the lists' memory.
+    std::size_t listedAtLastDraw() const { return _listed; }
+
+    // Tile-list entries (4 bytes each) that binning holds at most before the tiles are shaded
+    // and the rest of the queue binned anew: triangles so large that they reach thousands of
+    // tiles each, and cannot be dropped where others overwrite them, take several rounds
+    // instead of memory that grows with triangles x tiles.
+    static constexpr std::size_t defaultEntryLimit = std::size_t{1} << 24;
+
 private:
     struct draw_record {
         std::size_t firstVertex;
@@ -59,7 +72,9 @@ private:
     };
 
     void transform(const draw_record& draw);
-    void bin(std::uint32_t chunk, std::size_t first, std::size_t end, std::uint32_t tilesX);
+    std::size_t bin(std::uint32_t chunk, std::size_t first, std::size_t end, std::uint32_t tilesX,
+                    const target_view& view, std::size_t budget);
+    void clearBins();
     void shadeTile(std::uint32_t tile, std::uint32_t tilesX, const target_view& view) const;
     std::size_t drawOf(std::size_t triangle) const;
 
@@ -68,9 +83,14 @@ private:
     std::vector<fixed_vertex> _fixed;  // _vertices snapped, filled by drawAll
     std::vector<draw_record> _draws;
     std::size_t _triangles = 0;
-    // Per chunk of triangles, per tile: the triangles of the chunk that touch the tile, in order.
+    // Per chunk of triangles, per tile: the triangles of the chunk that touch the tile, in order,
+    // from the last one that overwrites the whole tile (whatever came before it there is
+    // dropped, and the tile's flag in _overwritten is set).
     std::vector<std::vector<std::vector<std::uint32_t>>> _bins;
+    std::vector<std::vector<std::uint8_t>> _overwritten;
     std::uint32_t _chunks = 0;
+    std::size_t _listed = 0;
+    std::size_t _entryLimit;
 };
 
 }  // namespace zarn::graphics::cpu

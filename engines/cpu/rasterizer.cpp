@@ -508,7 +508,134 @@ bool nearby(const screen_vertex& v) {
     return std::fabs(v.x) <= fixedPointLimit && std::fabs(v.y) <= fixedPointLimit;
 }
 
+// The corner pixel centres of `area`, in sub-pixels.
+struct area_corners {
+    std::int64_t x[4];
+    std::int64_t y[4];
+};
+
+area_corners cornersOf(const pixel_rect& area) {
+    const std::int64_t left = std::int64_t{area.left} * subpixels + halfPixel;
+    const std::int64_t right = std::int64_t{area.right - 1} * subpixels + halfPixel;
+    const std::int64_t top = std::int64_t{area.top} * subpixels + halfPixel;
+    const std::int64_t bottom = std::int64_t{area.bottom - 1} * subpixels + halfPixel;
+    return {{left, right, left, right}, {top, top, bottom, bottom}};
+}
+
+// The rasterizers' inside tests at the four corner centres of `area`; the triangle is convex, so
+// every pixel centre between them is inside too.
+bool coversCorners(const screen_vertex* const (&v)[3], const fixed_vertex* f,
+                   const pixel_rect& area) {
+    const area_corners corners = cornersOf(area);
+    if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
+        std::int64_t x[3];
+        std::int64_t y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = f[i].x;
+            y[i] = f[i].y;
+        }
+        const std::int64_t area2 = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (area2 == 0) {
+            return false;
+        }
+        if (area2 < 0) {
+            std::swap(x[1], x[2]);
+            std::swap(y[1], y[2]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            const edge_function edge = edgeOf(x[i], y[i], x[j], y[j]);
+            for (int c = 0; c < 4; ++c) {
+                if (edge.dx * (corners.y[c] - y[i]) - edge.dy * (corners.x[c] - x[i]) + edge.bias <
+                    0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // In double precision, as rasterizeWide decides, with a margin of a thousandth of a pixel
+    // that no rounding of its per-pixel test comes near.
+    double x[3];
+    double y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = v[i]->x;
+        y[i] = v[i]->y;
+    }
+    const double area2 = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (!(area2 != 0.0) || !std::isfinite(area2)) {
+        return false;
+    }
+    if (area2 < 0.0) {
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const double dx = x[j] - x[i];
+        const double dy = y[j] - y[i];
+        const double margin = 1e-3 * (std::fabs(dx) + std::fabs(dy));
+        for (int c = 0; c < 4; ++c) {
+            const double cx = static_cast<double>(corners.x[c]) / subpixels;
+            const double cy = static_cast<double>(corners.y[c]) / subpixels;
+            if (!(dx * (cy - y[i]) - dy * (cx - x[i]) > margin)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether coverageOf gives 1 at every pixel of `area`: inside = 1 - |edge - 1| is concave over
+// the triangle, so its least value over the area is at a corner; there it must pass what full
+// coverage needs by a margin far beyond the rounding of the per-pixel single-precision steps.
+bool fullCoverage(const triangle_setup& setup, const pixel_rect& area) {
+    if (!(setup.fade > 0.0f)) {
+        return true;
+    }
+    const area_corners corners = cornersOf(area);
+    for (int c = 0; c < 4; ++c) {
+        const double cx = static_cast<double>(corners.x[c]) / subpixels;
+        const double cy = static_cast<double>(corners.y[c]) / subpixels;
+        const double edge = setup.edge.c + setup.edge.dx * cx + setup.edge.dy * cy;
+        const double inside = 1.0 - std::fabs(edge - 1.0);
+        if (!(0.5 + inside * static_cast<double>(setup.inverseFade) >= 1.0 + 1e-3)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool canOverwrite(const draw_shading& shading, const target_view& target) {
+    switch (pathOf(shading, target)) {
+        case pixel_path::ballpenOver:
+            // The ink's alpha is exactly 1 at every pressure: (1 - t) * 1 + t * 1 rounds to 1.
+            return shading.colorA[3] == 1.0f && shading.colorB[3] == 1.0f;
+        case pixel_path::idsUnblended:
+            return (shading.blend.writeMask & codes::write_mask::red) != 0;
+        case pixel_path::general:
+            break;
+    }
+    return false;
+}
+
+bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
+                    const pixel_rect& area, const target_view& target) {
+    if (area.empty() || !canOverwrite(shading, target) || !finite(v[0]) || !finite(v[1]) ||
+        !finite(v[2])) {
+        return false;
+    }
+    const screen_vertex* const corners[3] = {&v[0], &v[1], &v[2]};
+    if (!coversCorners(corners, f, area)) {
+        return false;
+    }
+    if (pathOf(shading, target) == pixel_path::idsUnblended) {
+        return true;
+    }
+    return fullCoverage(setUp(v[0], v[1], v[2], shading.edgeFactor), area);
+}
 
 pixel_rect intersect(const pixel_rect& a, const pixel_rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),

@@ -65,6 +65,17 @@ fixed_vertex snapVertex(const screen_vertex& vertex);
 bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
                     pixel_rect& bounds);
 
+// Whether the triangle leaves every pixel of `area` (inside the target and the draw's clip) as it
+// would leave it whatever the pixel held: it covers every pixel centre there, and its pixel
+// program and blend write a value that does not depend on the target's (an opaque ballpen at
+// full coverage over an RGBA8 target, an ids pass that writes). Whatever earlier triangles drew
+// there is then overwritten. False whenever that cannot be shown, never wrongly true.
+bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
+                    const pixel_rect& area, const target_view& target);
+
+// Whether a draw's triangles can overwrite areas at all (overwritesArea can be true for them).
+bool canOverwrite(const draw_shading& shading, const target_view& target);
+
 // Draws the triangle's pixels inside `clip`, which lies inside the target.
 void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
                        const pixel_rect& clip, const target_view& target);
