@@ -83,27 +83,31 @@ void drawing_context::tessellate(iink_renderer& renderer,
     }
 }
 
-std::optional<vertex_extent> drawing_context::extentOf(
+std::vector<std::optional<host::vertex_extent>> drawing_context::extentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen) {
     iink_renderer& renderer = *pen.measure;
-    tessellate(renderer, *pen.configuration, strokes);
-    // Without branches on the common path: a vertex that is not finite is replaced by the
-    // starting values, which change nothing.
-    constexpr float huge = std::numeric_limits<float>::infinity();
-    float left = huge, top = huge, right = -huge, bottom = -huge;
-    _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
-        for (const strip_vertex& v : strip) {
-            const bool finite = std::isfinite(v.x) && std::isfinite(v.y);
-            left = std::min(left, finite ? v.x : huge);
-            right = std::max(right, finite ? v.x : -huge);
-            top = std::min(top, finite ? v.y : huge);
-            bottom = std::max(bottom, finite ? v.y : -huge);
+    std::vector<std::optional<host::vertex_extent>> extents(strokes.size());
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        // One stroke at a time, as strips() takes them: a stroke's geometry is its own.
+        tessellate(renderer, *pen.configuration, {strokes[k]});
+        // Without branches on the common path: a vertex that is not finite is replaced by the
+        // starting values, which change nothing.
+        constexpr float huge = std::numeric_limits<float>::infinity();
+        float left = huge, top = huge, right = -huge, bottom = -huge;
+        _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
+            for (const strip_vertex& v : strip) {
+                const bool finite = std::isfinite(v.x) && std::isfinite(v.y);
+                left = std::min(left, finite ? v.x : huge);
+                right = std::max(right, finite ? v.x : -huge);
+                top = std::min(top, finite ? v.y : huge);
+                bottom = std::max(bottom, finite ? v.y : -huge);
+            }
+        });
+        if (left <= right) {
+            extents[k] = host::vertex_extent{left, top, right, bottom};
         }
-    });
-    if (!(left <= right)) {
-        return std::nullopt;
     }
-    return vertex_extent{left, top, right, bottom};
+    return extents;
 }
 
 void drawing_context::strips(
@@ -152,7 +156,7 @@ void drawing_context::render(const host::ink_document& document, const render_re
     }
     pen& pen = penFor(settings);
     const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
-        return request.frame.byPoints ? pointExtent(placed) : extentOf(placed, pen);
+        return request.frame.byPoints ? pointExtents(placed) : extentsOf(placed, pen);
     });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     const auto placed = placeStrokes(document.strokes, where, request.frame);

@@ -5,59 +5,19 @@
 #include <limits>
 #include <optional>
 
+#include "host/drawing_fit.h"
+
 namespace zarn::ink::python {
 
 namespace {
 
-// Refits after the first drawing's bounds are known: the pen's pixels do not grow with the
-// scale, and two more passes land within a hundredth of a pixel.
-constexpr int maxFitPasses = 2;
-
 // The renderer draws a stroke no thinner than this share of its width, whatever the pressure.
 constexpr float pressureFloor = 0.8f;
 
-struct box {
-    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
-    bool any = false;
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-    void add(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            return;
-        }
-        if (!any) {
-            left = right = x;
-            top = bottom = y;
-            any = true;
-        }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-};
-
-box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
-    box bounds;
-    for (const auto& stroke : strokes) {
-        for (const ink_point& p : stroke->points()->points()) {
-            bounds.add(p.x, p.y);
-        }
-    }
-    return bounds;
-}
-
-// The scale that fits `extent` into `room` on both axes; an axis without extent sets nothing.
-double fitScale(double extentX, double extentY, double roomX, double roomY) {
-    double fit = std::numeric_limits<double>::infinity();
-    if (extentX > 0.0) {
-        fit = std::min(fit, roomX / extentX);
-    }
-    if (extentY > 0.0) {
-        fit = std::min(fit, roomY / extentY);
-    }
-    return std::isfinite(fit) ? fit : 1.0;
-}
+// The points' box and the fit are the host kit's, so that inkr and the module frame alike.
+using box = host::drawing_box;
+using host::fitScale;
+using host::pointBounds;
 
 placement canvasPlacement(const host::ink_canvas& canvas, const frame_request& request) {
     const double width = canvas.width;
@@ -91,15 +51,21 @@ float placedHalfWidth(const host::ink_stroke& stroke, const placement& where,
                       const frame_request& request);
 
 // The half width of the widest stroke at its highest pressure (the renderer's floor below 1).
+// A stroke's highest pressure, never below the renderer's floor.
+float heaviestPressure(const host::ink_stroke& stroke) {
+    float pressure = pressureFloor;
+    for (const ink_point& p : stroke.points()->points()) {
+        pressure = std::max(pressure, p.pressure);
+    }
+    return pressure;
+}
+
 double widestHalfWidth(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
                        const std::function<float(const host::ink_stroke&)>& halfWidth) {
     double widest = 0.0;
     for (const auto& stroke : strokes) {
-        float pressure = pressureFloor;
-        for (const ink_point& p : stroke->points()->points()) {
-            pressure = std::max(pressure, p.pressure);
-        }
-        widest = std::max(widest, static_cast<double>(halfWidth(*stroke)) * pressure);
+        widest =
+            std::max(widest, static_cast<double>(halfWidth(*stroke)) * heaviestPressure(*stroke));
     }
     return widest;
 }
@@ -127,7 +93,8 @@ placement fittedPlacement(const host::ink_document& document, const frame_reques
     }
     const double roomX = std::max(request.width - 2.0 * request.margin, 1.0);
     const double roomY = std::max(request.height - 2.0 * request.margin, 1.0);
-    double scale = fitScale(points.width(), points.height(), roomX, roomY);  // pointPlacement's
+    const double scale =
+        fitScale(points.width(), points.height(), roomX, roomY);  // pointPlacement's
     auto placedAt = [&](double s) {
         placement trial;
         trial.scale = static_cast<float>(s);
@@ -135,36 +102,26 @@ placement fittedPlacement(const host::ink_document& document, const frame_reques
         trial.offsetY = static_cast<float>(-points.top * s);
         return trial;
     };
-    auto frame = [&](double s) {
-        const auto extent = extentOf(placeStrokes(document.strokes, placedAt(s), request));
-        box drawn;
-        if (extent) {
-            drawn.add(extent->left, extent->top);
-            drawn.add(extent->right, extent->bottom);
-        } else {
-            drawn.add(0.0, 0.0);
-            drawn.add(points.width() * s, points.height() * s);
-        }
-        return drawn;
-    };
-    box drawn = frame(scale);
-    for (int pass = 0; pass < maxFitPasses; ++pass) {
-        const double ratio = fitScale(drawn.width(), drawn.height(), roomX, roomY);
-        const double better = scale * ratio;
-        if (!std::isfinite(better) || !(better > 0.0) || std::fabs(ratio - 1.0) < 1e-5) {
-            break;
-        }
-        scale = better;
-        drawn = frame(scale);
-    }
-    if (!std::isfinite(scale) || !(scale > 0.0) || scale > std::numeric_limits<float>::max()) {
+    host::drawing_bounds_model model(
+        [&](double s) { return extentOf(placeStrokes(document.strokes, placedAt(s), request)); },
+        placedAt(scale).scale,
+        [&](std::size_t i, double s) {
+            // Framed by the points, a stroke reaches its half width at its highest pressure.
+            const host::ink_stroke& stroke = *document.strokes[i];
+            const double half = placedHalfWidth(stroke, placedAt(s), request);
+            return request.byPoints ? half * heaviestPressure(stroke) : half;
+        });
+    const host::drawing_fit fitted = host::fitDrawing(model, points, scale, true, roomX, roomY);
+    if (!std::isfinite(fitted.scale) || !(fitted.scale > 0.0) ||
+        fitted.scale > std::numeric_limits<float>::max()) {
         throw frame_error("the drawing cannot be scaled to the image");
     }
-    placement where = placedAt(scale);
-    const double shiftX = (request.width - drawn.width()) / 2.0 - drawn.left;
-    const double shiftY = (request.height - drawn.height()) / 2.0 - drawn.top;
-    where.offsetX = static_cast<float>(where.offsetX + shiftX);
-    where.offsetY = static_cast<float>(where.offsetY + shiftY);
+    const host::drawing_placement placed =
+        host::centredPlacement(points, fitted, request.width, request.height);
+    placement where;
+    where.scale = placed.scale;
+    where.offsetX = placed.offsetX;
+    where.offsetY = placed.offsetY;
     return where;
 }
 
@@ -189,26 +146,24 @@ placement frameDrawing(const host::ink_document& document, const frame_request& 
     return fittedPlacement(document, request, extentOf);
 }
 
-std::optional<vertex_extent> pointExtent(
+std::vector<std::optional<host::vertex_extent>> pointExtents(
     const std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
-    box bounds;
-    for (const auto& stroke : placed) {
-        const std::vector<ink_point>& points = stroke->points()->points();
-        float pressure = pressureFloor;
-        for (const ink_point& p : points) {
-            pressure = std::max(pressure, p.pressure);
-        }
-        const double reach = static_cast<double>(stroke->width()) * pressure;
-        for (const ink_point& p : points) {
+    std::vector<std::optional<host::vertex_extent>> extents(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const host::ink_stroke& stroke = *placed[i];
+        const double reach = static_cast<double>(stroke.width()) * heaviestPressure(stroke);
+        box bounds;
+        for (const ink_point& p : stroke.points()->points()) {
             bounds.add(p.x - reach, p.y - reach);
             bounds.add(p.x + reach, p.y + reach);
         }
+        if (bounds.any) {
+            extents[i] = host::vertex_extent{
+                static_cast<float>(bounds.left), static_cast<float>(bounds.top),
+                static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)};
+        }
     }
-    if (!bounds.any) {
-        return std::nullopt;
-    }
-    return vertex_extent{static_cast<float>(bounds.left), static_cast<float>(bounds.top),
-                         static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)};
+    return extents;
 }
 
 std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>>& placed) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/ink_document.h"
+#include "host/parallel_tessellation.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::python {
@@ -49,15 +50,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The smallest rectangle around the finite vertices of tessellated strokes, in pixels (y down).
-struct vertex_extent {
-    float left, top, right, bottom;
-};
-// Tessellates placed strokes and tells their extent (nothing without vertices).
-using extent_function = std::function<std::optional<vertex_extent>(
+// Tessellates placed strokes and tells each one's extent, as host::strokeExtents does.
+using extent_function = std::function<std::vector<std::optional<host::vertex_extent>>(
     const std::vector<std::shared_ptr<host::ink_stroke>>&)>;
 
-// The placement of `document` for `request`. Fitting asks `extentOf` one to three times. Throws
+// The placement of `document` for `request`, fitted as host::fitDrawing fits (the drawing is
+// measured with `extentOf`, once in practice) and placed by host::centredPlacement. Throws
 // frame_error when the drawing cannot be scaled to the image (a canvas without area, a scale
 // that is not a finite float), and what `extentOf` throws.
 placement frameDrawing(const host::ink_document& document, const frame_request& request,
@@ -76,9 +74,9 @@ std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>
 // extent into account (the canvas, or the points' bounds fitted inside the margin).
 std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request);
 
-// The extent of placed strokes as framing by the points takes it: each point widened by its
+// Each placed stroke's extent as framing by the points takes it: each point widened by its
 // stroke's half width at the stroke's highest pressure (never below the renderer's floor).
-std::optional<vertex_extent> pointExtent(
+std::vector<std::optional<host::vertex_extent>> pointExtents(
     const std::vector<std::shared_ptr<host::ink_stroke>>& placed);
 
 // The strokes in pixels: points scaled and offset, half widths as described at the top. A stroke

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/drawing_fit.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/parallel_ink.h"
 
@@ -13,93 +14,11 @@ namespace zarn::ink::inkr {
 
 namespace {
 
-// Refits after the first drawing's bounds are known.
-constexpr int maxFitPasses = 2;
-
 // The renderer draws a stroke no thinner than this share of its width, whatever the pressure
 // (for widths above 0.089; the minimum width keeps every placed stroke above that).
 constexpr float pressureFloor = 0.8f;
 
-struct box {
-    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
-    bool any = false;
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-    void add(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            return;
-        }
-        if (!any) {
-            left = right = x;
-            top = bottom = y;
-            any = true;
-        }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-};
-
-box pointBounds(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes) {
-    box bounds;
-    for (const auto& stroke : strokes) {
-        for (const ink_point& p : stroke->points()->points()) {
-            bounds.add(p.x, p.y);
-        }
-    }
-    return bounds;
-}
-
-// The bounds of the strokes' triangle strips at any scale, from one measurement of every
-// stroke's geometry at a first scale. Placed at scale s (placedAt), a stroke's geometry is its
-// curve scaled by s, widened by its half width at s: the curve's part of a stroke's extent
-// scales, while the half width follows placedHalfWidth (the pen's pixels do not grow with the
-// scale, a file's widths do, the minimum width holds). Taking the half width off the measured
-// extent and putting the new one on, the bounds at another scale come out within what the
-// sampling moves (a hundredth of a pixel in practice) of tessellating again, at the cost of a
-// pass over the strokes.
-class drawing_model {
-public:
-    drawing_model(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                  const ink_view& measured,
-                  const std::shared_ptr<iink_renderer_configuration>& configuration,
-                  unsigned threads)
-        : _strokes(strokes), _scale(measured.scale) {
-        const auto extents =
-            strokeExtentsOf(placeStrokes(strokes, measured), configuration, threads);
-        _cores.resize(strokes.size());
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-            if (!extents[i]) {
-                continue;
-            }
-            const double half = placedHalfWidth(*strokes[i], measured);
-            _cores[i] = box{extents[i]->left + half, extents[i]->top + half,
-                            extents[i]->right - half, extents[i]->bottom - half, true};
-        }
-    }
-
-    // The bounds in `view`, whose offsets are those of the measured view scaled alike.
-    box drawnIn(const ink_view& view) const {
-        const double ratio = static_cast<double>(view.scale) / _scale;
-        box bounds;
-        for (std::size_t i = 0; i < _strokes.size(); ++i) {
-            const box& core = _cores[i];
-            if (!core.any) {
-                continue;
-            }
-            const double half = placedHalfWidth(*_strokes[i], view);
-            bounds.add(core.left * ratio - half, core.top * ratio - half);
-            bounds.add(core.right * ratio + half, core.bottom * ratio + half);
-        }
-        return bounds;
-    }
-
-private:
-    const std::vector<std::shared_ptr<host::ink_stroke>>& _strokes;
-    double _scale;
-    std::vector<box> _cores;  // each stroke's extent less its half width
-};
+using box = host::drawing_box;
 
 std::string whole(double value) {
     char text[64];
@@ -151,23 +70,11 @@ ink_view canvasView(const host::ink_canvas& canvas, const view_request& request)
     return view;
 }
 
-// The scale that fits `extent` into `room` on both axes; an axis without extent sets nothing.
-double fitScale(double extentX, double extentY, double roomX, double roomY) {
-    double fit = std::numeric_limits<double>::infinity();
-    if (extentX > 0.0) {
-        fit = std::min(fit, roomX / extentX);
-    }
-    if (extentY > 0.0) {
-        fit = std::min(fit, roomY / extentY);
-    }
-    return std::isfinite(fit) ? fit : 1.0;
-}
-
 ink_view drawingView(const host::ink_document& document, const view_request& request,
                      const std::shared_ptr<iink_renderer_configuration>& configuration) {
     ink_view view;
     view.pen = request.pen;
-    const box points = pointBounds(document.strokes);
+    const box points = host::pointBounds(document.strokes);
     if (!points.any) {
         view.size = request.size.value_or(image_size{emptyImageSide, emptyImageSide});
         view.scale = static_cast<float>(checkedScale(request));
@@ -177,9 +84,9 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
     const double roomX = (request.size ? request.size->width : defaultLongerSide) - 2.0 * margin;
     const double roomY = (request.size ? request.size->height : defaultLongerSide) - 2.0 * margin;
     const bool fit = !request.scale;
-    double scale =
-        fit ? fitScale(points.width(), points.height(), std::max(roomX, 1.0), std::max(roomY, 1.0))
-            : checkedScale(request);
+    double scale = fit ? host::fitScale(points.width(), points.height(), std::max(roomX, 1.0),
+                                        std::max(roomY, 1.0))
+                       : checkedScale(request);
     auto placedAt = [&](double s) {
         ink_view trial = view;
         trial.scale = static_cast<float>(s);
@@ -188,49 +95,40 @@ ink_view drawingView(const host::ink_document& document, const view_request& req
         return trial;
     };
     // The strokes are measured once, at the first scale; the refits ask the model.
-    const drawing_model model(document.strokes, placedAt(scale), configuration, request.threads);
-    auto frame = [&](double s) {
-        box drawn = model.drawnIn(placedAt(s));
-        if (!drawn.any) {
-            drawn.add(0.0, 0.0);
-            drawn.add(points.width() * s, points.height() * s);
-        }
-        return drawn;
-    };
-    box drawn = frame(scale);
-    // The pen's pixels do not grow with the scale: fitting again on the last drawing's bounds
-    // takes them into account; two more fits land within a hundredth of a pixel in practice.
-    for (int pass = 0; fit && pass < maxFitPasses; ++pass) {
-        const double ratio =
-            fitScale(drawn.width(), drawn.height(), std::max(roomX, 1.0), std::max(roomY, 1.0));
-        const double better = scale * ratio;
-        if (!std::isfinite(better) || !(better > 0.0) || std::fabs(ratio - 1.0) < 1e-5) {
-            break;
-        }
-        scale = better;
-        drawn = frame(scale);
-    }
+    host::drawing_bounds_model model(
+        [&](double s) {
+            return strokeExtentsOf(placeStrokes(document.strokes, placedAt(s)), configuration,
+                                   request.threads);
+        },
+        placedAt(scale).scale,
+        [&](std::size_t i, double s) {
+            ink_view at = view;
+            at.scale = static_cast<float>(s);
+            return static_cast<double>(placedHalfWidth(*document.strokes[i], at));
+        });
+    const host::drawing_fit fitted =
+        host::fitDrawing(model, points, scale, fit, std::max(roomX, 1.0), std::max(roomY, 1.0));
+    scale = fitted.scale;
+    const box& drawn = fitted.drawn;
     if (!std::isfinite(scale) || !(scale > 0.0) || scale > std::numeric_limits<float>::max()) {
         throw usage_error("the ink cannot be scaled to an image");
     }
-    const ink_view placed = placedAt(scale);
-    view.scale = placed.scale;
-    double shiftX = 0.0, shiftY = 0.0;  // output pixels that move the drawing into place
+    double width = 0.0, height = 0.0;
     if (request.size) {
         view.size = *request.size;
-        shiftX = (view.size.width - drawn.width()) / 2.0 - drawn.left;
-        shiftY = (view.size.height - drawn.height()) / 2.0 - drawn.top;
+        width = view.size.width;
+        height = view.size.height;
     } else {
         // A hundredth of a pixel is not worth a column: the second fit lands that close.
-        const double w = std::ceil(drawn.width() + 2.0 * margin - 0.01);
-        const double h = std::ceil(drawn.height() + 2.0 * margin - 0.01);
-        checkSide(w, h, request);
-        view.size = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
-        shiftX = (w - drawn.width()) / 2.0 - drawn.left;
-        shiftY = (h - drawn.height()) / 2.0 - drawn.top;
+        width = std::ceil(drawn.width() + 2.0 * margin - 0.01);
+        height = std::ceil(drawn.height() + 2.0 * margin - 0.01);
+        checkSide(width, height, request);
+        view.size = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     }
-    view.offsetX = static_cast<float>(placed.offsetX + shiftX);
-    view.offsetY = static_cast<float>(placed.offsetY + shiftY);
+    const host::drawing_placement placed = host::centredPlacement(points, fitted, width, height);
+    view.scale = placed.scale;
+    view.offsetX = placed.offsetX;
+    view.offsetY = placed.offsetY;
     return view;
 }
 
