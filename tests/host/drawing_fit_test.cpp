@@ -65,6 +65,7 @@ tessellation_options options() {
     tessellation_options o;
     o.threads = 3;
     o.minPointsPerWorker = 1;
+    o.minThreadsToSplit = 1;
     o.makeEngine = [] { return std::make_shared<test::recording_engine>(); };
     return o;
 }

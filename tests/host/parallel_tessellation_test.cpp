@@ -76,6 +76,7 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
     tessellation_options options;
     options.threads = c.threads;
     options.minPointsPerWorker = 1;  // every thread takes part, even on few strokes
+    options.minThreadsToSplit = 1;
     options.makeEngine = makeEngine;
     const tessellated_ink ink = tessellateStrokes(strokes, configuration, options);
     auto actual = std::static_pointer_cast<ink_data>(ink.data);
@@ -177,6 +178,7 @@ TEST(parallel_tessellation_options, theVertexCapRefusesOnEveryWorkerAndRoomChang
         tessellation_options options;
         options.threads = threads;
         options.minPointsPerWorker = 1;
+        options.minThreadsToSplit = 1;
         options.makeEngine = makeEngine;
         const tessellated_ink free = tessellateStrokes(strokes, configuration, options);
         const auto expected = std::static_pointer_cast<ink_data>(free.data);

@@ -97,32 +97,33 @@ struct tessellating_command {
     const char* output;                  // what must not be left behind, or empty
 };
 
-// The commands that tessellate on several threads, at one thread and at four.
+// The commands that tessellate on several threads, at one thread and at eight (two workers).
 const tessellating_command kTessellatingCommands[] = {
     {"statsOnOneThread", {"stats", "zig.json", "--threads", "1"}, ""},
-    {"statsOnFourThreads", {"stats", "zig.json", "--threads", "4"}, ""},
+    {"statsOnEightThreads", {"stats", "zig.json", "--threads", "8"}, ""},
     {"renderOnOneThread", {"render", "zig.json", "-o", "zig.png", "--threads", "1"}, "zig.png"},
-    {"renderOnFourThreads", {"render", "zig.json", "-o", "zig.png", "--threads", "4"}, "zig.png"},
+    {"renderOnEightThreads", {"render", "zig.json", "-o", "zig.png", "--threads", "8"}, "zig.png"},
     {"hitOnOneThread", {"hit", "zig.json", "--rect", "0,0,9,9", "--threads", "1"}, ""},
-    {"hitOnFourThreads", {"hit", "zig.json", "--rect", "0,0,9,9", "--threads", "4"}, ""},
-    {"hitAllOnFourThreads",
-     {"hit", "zig.json", "--rect", "0,0,9,9", "--all", "--threads", "4"},
+    {"hitOnEightThreads", {"hit", "zig.json", "--rect", "0,0,9,9", "--threads", "8"}, ""},
+    {"hitAllOnEightThreads",
+     {"hit", "zig.json", "--rect", "0,0,9,9", "--all", "--threads", "8"},
      ""},
 };
 
 class budget_while_tessellating : public inkr_test,
                                   public ::testing::WithParamInterface<tessellating_command> {};
 
-// The estimate (one dot a stroke) passes; the stores, growing on every thread, pass the budget.
+// The estimate (one dot a stroke) passes, and so do the stores reserved from the points (eight
+// threads split the strokes between two workers); the stores, growing, pass the budget.
 TEST_P(budget_while_tessellating, refusesWithExitTwoNamingTheFile) {
     writeText(dir / "zig.json", zigZagStrokes());
     std::vector<std::string> arguments = GetParam().arguments;
-    arguments.insert(arguments.end(), {"--max-vertices", "200000"});
+    arguments.insert(arguments.end(), {"--max-vertices", "1000000"});
     const run_result result = run(arguments);
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_EQ(result.err.rfind("inkr: zig.json: the geometry needs more than ", 0), 0u)
         << result.err;
-    EXPECT_NE(result.err.find("beyond the vertex budget of 200000 "), std::string::npos)
+    EXPECT_NE(result.err.find("beyond the vertex budget of 1000000 "), std::string::npos)
         << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     if (*GetParam().output != '\0') {

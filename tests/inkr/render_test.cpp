@@ -167,9 +167,10 @@ TEST_F(render, aBatchNamesEachBadFileOnceAndCountsThem) {
     const run_result batch = run({"render", "bad.json", hello, "empty.json", "-o", "out"});
     EXPECT_EQ(batch.exitCode, 2);
     // The files are drawn at once, so their faults come in either order; the count comes last.
-    const std::string faults[] = {"inkr: bad.json:1:2: not valid JSON: unexpected end of the "
-                                  "text; expected a string as a member's name\n",
-                                  "inkr: empty.json: no strokes to draw\n"};
+    const std::string faults[] = {
+        "inkr: bad.json:1:2: not valid JSON: unexpected end of the "
+        "text; expected a string as a member's name\n",
+        "inkr: empty.json: no strokes to draw\n"};
     const std::string summary = "inkr: 2 of 3 files could not be drawn\n";
     EXPECT_TRUE(batch.err == faults[0] + faults[1] + summary ||
                 batch.err == faults[1] + faults[0] + summary)
@@ -247,8 +248,8 @@ TEST_F(render, threadsGiveTheSamePixels) {
     writeText(dir / "a.json", handwriting(2, 40));
     writeText(dir / "b.json", handwriting(3, 60));
     ASSERT_EQ(run({"render", "large.json", "-o", "one.png", "--threads", "1"}).exitCode, 0);
-    ASSERT_EQ(run({"render", "large.json", "-o", "four.png", "--threads", "4"}).exitCode, 0);
-    EXPECT_TRUE(host::readPng(dir / "one.png").pixels == host::readPng(dir / "four.png").pixels);
+    ASSERT_EQ(run({"render", "large.json", "-o", "eight.png", "--threads", "8"}).exitCode, 0);
+    EXPECT_TRUE(host::readPng(dir / "one.png").pixels == host::readPng(dir / "eight.png").pixels);
 
     ASSERT_EQ(run({"render", "a.json", "b.json", "large.json", "-o", "together", "--threads", "3"})
                   .exitCode,
@@ -267,7 +268,7 @@ TEST_F(render, threadsGiveTheSamePixels) {
     EXPECT_TRUE(host::readPng(dir / "together" / "large.png").pixels ==
                 host::readPng(dir / "one.png").pixels);
 
-    run_result stats = run({"stats", "large.json", "--threads", "4"});
+    run_result stats = run({"stats", "large.json", "--threads", "8"});
     ASSERT_EQ(stats.exitCode, 0) << stats.err;
     EXPECT_NE(stats.out.find(" on 2 threads"), std::string::npos) << stats.out;
 }
