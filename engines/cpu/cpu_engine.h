@@ -10,7 +10,10 @@
 //   queues the triangles. Queued work is drawn when its pixels are needed: readPixels, clear,
 //   binding another target, destroying the engine, or when the queue grows large. The target is
 //   split into tiles of 64 x 64 pixels; the triangles are binned per tile, and the tiles are
-//   shaded in parallel, each by one thread, its triangles in the order they were drawn.
+//   shaded in parallel, each by one thread, its triangles in the order they were drawn. A tile
+//   that a triangle overwrites whole (opaque ink at full coverage, an ids pass) starts from that
+//   triangle, so strokes far wider than the target cost what their visible triangles do; the
+//   tile lists' memory is bounded (drawn in rounds past 16 M entries).
 // - Rasterization follows GL and Direct3D: pixel centres at half-integers, vertices snapped to
 //   1/256 pixel, the top-left fill rule (in the target's coordinates, row 0 at the top), so that
 //   triangles sharing an edge cover each pixel once. Triangles of no area, or with a vertex that
@@ -27,8 +30,8 @@
 //   encoding (so the GL engine draws the same on its own targets whatever they are).
 //
 // Threads: the engine, like every engine, is called from one thread at a time; it runs its own
-// worker threads for drawing, which are idle between draws and joined when the last object of
-// the engine goes.
+// worker threads for drawing (threadCount() - 1 of them, on small stacks), which are idle
+// between draws and joined when the last object of the engine goes.
 
 #include <cstdint>
 #include <memory>
