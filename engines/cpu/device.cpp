@@ -147,11 +147,12 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
     static_assert(sizeof(screen_vertex) == 16);
     std::uint64_t start = firstVertex;
     std::uint64_t remaining = vertexCount;
+    const std::size_t limit = draw_queue::vertexLimitFor(bound->width(), bound->height());
     while (remaining >= 3) {
-        if (_queue.vertices() + 3 > draw_queue::vertexLimit) {
+        if (_queue.vertices() + 3 > limit) {
             flush();
         }
-        const std::uint64_t room = draw_queue::vertexLimit - _queue.vertices();
+        const std::uint64_t room = limit - _queue.vertices();
         const auto count = static_cast<std::uint32_t>(std::min(remaining, room));
         screen_vertex* out = _queue.append(bound, count, mapping, shading, clip);
         if (packed) {

@@ -5,6 +5,7 @@
 // shades the tiles in parallel; each tile takes its triangles in the order they were queued, so
 // the pixels do not depend on how many threads there are or which thread takes which tile.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,8 +35,17 @@ public:
     // `entryLimit`: see defaultEntryLimit (smaller ones are for tests).
     explicit draw_queue(std::size_t entryLimit = defaultEntryLimit) : _entryLimit(entryLimit) {}
 
-    // Queued vertices beyond which queue() asks for drawing first: memory stays bounded.
+    // Queued vertices beyond which queue() asks for drawing first: memory stays bounded, and
+    // small enough that the queue stays in the cache from one pass to the next (the largest
+    // limit, 2^21 vertices, first touched 54 MB of queue for a scribble: 1.10 to 1.16 times the
+    // CPU time of 2^17, and 2^16 gained nothing more). A large target takes more, so that a
+    // pass over its tiles draws enough to pay for itself: 64 vertices a tile.
     static constexpr std::size_t vertexLimit = std::size_t{1} << 21;
+    static std::size_t vertexLimitFor(std::uint32_t width, std::uint32_t height) {
+        const std::size_t tiles =
+            std::size_t{(width + tileSide - 1) / tileSide} * ((height + tileSide - 1) / tileSide);
+        return std::clamp(tiles * 64u, std::size_t{1} << 17, vertexLimit);
+    }
 
     const std::shared_ptr<surface>& target() const { return _target; }
     bool empty() const { return _draws.empty(); }
