@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Measures inkr against its peers, whole processes as users run them, and writes the figures.
+"""Measures inkr against its peers, whole processes as users run them, and prints the figures.
 
-  bench/peer_figures.py [--inkr PATH] [--pairs 7] [--write docs/benchmarks.md]
+  bench/peer_figures.py [--inkr PATH] [--pairs 7]
+
+scripts/figures runs it for its block in docs/benchmarks.md (with the release build's inkr first
+on PATH) and writes what it prints there.
 
 - inkr render against Skia (../shared/peers/render_skia.js) on scribble.json, a 3,000-stroke
   handwriting page and the same page as InkML without a canvas: on every core, and with both
@@ -11,10 +14,9 @@
 - inkr stats on every core against --threads 1.
 
 Each comparison runs the two commands in turn, A B A B ..., and takes the median of the ratios
-pair by pair, so that a shared machine's drift moves both alike. With --write the section
-between the markers <!-- peer-figures --> and <!-- /peer-figures --> of the page is replaced
-by the figures and this command line. The peers need node and their npm packages: they are
-copied from ../shared/peers into a scratch folder and installed there (npm install), once.
+pair by pair, so that a shared machine's drift moves both alike. The peers need node and their
+npm packages: they are copied from ../shared/peers into a scratch folder and installed there
+(npm install), once.
 """
 import argparse
 import os
@@ -90,7 +92,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--inkr", default=shutil.which("inkr") or str(ROOT / "build/rel/tools/inkr/inkr"))
     parser.add_argument("--pairs", type=int, default=7)
-    parser.add_argument("--write", type=pathlib.Path)
     options = parser.parse_args()
     inkr = options.inkr
     two = "0,1"
@@ -142,22 +143,8 @@ def main():
         lines.append(f"`inkr stats scribble.json` on its default {cores} threads tessellates at "
                      f"{gain:.2f} times its `--threads 1` rate (points/s, medians of pairs).")
 
-    command = "bench/peer_figures.py --pairs " + str(options.pairs) + (
-        " --write " + str(options.write) if options.write else "")
-    text = "\n".join(lines)
-    print(text)
-    if options.write:
-        page = options.write.read_text()
-        begin, end = "<!-- peer-figures -->", "<!-- /peer-figures -->"
-        if begin not in page or end not in page:
-            sys.exit(f"{options.write}: no {begin} ... {end} section to replace")
-        head, rest = page.split(begin, 1)
-        _, tail = rest.split(end, 1)
-        section = (f"{begin}\nWritten by `{command}` ({time.strftime('%Y-%m-%d')}, "
-                   f"{options.pairs} pairs a figure, medians of the pairs' ratios):\n\n"
-                   f"{text}\n{end}")
-        options.write.write_text(head + section + tail)
-
+    print(f"{options.pairs} pairs a figure, medians of the pairs' ratios.")
+    print("\n".join(lines))
 
 if __name__ == "__main__":
     main()
