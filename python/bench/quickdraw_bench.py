@@ -13,8 +13,9 @@ already touched N x S x S uint8 array, at S = 64 and 256:
   thickness=2, lineType=cv2.LINE_AA) with the points scaled by S / 256 (cv2 on one thread);
 - ink_renderer: render_many(records, S, out=..., threads=T, smooth=...) with T = 1, 2 and every
   core, along the smoothed curve (the default) and along straight segments, framed by the
-  strokes drawn (fit=True, the default) and by the points and pens (fit="points"), the drawings
-  given as Documents made once (the form quickdraw() yields).
+  strokes drawn (fit=True, the default), by the points and pens (fit="points"), and as the
+  simplified form's 256 x 256 canvas (canvas=(0, 0, 256, 256), what cv2's loop does), the
+  drawings given as Documents made once (the form quickdraw() yields).
 The measurements alternate (cv2, then each thread count, round after round) and the median of
 the rounds is reported, with the load average before and after: the machine may be shared.
 """
@@ -27,6 +28,11 @@ import time
 import numpy as np
 
 import ink_renderer as ink
+
+
+# The simplified form's square: drawn as that canvas, every drawing keeps its place and size,
+# as cv2's loop draws them (the points times S / 256), with nothing to frame.
+QUICKDRAW_CANVAS = (0, 0, 256, 256)
 
 
 def generated(count, seed=2024):
@@ -90,16 +96,18 @@ def main():
                 image.fill(255)
                 cv2.polylines(image, strokes, False, 0, thickness=2, lineType=cv2.LINE_AA)
 
-        cases = [(smooth, fit, threads) for smooth in (True, False) for fit in (True, "points")
+        framings = (True, "points", "canvas")
+        cases = [(smooth, fit, threads) for smooth in (True, False) for fit in framings
                  for threads in thread_counts]
         rates = {"cv2": []}
         rates.update({case: [] for case in cases})
         for _ in range(args.rounds):
             rates["cv2"].append(count / timed(cv2_loop))
             for smooth, fit, threads in cases:
+                framing = {"canvas": QUICKDRAW_CANVAS} if fit == "canvas" else {"fit": fit}
                 rates[smooth, fit, threads].append(count / timed(
                     lambda: ink.render_many(documents, side, threads=threads, smooth=smooth,
-                                            fit=fit, out=out)))
+                                            out=out, **framing)))
         base = statistics.median(rates["cv2"])
         print(f"{side} x {side}: cv2.polylines {base:,.0f} drawings/s")
         for smooth, fit, threads in cases:

@@ -53,7 +53,7 @@ def render_iter(drawings, size=(256, 256), *, batch=1024, **options):
     yields each batch's images as one array of shape (n, H, W) (or (n, H, W, 4) with
     mode="RGBA"), n being `batch` except for the last. The options are render_many's
     (threads, fit, margin, pen_width, min_width, invert, mode, smooth, dot_segments,
-    spacing, columns). A fault
+    spacing, columns, canvas). A fault
     names the drawing's index in the whole input.
 
     Example: every record of a Quick, Draw! file into .npy shards of 10,000 images.

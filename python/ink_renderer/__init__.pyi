@@ -79,6 +79,7 @@ def render(
     dot_segments: Optional[int] = None,
     spacing: float = 1.0,
     columns: Optional[bool] = None,
+    canvas: Optional[Tuple[float, float, float, float]] = None,
     out: Optional[npt.NDArray[np.uint8]] = None,
 ) -> npt.NDArray[np.uint8]: ...
 def render_many(
@@ -96,6 +97,7 @@ def render_many(
     dot_segments: Optional[int] = None,
     spacing: float = 1.0,
     columns: Optional[bool] = None,
+    canvas: Optional[Tuple[float, float, float, float]] = None,
     out: Optional[npt.NDArray[np.uint8]] = None,
 ) -> npt.NDArray[np.uint8]: ...
 def render_iter(
@@ -114,6 +116,7 @@ def render_iter(
     dot_segments: Optional[int] = None,
     spacing: float = 1.0,
     columns: Optional[bool] = None,
+    canvas: Optional[Tuple[float, float, float, float]] = None,
 ) -> Iterator[npt.NDArray[np.uint8]]: ...
 def tessellate(
     drawing: Drawing,

@@ -68,6 +68,8 @@ size: (height, width) or one side, 1 to MAX_SIDE pixels.
 fit: frame the drawing (its canvas, or its tessellated strokes inside `margin` pixels) and
     centre it; "points" frames by the points and pen widths (faster, no tessellation to frame);
     False draws the coordinates as pixels.
+canvas: (x, y, width, height) that every drawing is drawn as, fitted and centred, in place of
+    framing (Quick, Draw!'s simplified form: (0, 0, 256, 256)): drawings keep their places.
 pen_width: full width in pixels of strokes without a width; min_width: the thinnest drawn.
 mode: "L" (H x W grey, ink dark on white; invert=True for light on black) or "RGBA"
     (H x W x 4).

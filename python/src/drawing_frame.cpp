@@ -140,6 +140,9 @@ placement frameDrawing(const host::ink_document& document, const frame_request& 
     if (!request.fit) {
         return {};
     }
+    if (request.canvas) {
+        return canvasPlacement(*request.canvas, request);
+    }
     if (document.canvas.given) {
         return canvasPlacement(document.canvas, request);
     }
@@ -173,7 +176,9 @@ std::uint32_t dotSegmentsFor(const std::vector<std::shared_ptr<host::ink_stroke>
 
 std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_request& request) {
     placement where;
-    if (request.fit && document.canvas.given) {
+    if (request.fit && request.canvas) {
+        where = canvasPlacement(*request.canvas, request);
+    } else if (request.fit && document.canvas.given) {
         where = canvasPlacement(document.canvas, request);
     } else if (request.fit) {
         const box points = pointBounds(document.strokes);

@@ -4,7 +4,8 @@
 // coordinates to pixels, and the widths its strokes are drawn with there. The rule is inkr
 // render's with --size (tools/inkr/ink_view.h), with the margin as a parameter, so that an array
 // and inkr's picture of the same file at the same size hold the same pixels:
-// - a document that states a canvas is drawn as that canvas, fitted into the image and centred;
+// - a canvas given with the request, or else one the document states, is drawn as that canvas,
+//   fitted into the image and centred;
 // - otherwise the drawing is framed by its tessellated strokes (a smoothed curve that overshoots
 //   its points, or a wide pen, is never cut), fitted inside `margin` pixels on each side and
 //   centred;
@@ -34,6 +35,9 @@ struct frame_request {
     std::uint32_t height = 0;
     bool fit = true;
     bool byPoints = false;  // framed by the points and pens, not by the tessellated strokes
+    // A canvas that every drawing is drawn as (fitted into the image and centred), in place of
+    // the document's own or of framing: drawings keep their places and sizes relative to it.
+    std::optional<host::ink_canvas> canvas;
     float margin = 2.0f;
     float penWidth = 2.0f;  // full width, pixels
     float minWidth = 1.0f;  // full width, pixels

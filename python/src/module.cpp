@@ -146,9 +146,31 @@ tessellation_settings tessellationOf(bool smooth, const py::object& dotSegments,
     return settings;
 }
 
+// (x, y, width, height), finite, the sides greater than 0 and at most the readers' largest.
+std::optional<host::ink_canvas> canvasOf(const py::object& canvas) {
+    if (canvas.is_none()) {
+        return std::nullopt;
+    }
+    std::vector<double> sides;
+    if (PySequence_Check(canvas.ptr()) && !PyUnicode_Check(canvas.ptr())) {
+        for (py::handle side : py::reinterpret_borrow<py::sequence>(canvas)) {
+            sides.push_back(realNumberOf(side, "canvas"));
+        }
+    }
+    if (sides.size() != 4 || !(std::fabs(sides[0]) <= host::maxInkValue) ||
+        !(std::fabs(sides[1]) <= host::maxInkValue) || !(sides[2] > 0.0) || !(sides[3] > 0.0) ||
+        !(sides[2] <= host::maxCanvasSide) || !(sides[3] <= host::maxCanvasSide)) {
+        raise(PyExc_ValueError,
+              "canvas is (x, y, width, height): finite, the sides greater "
+              "than 0 and at most 1e6");
+    }
+    return host::ink_canvas{static_cast<float>(sides[0]), static_cast<float>(sides[1]),
+                            static_cast<float>(sides[2]), static_cast<float>(sides[3]), true};
+}
+
 render_request requestOf(py::handle size, const py::object& fit, double margin, double penWidth,
                          double minWidth, bool invert, const std::string& mode,
-                         const tessellation_settings& tessellation) {
+                         const tessellation_settings& tessellation, const py::object& canvas) {
     render_request request;
     std::tie(request.frame.height, request.frame.width) = sizeOf(size);
     if (PyBool_Check(fit.ptr())) {
@@ -175,6 +197,7 @@ render_request requestOf(py::handle size, const py::object& fit, double margin, 
     }
     request.invert = invert;
     request.tessellation = tessellation;
+    request.frame.canvas = canvasOf(canvas);
     return request;
 }
 
@@ -219,9 +242,10 @@ py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::
                                  double margin, double penWidth, double minWidth, bool invert,
                                  const std::string& mode, bool smooth,
                                  const py::object& dotSegments, double spacing,
-                                 std::optional<bool> columns, const py::object& out) {
+                                 std::optional<bool> columns, const py::object& canvas,
+                                 const py::object& out) {
     const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
-                                             tessellationOf(smooth, dotSegments, spacing));
+                                             tessellationOf(smooth, dotSegments, spacing), canvas);
     const auto document = toDocument(drawing, columns, "");
     requirePoints(*document, "");
     py::array_t<std::uint8_t> image = outputOf(request, std::nullopt, out);
@@ -246,9 +270,10 @@ py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long 
                                      const py::object& fit, double margin, double penWidth,
                                      double minWidth, bool invert, const std::string& mode,
                                      bool smooth, const py::object& dotSegments, double spacing,
-                                     std::optional<bool> columns, const py::object& out) {
+                                     std::optional<bool> columns, const py::object& canvas,
+                                     const py::object& out) {
     const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
-                                             tessellationOf(smooth, dotSegments, spacing));
+                                             tessellationOf(smooth, dotSegments, spacing), canvas);
     if (threads < 0 || threads > maxThreads) {
         raise(PyExc_ValueError,
               "threads must be from 0 (every core) to " + std::to_string(maxThreads));
@@ -706,13 +731,15 @@ PYBIND11_MODULE(_core, m) {
           py::arg("margin") = 2.0, py::arg("pen_width") = 2.0, py::arg("min_width") = 1.0,
           py::arg("invert") = false, py::arg("mode") = "L", py::arg("smooth") = true,
           py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
-          py::arg("columns") = py::none(), py::arg("out") = py::none());
+          py::arg("columns") = py::none(), py::arg("canvas") = py::none(),
+          py::arg("out") = py::none());
     m.def("render_many", &renderMany, docs::renderMany, py::arg("drawings"),
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
           py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
-          py::arg("columns") = py::none(), py::arg("out") = py::none());
+          py::arg("columns") = py::none(), py::arg("canvas") = py::none(),
+          py::arg("out") = py::none());
     m.def("tessellate", &tessellate, docs::tessellate, py::arg("drawing"), py::kw_only(),
           py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());

@@ -1,5 +1,7 @@
 """Drawing into arrays: the same pixels as inkr, every way of giving strokes, the options."""
 
+import pathlib
+
 import numpy as np
 import pytest
 
@@ -191,3 +193,28 @@ def test_framing_by_points_lands_where_framing_by_strokes_does(repository):
                                   ink.render(records[5], 48, fit="points"))
     with pytest.raises(ValueError, match="fit is True"):
         ink.render(records[0], 48, fit="canvas")
+
+
+def test_a_canvas_for_every_drawing_keeps_their_places():
+    small = [[[10, 10], [30, 10]]]
+    large = [[[0, 0], [200, 200]]]
+    canvas = (0, 0, 256, 256)
+    images = ink.render_many([small, large], 64, canvas=canvas)
+    # As cv2 users draw: the coordinates times 64 / 256, nothing refitted.
+    rows, cols = np.nonzero(images[0] < 128)
+    assert abs(rows.mean() - 10 * 64 / 256) < 1 and cols.min() >= 1 and cols.max() <= 9
+    np.testing.assert_array_equal(images[0],
+                                  ink.render([[[2.5, 2.5], [7.5, 2.5]]], 64, fit=False))
+    # A canvas of another shape is fitted and centred.
+    wide = ink.render(small, (32, 64), canvas=(0, 0, 64, 64))
+    assert (wide[:, :16] == 255).all() and (wide[:, 48:] == 255).all()
+    # The document's own canvas gives way to the one asked for.
+    document = ink.read(pathlib.Path(__file__).parents[2] / "examples/hello.json")
+    assert document.canvas == (0.0, 0.0, 600.0, 240.0)
+    # Twice the file's canvas: the drawing fills the top left quarter of the image.
+    quarter = ink.render(document, (80, 200), canvas=(0, 0, 1200, 480))
+    rows, cols = np.nonzero(quarter < 200)
+    assert rows.max() < 42 and cols.max() < 102 and cols.max() > 60
+    for bad in [(0, 0, 0, 10), (0, 0, 10), (0, float("nan"), 10, 10), "canvas"]:
+        with pytest.raises((ValueError, TypeError), match="canvas"):
+            ink.render(small, 32, canvas=bad)
