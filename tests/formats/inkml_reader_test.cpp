@@ -145,7 +145,13 @@ TEST(color_codes, coloursMapToTheNearestCode) {
                                 {"#FFFF00", 3},  {"#ffd700", 3}, {"#0000ff", 5}, {"navy", 5},
                                 {"maroon", 2},   {"white", 1},   {"#808080", 1}, {"orange", 3},
                                 {"#008000", 6},  {"lime", 6},    {"#ff00ff", 7}, {"purple", 7},
-                                {"#FF000080", 2}};
+                                {"#FF000080", 2},
+                                // By hue and chroma in OKLab, not by the brightest channel.
+                                {"silver", 1},   {"#1e1e1e", 1}, {"brown", 2},   {"pink", 2},
+                                {"#ff8000", 2},  {"#e03131", 2}, {"#f87777", 2}, {"gold", 3},
+                                {"#ffe16b", 3},  {"#404080", 5}, {"#00c0ff", 5}, {"#1971c2", 5},
+                                {"#4ba1f1", 5},  {"lightgreen", 6}, {"teal", 6}, {"cyan", 6},
+                                {"#2f9e44", 6},  {"violet", 7},  {"#ae3ec9", 7}, {"#e085f4", 7}};
     for (const mapping& m : mappings) {
         SCOPED_TRACE(m.text);
         auto color = parseColor(m.text);
