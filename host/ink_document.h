@@ -37,6 +37,9 @@ struct ink_document {
     // What a reader left out that cannot change a static picture (timestamps, trace views,
     // channels such as time or tilt), in the same form; tools show these only when asked.
     std::vector<std::string> notes;
+    // The points' aux1 hold their times after the file's earliest sample (host/input/point_time.h):
+    // a file that states a time for every point of every stroke (InkML's T channel, IAM-OnDB).
+    bool timed = false;
 };
 
 class ink_file_error : public std::runtime_error {

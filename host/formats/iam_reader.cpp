@@ -8,6 +8,7 @@
 #include "host/color_codes.h"
 #include "host/formats/number_text.h"
 #include "host/formats/xml_reading.h"
+#include "host/input/point_time.h"
 
 namespace zarn::ink::host {
 
@@ -44,11 +45,30 @@ public:
                      "element <" + std::string(kind) + "> ignored");
             }
         }
+        keepTimes();
         _result.canvas = canvasAroundInk(_result.strokes);
         return std::move(_result);
     }
 
 private:
+    // The points' times after the session's earliest, in aux1 (host/input/point_time.h), when
+    // every point has one.
+    void keepTimes() {
+        if (_untimed || _timesMs.empty()) {
+            return;
+        }
+        const double earliest = *std::min_element(_timesMs.begin(), _timesMs.end());
+        std::size_t next = 0;
+        for (const auto& stroke : _result.strokes) {
+            std::vector<ink_point> points = stroke->points()->points();
+            for (ink_point& point : points) {
+                point.aux1 = input::pointTimeFromMs(_timesMs[next++] - earliest);
+            }
+            *stroke->points() = ink_point_list(std::move(points));
+        }
+        _result.timed = true;
+    }
+
     void readStrokeSet(const xml_node& set) {
         for (xml_node child : set.children()) {
             if (!child.isElement()) {
@@ -90,9 +110,18 @@ private:
             }
             const float x = coordinate(point, "x");
             const float y = coordinate(point, "y");
+            double seconds = 0.0;
             if (point.hasAttribute("time")) {
                 note("time", point, "point times not used for a picture");
+                const parsed_number parsed = parseDecimal(point.attribute("time"));
+                seconds = parsed.value;
+                if (parsed.status != number_status::ok || !std::isfinite(seconds)) {
+                    _untimed = true;
+                }
+            } else {
+                _untimed = true;
             }
+            _timesMs.push_back(seconds * 1000.0);
             stroke->append(x, y, 1.0f);
         }
         _result.strokes.push_back(std::move(stroke));
@@ -141,6 +170,8 @@ private:
     std::string _name;
     text_lines _lines{_text};
     std::set<std::string> _reported;
+    std::vector<double> _timesMs;  // every point's time, in order
+    bool _untimed = false;         // a point without a time that reads as a number
     ink_document _result;
 };
 

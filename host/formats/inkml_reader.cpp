@@ -15,6 +15,7 @@
 #include "host/formats/inkml_units.h"
 #include "host/formats/number_text.h"
 #include "host/formats/xml_reading.h"
+#include "host/input/point_time.h"
 
 namespace zarn::ink::host {
 
@@ -52,6 +53,7 @@ struct pending_stroke {
     std::uint32_t color = 1;
     bool highlighter = false;
     bool normaliseByLargest = false;  // forces without a stated range, raw in the pressure field
+    std::vector<double> timesMs;      // each point's T in milliseconds; empty without one
 };
 
 class inkml_reader {
@@ -534,6 +536,17 @@ private:
                     format.forceMin = low;
                     format.forceMax = high;
                 }
+            } else if (name == "T" && !intermittent) {
+                // Kept in aux1 for tools that replay the writing (host/input/point_time.h).
+                format.time = position;
+                const std::string_view units = attribute(channel, "units");
+                if (units == "s") {
+                    format.timeScaleMs = 1000.0;
+                } else if (!units.empty() && units != "ms") {
+                    warn("units:T:" + std::string(units), channel,
+                         "channel \"T\" in \"" + std::string(units) + "\" taken as milliseconds");
+                }
+                note("channel:" + name, channel, "channel \"" + name + "\" not used for a picture");
             } else if (name == "W") {
                 warn("channel:" + name, channel,
                      "channel \"W\" (pen width) ignored: strokes have their brush's width");
@@ -646,7 +659,11 @@ private:
         stroke.color = current.pen.color.value_or(1);
         stroke.highlighter = current.pen.highlighter.value_or(false);
         const bool hasForce = format.force != trace_format::npos;
+        const bool hasTime = format.time != trace_format::npos;
         stroke.points.reserve(decoded.points.size());
+        if (hasTime) {
+            stroke.timesMs.reserve(decoded.points.size());
+        }
         for (const inkml::point& p : decoded.points) {
             double pressure = 1.0;
             if (hasForce && format.forceRange) {
@@ -667,6 +684,10 @@ private:
             }
             stroke.points.push_back(
                 {static_cast<float>(x), static_cast<float>(y), static_cast<float>(pressure), 0, 0});
+            if (hasTime) {
+                stroke.timesMs.push_back(p.time * format.timeScaleMs);
+                _earliestMs = std::min(_earliestMs, stroke.timesMs.back());
+            }
         }
         _pending.push_back(std::move(stroke));
     }
@@ -676,7 +697,18 @@ private:
     void finishStrokes() {
         const bool scale = _largestForce > 1.0;
         _result.strokes.reserve(_pending.size());
+        // Timed when every trace has a time channel: times after the file's earliest.
+        _result.timed = !_pending.empty() &&
+                        std::all_of(_pending.begin(), _pending.end(), [](const pending_stroke& s) {
+                            return !s.timesMs.empty() || s.points.empty();
+                        });
         for (pending_stroke& pending : _pending) {
+            if (_result.timed) {
+                for (std::size_t i = 0; i < pending.timesMs.size(); ++i) {
+                    pending.points[i].aux1 =
+                        input::pointTimeFromMs(pending.timesMs[i] - _earliestMs);
+                }
+            }
             if (scale && pending.normaliseByLargest) {
                 for (ink_point& p : pending.points) {
                     p.pressure = static_cast<float>(p.pressure / _largestForce);
@@ -708,6 +740,7 @@ private:
     std::set<std::string> _warned;
     std::vector<pending_stroke> _pending;
     double _largestForce = 0.0;
+    double _earliestMs = std::numeric_limits<double>::infinity();
     ink_document _result;
 };
 

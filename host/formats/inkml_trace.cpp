@@ -179,6 +179,8 @@ decoded_trace decodeTrace(std::string_view text, const trace_format& format, dou
             } else if (count == format.force) {
                 p.force = value;
                 hasForce = true;
+            } else if (count == format.time) {
+                p.time = value;
             }
             ++count;
         }

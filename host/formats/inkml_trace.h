@@ -22,6 +22,8 @@ struct trace_format {
     std::size_t x = 0;              // positions of the X, Y and F channels in `channels`
     std::size_t y = 1;
     std::size_t force = npos;  // npos: no force channel
+    std::size_t time = npos;   // the T channel, a regular one; npos: none
+    double timeScaleMs = 1.0;  // milliseconds per unit of T (its units: ms by default, or s)
     bool forceRange = false;   // forceMin and forceMax come from the channel
     double forceMin = 0.0;
     double forceMax = 1.0;
@@ -37,6 +39,7 @@ struct point {
     double x = 0.0;
     double y = 0.0;
     double force = 1.0;  // raw value of the force channel; 1 without one
+    double time = 0.0;   // raw value of the T channel; 0 without one
 };
 
 // A fault in a trace's text at byte `offset` of that text.

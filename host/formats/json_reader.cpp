@@ -11,12 +11,17 @@
 
 #include "host/formats/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "host/color_codes.h"
+#include "host/input/point_time.h"
 
 namespace zarn::ink::host {
 
@@ -52,6 +57,13 @@ public:
     explicit json_ink_reader(const std::string& name) : _name(name) {}
 
     ink_document read(const json_value& root) {
+        ink_document document = readDocument(root);
+        keepTimes(document);
+        return document;
+    }
+
+private:
+    ink_document readDocument(const json_value& root) {
         const json_place top;
         if (root.isArray()) {
             return readBareArray(root, top);
@@ -92,7 +104,6 @@ public:
         return document;
     }
 
-private:
     // A text's strokes hold at most 2^32 - 1 strokes: the tree's 32-bit node indices bound them.
     std::shared_ptr<ink_stroke> readStroke(const json_value& value, const json_place& place,
                                            std::uint32_t index, ink_document& document) {
@@ -141,14 +152,66 @@ private:
             fail(place, std::string("expected an array of points, found ") + value.typeName());
         }
         list.reserve(value.size());
+        std::vector<double>& times = _timesMs[&list];
         for (std::size_t i = 0; i < value.size(); ++i) {
-            list.append(readPoint(value.element(i), place, i));
+            const json_value point = value.element(i);
+            list.append(readPoint(point, place, i));
+            if (auto time = pointTime(point)) {
+                times.push_back(*time);
+            } else {
+                _untimed = true;
+            }
         }
     }
 
-    // [x, y], [x, y, pressure] or longer arrays, whose further values (a time, say) are
-    // ignored; or {"x": x, "y": y} with an optional "pressure" or "p", other keys ignored. `list`
-    // and `index` name the point's place only when failing.
+    // A point's time in milliseconds: the fourth value of [x, y, pressure, time], or "time" or
+    // "t" of a point object.
+    static std::optional<double> pointTime(const json_value& point) {
+        std::optional<json_value> time;
+        if (point.isArray() && point.size() >= 4) {
+            time = point.element(3);
+        } else if (point.isObject()) {
+            time = point.find("time");
+            if (!time) {
+                time = point.find("t");
+            }
+        }
+        if (time && time->isNumber()) {
+            return time->number();
+        }
+        return std::nullopt;
+    }
+
+    // Times after the file's earliest point in aux1 (host/input/point_time.h), when every point
+    // of every stroke has one.
+    void keepTimes(ink_document& document) {
+        if (_untimed || document.strokes.empty()) {
+            return;
+        }
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const auto& stroke : document.strokes) {
+            auto found = _timesMs.find(stroke->points().get());
+            if (found == _timesMs.end()) {
+                return;  // points read another way, without times
+            }
+            for (double t : found->second) {
+                earliest = std::min(earliest, t);
+            }
+        }
+        for (const auto& stroke : document.strokes) {
+            const std::vector<double>& times = _timesMs[stroke->points().get()];
+            std::vector<ink_point> points = stroke->points()->points();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                points[i].aux1 = input::pointTimeFromMs(times[i] - earliest);
+            }
+            *stroke->points() = ink_point_list(std::move(points));
+        }
+        document.timed = true;
+    }
+
+    // [x, y], [x, y, pressure] or longer arrays, whose fourth value is a time (pointTime) and
+    // further ones are ignored; or {"x": x, "y": y} with an optional "pressure" or "p", other keys
+    // ignored. `list` and `index` name the point's place only when failing.
     ink_point readPoint(const json_value& point, const json_place& list, std::size_t index) {
         if (point.isObject()) {
             return readPointObject(point, list.element(index));
@@ -487,6 +550,8 @@ private:
 
     std::string _name;
     std::set<std::string, std::less<>> _warned;
+    std::map<const ink_point_list*, std::vector<double>> _timesMs;  // each list's point times
+    bool _untimed = false;  // a point was read without a time
 };
 
 }  // namespace

@@ -13,9 +13,11 @@
 //   nearestColorCode. Defaults: id the stroke's index, color 1, highlighter false, and the canvas
 //   the ink's bounds plus a margin (canvasAroundInk). Keys it does not know are ignored with a
 //   warning;
-// - a point, wherever one is read: [x, y], [x, y, pressure] or a longer array whose further
-//   values (a time, say) are ignored; or {"x": x, "y": y} with an optional "pressure" or "p"
-//   (other keys ignored). The pressure is 1 where none is given;
+// - a point, wherever one is read: [x, y], [x, y, pressure] or a longer array whose fourth
+//   value is the point's time in milliseconds and further values are ignored; or
+//   {"x": x, "y": y} with an optional "pressure" or "p" and an optional time "time" or "t"
+//   (other keys ignored). The pressure is 1 where none is given. When every point of every
+//   stroke has a time, the times are kept (ink_document::timed);
 // - a bare array at the top: of points, one stroke ([[x, y, p, t], ...]); of arrays of points,
 //   a stroke each; or of stroke objects as in "strokes". The first element tells which;
 // - a whiteboard scene export ({"type": "excalidraw", "elements": [...]}): each "freedraw"

@@ -55,6 +55,26 @@ TEST(iam_reader, readsEveryStrokeOfTheSession) {
     EXPECT_EQ(d.notes, notes);
 }
 
+// Point times (seconds) are kept in aux1 as microseconds after the session's earliest point.
+TEST(iam_reader, keepsThePointTimes) {
+    const ink_document d = readInk(session, "a01-000u-01.xml");
+    EXPECT_TRUE(d.timed);
+    std::vector<std::uint32_t> times;
+    for (const auto& stroke : d.strokes) {
+        for (const ink_point& p : stroke->points()->points()) {
+            times.push_back(p.aux1);
+        }
+    }
+    EXPECT_EQ(times, (std::vector<std::uint32_t>{0, 20000, 30000, 1050000}));
+
+    const ink_document untimed = parseIamInk(R"(<WhiteboardCaptureSession><StrokeSet>
+<Stroke><Point x="1" y="2" time="1.5"/><Point x="2" y="2"/></Stroke></StrokeSet>
+</WhiteboardCaptureSession>)",
+                                             "w.xml");
+    EXPECT_FALSE(untimed.timed);
+    EXPECT_EQ(untimed.strokes[0]->points()->points()[0].aux1, 0u);
+}
+
 TEST(iam_reader, warnsOfWhatItCannotUse) {
     const ink_document d = parseIamInk(R"(<WhiteboardCaptureSession><Extra/>
 <StrokeSet><Stroke colour="chartreuse"><Point x="1" y="2"/><Pen/></Stroke><Gap/></StrokeSet>

@@ -196,6 +196,49 @@ TEST(inkml_reader, warnsOfWhatMayChangeThePictureAndNotesTheRest) {
     EXPECT_EQ(d.notes, notes);
 }
 
+// The T channel is kept in aux1 as microseconds after the file's earliest sample, when every
+// trace has one; its units are milliseconds unless they say seconds.
+TEST(inkml_reader, keepsTheTimeChannelOfEveryPoint) {
+    struct time_case {
+        const char* name;
+        const char* text;
+        bool timed;
+        std::vector<std::vector<std::uint32_t>> times;
+    };
+    const std::vector<time_case> cases = {
+        {"milliseconds",
+         R"(<ink><traceFormat><channel name="X"/><channel name="Y"/><channel name="T" units="ms"/>
+</traceFormat><trace>0 0 1318154, 1 1 1318170.5</trace><trace>5 5 1318096</trace></ink>)",
+         true,
+         {{58000, 74500}, {0}}},
+        {"seconds, with differences",
+         R"(<ink><traceFormat><channel name="X"/><channel name="T" units="s"/><channel name="Y"/>
+</traceFormat><trace>0 2.5 0, '1 '0.004 '1, '1 '0.004 '1</trace></ink>)",
+         true,
+         {{0, 4000, 8000}}},
+        {"no time channel",
+         R"(<ink><trace>0 0, 1 1</trace></ink>)", false, {{0, 0}}},
+        {"a trace without time",
+         R"(<ink><traceFormat><channel name="X"/><channel name="Y"/><channel name="T"/>
+</traceFormat><trace>0 0 5</trace><traceFormat><channel name="X"/><channel name="Y"/>
+</traceFormat><trace>1 1</trace></ink>)",
+         false,
+         {{0}, {0}}},
+    };
+    for (const time_case& c : cases) {
+        const ink_document d = parseInkml(c.text, "t.inkml");
+        EXPECT_EQ(d.timed, c.timed) << c.name;
+        ASSERT_EQ(d.strokes.size(), c.times.size()) << c.name;
+        for (std::size_t s = 0; s < c.times.size(); ++s) {
+            std::vector<std::uint32_t> times;
+            for (const ink_point& p : d.strokes[s]->points()->points()) {
+                times.push_back(p.aux1);
+            }
+            EXPECT_EQ(times, c.times[s]) << c.name << ", trace " << s;
+        }
+    }
+}
+
 // A zigzag, to be mapped by a canvasTransform or written already mapped.
 const double zigzag[][2] = {{0, 0}, {10, 5}, {20, -3.5}, {-7, 12}};
 

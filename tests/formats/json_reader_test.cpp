@@ -259,6 +259,40 @@ INSTANTIATE_TEST_SUITE_P(
                   1}),  // black stays the ballpen; one warning: pressures short
     [](const auto& info) { return std::string(info.param.name); });
 
+// Point times, the fourth value of an array point or "time" / "t" of an object, are kept in aux1
+// as microseconds after the file's earliest point, when every point has one.
+TEST(json_reader, keepsPointTimesWhenEveryPointHasOne) {
+    struct time_case {
+        const char* name;
+        const char* text;
+        bool timed;
+        std::vector<std::vector<std::uint32_t>> times;
+    };
+    const std::vector<time_case> cases = {
+        {"arrays", "[[0, 0, 0.5, 177], [1, 0, 0.5, 181.25]]", true, {{0, 4250}}},
+        {"objects", R"([[{"x": 0, "y": 0, "time": 1411811188189}], [{"x": 1, "y": 1, "t": 1411811187486},
+                        {"x": 2, "y": 1, "time": 1411811187549}]])",
+         true,
+         {{703000}, {0, 63000}}},
+        {"our form", R"({"strokes": [{"points": [[0, 0, 1, 10], [1, 1, 1, 12]]}]})", true,
+         {{0, 2000}}},
+        {"one point without", "[[[0, 0, 1, 5], [1, 1]]]", false, {{0, 0}}},
+        {"a time that is not a number", R"([{"x": 0, "y": 0, "time": "noon"}])", false, {{0}}},
+    };
+    for (const time_case& c : cases) {
+        const ink_document d = parseJsonInk(c.text, "t.json");
+        EXPECT_EQ(d.timed, c.timed) << c.name;
+        ASSERT_EQ(d.strokes.size(), c.times.size()) << c.name;
+        for (std::size_t s = 0; s < c.times.size(); ++s) {
+            std::vector<std::uint32_t> times;
+            for (const ink_point& p : d.strokes[s]->points()->points()) {
+                times.push_back(p.aux1);
+            }
+            EXPECT_EQ(times, c.times[s]) << c.name << ", stroke " << s;
+        }
+    }
+}
+
 TEST(json_reader, missingOrOversizedFilesAreNamed) {
     try {
         readJsonInk("/nonexistent/dir/ink.json");
