@@ -265,7 +265,34 @@ def hostile_host_seeds():
           + arm(3, 4, add(1, 0)) + bytes([0, 7, 1, 1]))
 
 
+def stroke_input_seeds():
+    # settings: flag (units per pixel 1), two taper lengths, flag (filter on); then operations:
+    # 0 begin, 1 move, 3 end with an event: a time step, flag (the running time), x, y, pressure
+    head = bytes([1, 6, 12, 1])
+    def event(op, dt, x, y, pressure):
+        return bytes([op]) + number(dt) + bytes([1]) + number(x) + number(y) + number(pressure)
+    tail = lambda ahead: bytes([2]) + number(ahead)
+    line = event(0, 0, 10, 20, 0.5)
+    for i in range(1, 40):
+        line += event(1, 5, 10 + 3 * i, 20, 0.5)
+        if i % 3 == 0:
+            line += tail(10)
+    write("stroke_input", "line-with-frames", head + line + event(3, 5, 130, 20, 0.5))
+    corner = event(0, 0, 0, 0, 0.3)
+    for i in range(1, 20):
+        corner += event(1, 4, 2 * i, 0, 0.3) + tail(0)
+    for i in range(1, 20):
+        corner += event(1, 4, 38, 2 * i, 0.3) + tail(16)
+    write("stroke_input", "corner-mouse-pressure", head + corner + bytes([4]))
+    # odd times: a burst at one time, a time going back, a long pause, NaN positions
+    odd = event(0, 0, 5, 5, 1) + event(1, 0, 6, 5, 1) + event(1, -3, 7, 5, 1)
+    odd += event(1, 500, 9, 5, 1) + bytes([1]) + number(4) + bytes([1]) + NAN + number(1) + number(1)
+    odd += tail(33) + event(3, 8, 12, 5, 1)
+    write("stroke_input", "bursts-pauses-and-nan", head + odd)
+
+
 if __name__ == "__main__":
+    stroke_input_seeds()
     web_surface_seeds()
     cpu_engine_seeds()
     reader_seeds()

@@ -1,17 +1,21 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/input/display_replay.h"
 #include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/command_setup.h"
 #include "tools/inkr/commands.h"
+#include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::inkr {
@@ -21,6 +25,11 @@ namespace {
 struct replay_options {
     std::string input;
     configuration_options configuration;
+    bool predict = false;
+    double refreshHz = 60.0;
+    double latencyMs = std::numeric_limits<double>::quiet_NaN();  // not given: one frame
+    double unitMm = 25.4 / 96.0;
+    bool filter = true;
 };
 
 // The vertices of the one block a live renderer holds, or of the newest block of a renderer
@@ -55,7 +64,67 @@ double percentile(std::vector<double>& sorted, double fraction) {
     return sorted[rank - 1];
 }
 
+void printSummary(const char* what, const input::distance_summary& s, double unitMm) {
+    std::printf("%-26s median %7.3f  p95 %7.3f  max %7.3f   (mm: %.3f, %.3f, %.3f)\n", what,
+                s.median, s.p95, s.max, s.median * unitMm, s.p95 * unitMm, s.max * unitMm);
+}
+
+// The file's timed strokes through the input pipeline on a simulated display, without and with
+// prediction. Prints only what follows from the file and the options, so the same run prints
+// the same report.
+void replayOnDisplay(const replay_options& options) {
+    if (!std::isfinite(options.refreshHz) || !(options.refreshHz > 0.0) ||
+        options.refreshHz > 1000.0) {
+        throw usage_error("--refresh must lie above 0 and at most 1000 Hz");
+    }
+    const bool latencyGiven = !std::isnan(options.latencyMs);
+    if (latencyGiven && (!std::isfinite(options.latencyMs) || options.latencyMs < 0.0 ||
+                         options.latencyMs > 1000.0)) {
+        throw usage_error("--latency must be a number of milliseconds from 0 to 1000");
+    }
+    if (!std::isfinite(options.unitMm) || !(options.unitMm > 0.0)) {
+        throw usage_error("--unit-mm must be above 0");
+    }
+    const host::ink_document document = loadInk(options.input, options.configuration.verbose);
+    if (!document.timed) {
+        throw usage_error(options.input +
+                          ": no times for its points (InkML with a T channel, IAM-OnDB, or JSON "
+                          "points with a time)");
+    }
+    input::display_settings display;
+    display.refreshHz = options.refreshHz;
+    display.latencyMs = latencyGiven ? options.latencyMs : 1000.0 / options.refreshHz;
+    input::input_settings settings;
+    // The pipeline's pixel figures are screen pixels of 96 to the inch.
+    settings.unitsPerPixel = (25.4 / 96.0) / options.unitMm;
+    settings.filter.enabled = options.filter;
+    settings.prediction.enabled = false;
+    const input::replay_figures without = input::replayOnDisplay(document, display, settings);
+    settings.prediction.enabled = true;
+    const input::replay_figures with = input::replayOnDisplay(document, display, settings);
+
+    std::printf("input: %s\n", options.input.c_str());
+    std::printf("display: %.3g Hz, latency %.3g ms: a frame is shown %.3g ms after it is drawn\n",
+                display.refreshHz, display.latencyMs,
+                1000.0 / display.refreshHz + display.latencyMs);
+    std::printf("filter: %s; distances in file units, %.4g mm each\n",
+                options.filter ? "One Euro" : "off", options.unitMm);
+    std::printf("strokes: %zu, frames: %zu\n", with.strokes, with.frames);
+    printSummary("visible lag, no prediction", without.lag, options.unitMm);
+    printSummary("visible lag, prediction", with.lag, options.unitMm);
+    printSummary("overshoot, prediction", with.overshoot, options.unitMm);
+    std::printf("frames with predicted ink: %zu of %zu\n", with.predictedFrames, with.frames);
+    if (without.lag.median > 0.0) {
+        std::printf("median lag with prediction: %.3f of the lag without\n",
+                    with.lag.median / without.lag.median);
+    }
+}
+
 void replay(const replay_options& options) {
+    if (options.predict) {
+        replayOnDisplay(options);
+        return;
+    }
     auto configuration = buildConfiguration(options.configuration);
     host::ink_document document = loadInk(options.input, options.configuration.verbose);
     auto engine = createNullEngine();
@@ -116,6 +185,22 @@ command addReplayCommand(CLI::App& tool) {
         "many strokes' final live vertices differ from addStroke's; with the simple path any "
         "difference is a failure (exit code 1)");
     app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    app->add_flag("--predict", options->predict,
+                  "instead: replay the file's timed strokes at their own timestamps through the "
+                  "input pipeline (filter, prediction) against a simulated display, and print per "
+                  "frame the visible lag (from where the pen is when the frame is shown to where "
+                  "the ink ends) and the overshoot of predicted ink beyond the true path: median, "
+                  "95th percentile and maximum, without and with prediction");
+    app->add_option("--refresh", options->refreshHz,
+                    "with --predict: the display's refresh rate in Hz")
+        ->default_val(60.0);
+    app->add_option("--latency", options->latencyMs,
+                    "with --predict: milliseconds from a frame reaching the screen to its being "
+                    "seen, beyond the one frame of waiting for the refresh (default: one frame)");
+    app->add_option("--unit-mm", options->unitMm,
+                    "with --predict: millimetres per unit of the file's coordinates, for the "
+                    "figures in mm and the pipeline's pixel settings (default: a 96 dpi pixel)");
+    app->add_flag("!--no-filter", options->filter, "with --predict: no jitter filter");
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { replay(*options); }};
 }
