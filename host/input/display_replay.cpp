@@ -82,7 +82,8 @@ distance_summary summarise(std::vector<double> values) {
 }
 
 replay_figures replayOnDisplay(const host::ink_document& document, const display_settings& display,
-                               input_settings settings) {
+                               input_settings settings, replay_pressure pressure,
+                               std::vector<std::shared_ptr<host::ink_stroke>>* kept) {
     if (!document.timed) {
         throw std::invalid_argument("the file has no times for its points");
     }
@@ -106,15 +107,19 @@ replay_figures replayOnDisplay(const host::ink_document& document, const display
             path.times.push_back(pointTimeMs(p));
             path.points.push_back({p.x, p.y});
         }
-        if (points.size() < 2 || !(path.times.back() > path.times.front())) {
+        if (points.empty()) {
             continue;
         }
         auto eventAt = [&](std::size_t i) {
-            return input_event{path.times[i], points[i].x, points[i].y, points[i].pressure};
+            const float p = pressure == replay_pressure::device ? points[i].pressure : -1.0f;
+            return input_event{path.times[i], points[i].x, points[i].y, p};
         };
         std::size_t next = 0;
         bool counted = false;
-        for (auto k = static_cast<std::uint64_t>(std::ceil(path.times.front() / period));; ++k) {
+        // A dot, or a stroke without duration, has no frame while the pen moves.
+        const bool moving = points.size() >= 2 && path.times.back() > path.times.front();
+        for (auto k = static_cast<std::uint64_t>(std::ceil(path.times.front() / period)); moving;
+             ++k) {
             const double drawn = static_cast<double>(k) * period;
             const double shown = drawn + period + display.latencyMs;
             if (shown > path.times.back()) {
@@ -145,7 +150,18 @@ replay_figures replayOnDisplay(const host::ink_document& document, const display
             ++figures.frames;
             counted = true;
         }
-        input.cancel();
+        if (kept) {
+            if (next == 0) {
+                input.begin(eventAt(0), stroke->withoutPoints());
+                next = 1;
+            }
+            while (next < points.size()) {
+                input.move(eventAt(next++));
+            }
+            kept->push_back(input.end());
+        } else {
+            input.cancel();
+        }
         if (counted) {
             ++figures.strokes;
         }

@@ -51,11 +51,21 @@ struct replay_figures {
 // The nearest-rank summary of `values` (sorted here).
 distance_summary summarise(std::vector<double> values);
 
+// How the replay hands the file's pressures to the pipeline.
+enum class replay_pressure {
+    device,  // each point's pressure, as a pen's
+    speed,   // none: the pipeline makes it from the speed, as for a mouse
+};
+
 // Replays the strokes of a timed document (ink_document::timed; aux1 as point_time.h says)
 // through a stroke_input with `settings`, whose prediction horizon is set from the display (one
-// frame plus its latency). Throws std::invalid_argument for a document that is not timed, a
-// refresh rate that is not finite and above 0 or a latency that is not finite or negative.
+// frame plus its latency). When `kept` is given, every stroke's events are delivered to the end
+// and the strokes the pipeline keeps are appended to it, in the file's order. Throws
+// std::invalid_argument for a document that is not timed, a refresh rate that is not finite and
+// above 0 or a latency that is not finite or negative.
 replay_figures replayOnDisplay(const host::ink_document& document, const display_settings& display,
-                               input_settings settings);
+                               input_settings settings,
+                               replay_pressure pressure = replay_pressure::device,
+                               std::vector<std::shared_ptr<host::ink_stroke>>* kept = nullptr);
 
 }  // namespace zarn::ink::input

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "host/input/saturate.h"
+
 namespace zarn::ink::input {
 
 resampler::resampler(resample_settings settings) : _settings(settings) {
@@ -63,8 +65,8 @@ void resampler::add(timed_sample event, std::vector<timed_sample>& out) {
             _next <= _previous.timeMs || !(span > 0.0) ? 0.0 : (_next - _previous.timeMs) / span;
         s.x = _previous.x + f * (_latest.x - _previous.x);
         s.y = _previous.y + f * (_latest.y - _previous.y);
-        s.pressure = static_cast<float>(_previous.pressure +
-                                        f * (double{_latest.pressure} - _previous.pressure));
+        s.pressure = saturatedFloat(_previous.pressure +
+                                    f * (double{_latest.pressure} - _previous.pressure));
         out.push_back(s);
         ++_index;
         const double next = _start + static_cast<double>(_index) * _settings.stepMs;

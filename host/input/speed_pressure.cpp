@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/input/saturate.h"
+
 namespace zarn::ink::input {
 
 speed_pressure::speed_pressure(float startPressure) : _startPressure(startPressure) {
@@ -33,8 +35,8 @@ float speed_pressure::next(float x, float y, double timeMs) {
         return _pressure;
     }
     const double distance = std::hypot(double{x} - _x, double{y} - _y);
-    const auto target = pressureAtSpeed(static_cast<float>(distance / elapsed));
-    const auto weight = static_cast<float>(1.0 - std::exp(-elapsed / timeConstant));
+    const auto target = pressureAtSpeed(saturatedFloat(distance / elapsed));
+    const auto weight = saturatedFloat(1.0 - std::exp(-elapsed / timeConstant));
     _pressure += weight * (target - _pressure);
     _x = x;
     _y = y;

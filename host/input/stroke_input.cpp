@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/input/point_time.h"
+#include "host/input/saturate.h"
 
 namespace zarn::ink::input {
 
@@ -62,8 +63,8 @@ void stroke_input::begin(const input_event& event, std::shared_ptr<host::ink_str
     timed_sample first{_startMs, event.x, event.y,
                        hasPressure(event.pressure)
                            ? event.pressure
-                           : _speed.begin(static_cast<float>(event.x / unit),
-                                          static_cast<float>(event.y / unit), _startMs)};
+                           : _speed.begin(saturatedFloat(event.x / unit),
+                                          saturatedFloat(event.y / unit), _startMs)};
     _samples.clear();
     _resampler.begin(first, _samples);
     _filter.reset(first.x, first.y);
@@ -88,8 +89,8 @@ void stroke_input::take(const input_event& event) {
     const double unit = _settings.unitsPerPixel;
     timed_sample s{event.timeMs, event.x, event.y, event.pressure};
     if (!hasPressure(event.pressure)) {
-        s.pressure = _speed.next(static_cast<float>(event.x / unit),
-                                 static_cast<float>(event.y / unit), event.timeMs);
+        s.pressure = _speed.next(saturatedFloat(event.x / unit), saturatedFloat(event.y / unit),
+                                 event.timeMs);
     }
     _samples.clear();
     _resampler.add(s, _samples);
@@ -116,11 +117,11 @@ void stroke_input::addSample(const timed_sample& sample) {
 }
 
 ink_point stroke_input::pointOf(const timed_sample& s, double along) const {
-    const float factor = taperedFactor(_mapping.factor(s.pressure),
-                                       static_cast<float>(along / _settings.unitsPerPixel),
-                                       _settings.taper.startLength);
-    return {static_cast<float>(s.x), static_cast<float>(s.y), factor,
-            pointTimeFromMs(s.timeMs - _startMs), devicePressureBits(s.pressure)};
+    const float factor =
+        taperedFactor(_mapping.factor(s.pressure), saturatedFloat(along / _settings.unitsPerPixel),
+                      _settings.taper.startLength);
+    return {saturatedFloat(s.x), saturatedFloat(s.y), factor, pointTimeFromMs(s.timeMs - _startMs),
+            devicePressureBits(s.pressure)};
 }
 
 timed_sample stroke_input::headSample() const {
@@ -195,7 +196,7 @@ std::shared_ptr<host::ink_stroke> stroke_input::end() {
         const double along = _length - _lastStep + distance(before.x, before.y, head.x, head.y);
         points.back() = pointOf(head, along);
     }
-    taperEnd(points, static_cast<float>(_settings.taper.endLength * _settings.unitsPerPixel));
+    taperEnd(points, saturatedFloat(_settings.taper.endLength * _settings.unitsPerPixel));
     *_stroke->points() = host::ink_point_list(std::move(points));
     _tail.clear();
     _predicted = 0;

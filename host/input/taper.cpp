@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/input/pressure_mapping.h"
+#include "host/input/saturate.h"
 
 namespace zarn::ink::input {
 
@@ -28,8 +29,7 @@ void taperEnd(std::vector<ink_point>& points, float length) {
         if (distance >= length) {
             break;
         }
-        points[i].pressure =
-            taperedFactor(points[i].pressure, static_cast<float>(distance), length);
+        points[i].pressure = taperedFactor(points[i].pressure, saturatedFloat(distance), length);
     }
 }
 

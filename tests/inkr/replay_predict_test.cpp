@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/format_registry.h"
 #include "run_inkr.h"
 
 namespace zarn::ink::inkr::test {
@@ -75,6 +76,31 @@ TEST_F(replay_predict, refusesFilesWithoutTimesAndOptionsOutOfRange) {
     ASSERT_EQ(slow.exitCode, 0) << slow.err;
     EXPECT_NE(slow.out.find("display: 30 Hz, latency 50 ms"), std::string::npos) << slow.out;
     EXPECT_LT(ratioOf(slow.out), 1.0);
+}
+
+// --kept writes the strokes as the pipeline keeps them: every stroke of the file, in order, with
+// the mapping's width and both ends tapered to the narrowest factor.
+TEST_F(replay_predict, keptStrokesAreTheFilesStrokesMappedAndTapered) {
+    const std::string formula = realData + "05_crohme_MfrDB1843_xyt.inkml";
+    const run_result r = run(
+        {"replay", "--predict", "--mouse", formula, "--unit-mm", "0.3528", "--kept", "kept.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const host::ink_document original = host::readInkFile(formula);
+    const host::ink_document kept = host::readInkFile(dir / "kept.json");
+    ASSERT_EQ(kept.strokes.size(), original.strokes.size());
+    for (std::size_t i = 0; i < kept.strokes.size(); ++i) {
+        const auto& points = kept.strokes[i]->points()->points();
+        ASSERT_FALSE(points.empty());
+        const auto& source = original.strokes[i]->points()->points();
+        EXPECT_NEAR(points.front().x, source.front().x, 1e-3) << "stroke " << i;
+        if (points.size() > 1) {
+            EXPECT_FLOAT_EQ(points.front().pressure, 0.8f) << "stroke " << i;
+            EXPECT_FLOAT_EQ(points.back().pressure, 0.8f) << "stroke " << i;
+        }
+        EXPECT_EQ(kept.strokes[i]->width(), kept.strokes[0]->width());
+    }
+    const run_result over = run({"replay", "--predict", formula, "--kept", formula});
+    EXPECT_EQ(over.exitCode, 2) << over.out;
 }
 
 }  // namespace

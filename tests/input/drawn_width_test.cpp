@@ -16,6 +16,7 @@
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
 #include "host/input/pressure_mapping.h"
+#include "host/input/stroke_input.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::input {
@@ -108,6 +109,33 @@ TEST(drawn_width, rawDevicePressuresBelowTheFloorDrawOneWidth) {
     const drawn middle = drawStroke(6.0f, {0.5f, 0.5f, 0.5f, 0.5f});
     EXPECT_EQ(light.ink, middle.ink);
     EXPECT_NEAR(light.geometry, 2.0 * 6.0 * narrowestFactor, 1e-4);
+}
+
+// A tapered end narrows to the stated width: the pen's narrowest, 0.8 of the stroke's width. The
+// kept stroke's end cap, a disc of the last point's half width, reaches that far past its last
+// point; untapered, it reaches the full width of the pressure.
+TEST(drawn_width, taperedEndNarrowsToTheNarrowestWidth) {
+    for (const float endTaper : {12.0f, 0.0f}) {
+        input_settings settings;
+        settings.filter.enabled = false;
+        settings.pressure.nominalWidth = 5.0f;
+        settings.taper = {0.0f, endTaper};
+        stroke_input input(settings);
+        input.begin({0.0, 8.0f, 32.0f, 1.0f}, std::make_shared<host::ink_stroke>(1));
+        for (int k = 1; k <= 24; ++k) {
+            input.move({4.0 * k, 8.0f + 2.0f * static_cast<float>(k), 32.0f, 1.0f});
+        }
+        const auto kept = input.end();
+        auto engine = graphics::cpu::createCpuEngine(1);
+        auto renderer = createInkRenderer(std::make_shared<host::ink_configuration>(), engine);
+        renderer->addStroke(kept);
+        const float lastX = kept->points()->points().back().x;
+        const pressure_mapping mapping(settings.pressure);
+        const float expected =
+            endTaper > 0.0f ? mapping.width() * narrowestFactor : mapping.halfWidth(1.0f);
+        EXPECT_NEAR(renderer->getBounds().right - lastX, expected, 1e-4f)
+            << (endTaper > 0.0f ? "tapered" : "untapered");
+    }
 }
 
 }  // namespace

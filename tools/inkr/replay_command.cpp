@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/json_writer.h"
 #include "host/input/display_replay.h"
+#include "host/input/predictor.h"
 #include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
 #include "tools/inkr/budgeted_renderer.h"
@@ -17,6 +19,7 @@
 #include "tools/inkr/commands.h"
 #include "tools/inkr/inkr_errors.h"
 #include "tools/inkr/null_engine.h"
+#include "tools/inkr/output_file.h"
 
 namespace zarn::ink::inkr {
 
@@ -30,6 +33,10 @@ struct replay_options {
     double latencyMs = std::numeric_limits<double>::quiet_NaN();  // not given: one frame
     double unitMm = 25.4 / 96.0;
     bool filter = true;
+    bool mouse = false;
+    std::string kept;
+    double nominalWidth = 1.5;              // screen pixels
+    input::prediction_settings prediction;  // its model's settings; the horizon is the display's
 };
 
 // The vertices of the one block a live renderer holds, or of the newest block of a renderer
@@ -85,6 +92,13 @@ void replayOnDisplay(const replay_options& options) {
     if (!std::isfinite(options.unitMm) || !(options.unitMm > 0.0)) {
         throw usage_error("--unit-mm must be above 0");
     }
+    if (!std::isfinite(options.nominalWidth) || !(options.nominalWidth > 0.0) ||
+        options.nominalWidth > 1000.0) {
+        throw usage_error("--nominal-width must lie above 0 and at most 1000 pixels");
+    }
+    if (!options.kept.empty()) {
+        refuseOutputOverInputs(options.kept, {options.input});
+    }
     const host::ink_document document = loadInk(options.input, options.configuration.verbose);
     if (!document.timed) {
         throw usage_error(options.input +
@@ -98,10 +112,24 @@ void replayOnDisplay(const replay_options& options) {
     // The pipeline's pixel figures are screen pixels of 96 to the inch.
     settings.unitsPerPixel = (25.4 / 96.0) / options.unitMm;
     settings.filter.enabled = options.filter;
+    settings.pressure.nominalWidth =
+        static_cast<float>(options.nominalWidth * settings.unitsPerPixel);
+    settings.prediction = options.prediction;
     settings.prediction.enabled = false;
-    const input::replay_figures without = input::replayOnDisplay(document, display, settings);
+    try {
+        input::predictor check(settings.prediction);
+    } catch (const std::invalid_argument& error) {
+        throw usage_error(std::string("prediction: ") + error.what());
+    }
+    const input::replay_figures without = input::replayOnDisplay(
+        document, display, settings,
+        options.mouse ? input::replay_pressure::speed : input::replay_pressure::device);
     settings.prediction.enabled = true;
-    const input::replay_figures with = input::replayOnDisplay(document, display, settings);
+    const auto pressure =
+        options.mouse ? input::replay_pressure::speed : input::replay_pressure::device;
+    std::vector<std::shared_ptr<host::ink_stroke>> kept;
+    const input::replay_figures with = input::replayOnDisplay(
+        document, display, settings, pressure, options.kept.empty() ? nullptr : &kept);
 
     std::printf("input: %s\n", options.input.c_str());
     std::printf("display: %.3g Hz, latency %.3g ms: a frame is shown %.3g ms after it is drawn\n",
@@ -117,6 +145,19 @@ void replayOnDisplay(const replay_options& options) {
     if (without.lag.median > 0.0) {
         std::printf("median lag with prediction: %.3f of the lag without\n",
                     with.lag.median / without.lag.median);
+    }
+    if (!options.kept.empty()) {
+        host::ink_document out;
+        out.canvas = document.canvas;
+        for (auto& stroke : kept) {
+            if (stroke) {
+                out.strokes.push_back(std::move(stroke));
+            }
+        }
+        output_file file(options.kept);
+        file.write(host::jsonInkText(out));
+        file.commit();
+        std::printf("kept strokes written to %s\n", options.kept.c_str());
     }
 }
 
@@ -201,6 +242,30 @@ command addReplayCommand(CLI::App& tool) {
                     "with --predict: millimetres per unit of the file's coordinates, for the "
                     "figures in mm and the pipeline's pixel settings (default: a 96 dpi pixel)");
     app->add_flag("!--no-filter", options->filter, "with --predict: no jitter filter");
+    input::prediction_settings& p = options->prediction;
+    app->add_option("--share", p.share,
+                    "with --predict: the share of the modelled motion drawn (default 0.8)");
+    app->add_option("--acceleration-weight", p.accelerationWeight,
+                    "with --predict: how much of the fitted acceleration is followed (default 0)");
+    app->add_option("--window-px", p.windowPixels,
+                    "with --predict: the fit's window in pixels of travel; 0 for a fixed window "
+                    "of --samples (default 20)");
+    app->add_option("--samples", p.samples,
+                    "with --predict: the fewest samples the fit takes (default 4)");
+    app->add_option("--max-samples", p.maxSamples,
+                    "with --predict: the most samples the fit takes (default 48)");
+    app->add_option("--max-turn", p.maxTurnDegrees,
+                    "with --predict: the turn in degrees past which nothing is predicted "
+                    "(default 60)");
+    app->add_flag("--mouse", options->mouse,
+                  "with --predict: ignore the file's pressures and take them from the pen's "
+                  "speed, as for a mouse");
+    app->add_option("--nominal-width", options->nominalWidth,
+                    "with --predict: the pen's half width at the mean pressure, in screen pixels, "
+                    "for --kept (default 1.5)");
+    app->add_option("--kept", options->kept,
+                    "with --predict: write the strokes as the pipeline keeps them (filtered, "
+                    "pressures mapped, ends tapered) to this JSON file");
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { replay(*options); }};
 }
