@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/formats/part_selection.h"
+#include "host/input/point_time.h"
 
 namespace zarn::ink::host {
 
@@ -35,10 +36,15 @@ public:
                  std::string("expected a list of strokes, found ") + strokes->typeName());
         }
         result.drawing.strokes.reserve(strokes->size());
+        bool allTimed = strokes->size() > 0;
         for (std::size_t s = 0; s < strokes->size(); ++s) {
+            const json_value one = strokes->element(s);
+            allTimed = allTimed && one.isArray() && one.size() == 3;
             result.drawing.strokes.push_back(
-                stroke(strokes->element(s), static_cast<std::uint32_t>(s), result.hasTimes));
+                stroke(one, static_cast<std::uint32_t>(s), result.hasTimes));
         }
+        // The raw form's times, kept as host/input/point_time.h says, make the drawing timed.
+        result.drawing.timed = allTimed;
         result.drawing.canvas = canvasAroundInk(result.drawing.strokes);
         return result;
     }
@@ -125,7 +131,7 @@ private:
             fail(where, "point " + std::to_string(point) +
                             ": a time is a number of milliseconds from 0 to 2^32 - 1");
         }
-        return static_cast<std::uint32_t>(value.number());
+        return input::pointTimeFromMs(value.number());
     }
 
     const std::string& _file;

@@ -8,7 +8,8 @@
 // [xs, ys, ts] in the raw form (screen pixels and milliseconds from the drawing's start).
 // Each record is a part of its own (its key_id names its picture), a stroke of it a stroke of
 // pressure 1 without a width (the tool's pen draws it), ids numbered from 0; the raw form's
-// times are kept in each point's aux1, in milliseconds. Only "drawing" is required; the other
+// times are kept in each point's aux1, in milliseconds (host/input/point_time.h), and a drawing
+// all of whose strokes have them is timed (ink_document::timed). Only "drawing" is required; the other
 // fields are kept in the record (quickdraw_record) and are not ink. A record that cannot be read
 // (a line that is not JSON, a stroke whose arrays differ in length) is a fault of its own,
 // naming the file and its line (ndjson) or its place (/3/drawing/1 in an array); the other

@@ -3,11 +3,13 @@
 // What the host kit keeps in the two host fields of ink_point, which the library copies into the
 // points it derives and never reads:
 //
-//   aux1  the point's time, in whole microseconds after a time origin, unsigned: the stroke's
-//         first sample for the input pipeline (host/input/stroke_input.h); the file's earliest
-//         sample for the readers of timed files (InkML's T channel, IAM-OnDB's point times,
-//         Quick, Draw!'s raw ts), so that the pauses between strokes are kept too. 2^32 - 1 us
-//         is 71 minutes; later times are held at that.
+//   aux1  the point's time, in whole milliseconds after a time origin, unsigned: the stroke's
+//         first event for the input pipeline (host/input/stroke_input.h); for the readers of
+//         timed files the start of the file's writing (its earliest sample: InkML's T channel,
+//         IAM-OnDB's point times, JSON points with a time; a Quick, Draw! record's own start), so
+//         that the pauses between strokes are kept too. 2^32 - 1 ms is 49 days; later times are
+//         held at that. Milliseconds are what the timed formats record (IAM-OnDB keeps tens of
+//         them) and what a frame is measured in.
 //   aux2  the device pressure (0 to 1) the point's pressure factor was mapped from
 //         (host/input/pressure_mapping.h), as the bits of a float; NaN where there was none. Kept
 //         so that a host can map a stroke's pressures again under another curve or width.
@@ -25,18 +27,18 @@ namespace zarn::ink::input {
 
 inline constexpr std::uint32_t maxPointTime = std::numeric_limits<std::uint32_t>::max();
 
-// Milliseconds after the origin as the aux1 value: rounded to the microsecond, held at 0 below
+// Milliseconds after the origin as the aux1 value: rounded to the millisecond, held at 0 below
 // and at maxPointTime above; a time that is not a number gives 0.
 inline std::uint32_t pointTimeFromMs(double ms) {
-    const double us = std::round(ms * 1000.0);
-    if (!(us > 0.0)) {
+    const double rounded = std::round(ms);
+    if (!(rounded > 0.0)) {
         return 0;
     }
-    return us >= double{maxPointTime} ? maxPointTime : static_cast<std::uint32_t>(us);
+    return rounded >= double{maxPointTime} ? maxPointTime : static_cast<std::uint32_t>(rounded);
 }
 
 inline double pointTimeMs(const ink_point& point) {
-    return point.aux1 / 1000.0;
+    return point.aux1;
 }
 
 inline std::uint32_t devicePressureBits(float pressure) {

@@ -55,7 +55,7 @@ TEST(iam_reader, readsEveryStrokeOfTheSession) {
     EXPECT_EQ(d.notes, notes);
 }
 
-// Point times (seconds) are kept in aux1 as microseconds after the session's earliest point.
+// Point times (seconds) are kept in aux1 as milliseconds after the session's earliest point.
 TEST(iam_reader, keepsThePointTimes) {
     const ink_document d = readInk(session, "a01-000u-01.xml");
     EXPECT_TRUE(d.timed);
@@ -65,7 +65,7 @@ TEST(iam_reader, keepsThePointTimes) {
             times.push_back(p.aux1);
         }
     }
-    EXPECT_EQ(times, (std::vector<std::uint32_t>{0, 20000, 30000, 1050000}));
+    EXPECT_EQ(times, (std::vector<std::uint32_t>{0, 20, 30, 1050}));
 
     const ink_document untimed = parseIamInk(R"(<WhiteboardCaptureSession><StrokeSet>
 <Stroke><Point x="1" y="2" time="1.5"/><Point x="2" y="2"/></Stroke></StrokeSet>

@@ -196,7 +196,7 @@ TEST(inkml_reader, warnsOfWhatMayChangeThePictureAndNotesTheRest) {
     EXPECT_EQ(d.notes, notes);
 }
 
-// The T channel is kept in aux1 as microseconds after the file's earliest sample, when every
+// The T channel is kept in aux1 as milliseconds after the file's earliest sample, when every
 // trace has one; its units are milliseconds unless they say seconds.
 TEST(inkml_reader, keepsTheTimeChannelOfEveryPoint) {
     struct time_case {
@@ -210,12 +210,12 @@ TEST(inkml_reader, keepsTheTimeChannelOfEveryPoint) {
          R"(<ink><traceFormat><channel name="X"/><channel name="Y"/><channel name="T" units="ms"/>
 </traceFormat><trace>0 0 1318154, 1 1 1318170.5</trace><trace>5 5 1318096</trace></ink>)",
          true,
-         {{58000, 74500}, {0}}},
+         {{58, 75}, {0}}},
         {"seconds, with differences",
          R"(<ink><traceFormat><channel name="X"/><channel name="T" units="s"/><channel name="Y"/>
 </traceFormat><trace>0 2.5 0, '1 '0.004 '1, '1 '0.004 '1</trace></ink>)",
          true,
-         {{0, 4000, 8000}}},
+         {{0, 4, 8}}},
         {"no time channel",
          R"(<ink><trace>0 0, 1 1</trace></ink>)", false, {{0, 0}}},
         {"a trace without time",

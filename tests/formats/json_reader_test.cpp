@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Point times, the fourth value of an array point or "time" / "t" of an object, are kept in aux1
-// as microseconds after the file's earliest point, when every point has one.
+// as milliseconds after the file's earliest point, when every point has one.
 TEST(json_reader, keepsPointTimesWhenEveryPointHasOne) {
     struct time_case {
         const char* name;
@@ -269,13 +269,13 @@ TEST(json_reader, keepsPointTimesWhenEveryPointHasOne) {
         std::vector<std::vector<std::uint32_t>> times;
     };
     const std::vector<time_case> cases = {
-        {"arrays", "[[0, 0, 0.5, 177], [1, 0, 0.5, 181.25]]", true, {{0, 4250}}},
+        {"arrays", "[[0, 0, 0.5, 177], [1, 0, 0.5, 181.25]]", true, {{0, 4}}},
         {"objects", R"([[{"x": 0, "y": 0, "time": 1411811188189}], [{"x": 1, "y": 1, "t": 1411811187486},
                         {"x": 2, "y": 1, "time": 1411811187549}]])",
          true,
-         {{703000}, {0, 63000}}},
+         {{703}, {0, 63}}},
         {"our form", R"({"strokes": [{"points": [[0, 0, 1, 10], [1, 1, 1, 12]]}]})", true,
-         {{0, 2000}}},
+         {{0, 2}}},
         {"one point without", "[[[0, 0, 1, 5], [1, 1]]]", false, {{0, 0}}},
         {"a time that is not a number", R"([{"x": 0, "y": 0, "time": "noon"}])", false, {{0}}},
     };

@@ -83,6 +83,9 @@ const real_file realFiles[] = {
     // A diagram: its shapes and text are not ink, its two white strokes are hidden by the white
     // scene as the app hides them, and what is left of freehand ink is four dots.
     {"excalidraw_pr_Sketch_2026-02-21.excalidraw", 1, "", "", 0.001},
+    {"hwrt_292934.json", 1, "", ""},
+    {"hwrt_293035.json", 1, "", ""},
+    {"hwrt_293036.json", 1, "", ""},
     {"pf_dev_sample.json", 1, "", ""},
     // 20 angels, one a record; this one has its halo at the top left, its body below, no ink
     // in the bottom corners.

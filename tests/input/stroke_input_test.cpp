@@ -156,7 +156,7 @@ TEST(stroke_input, penUpLeavesNoPredictedPointInTheKeptStroke) {
     }
 }
 
-// aux1 holds the time after the first event in microseconds, rising; aux2 the device pressure.
+// aux1 holds the time after the first event in milliseconds, rising; aux2 the device pressure.
 TEST(stroke_input, keepsTimeAndDevicePressurePerPoint) {
     stroke_input input;
     const auto events = lineEvents(0.5, 5.0, 200.0, 0.7f);
@@ -165,10 +165,10 @@ TEST(stroke_input, keepsTimeAndDevicePressurePerPoint) {
     ASSERT_GT(points.size(), 20u);
     EXPECT_EQ(points.front().aux1, 0u);
     for (std::size_t i = 1; i < points.size(); ++i) {
-        EXPECT_GT(points[i].aux1, points[i - 1].aux1);
+        EXPECT_GT(points[i].aux1, points[i - 1].aux1);  // samples 4.17 ms apart
         EXPECT_FLOAT_EQ(devicePressure(points[i]), 0.7f);
     }
-    EXPECT_NEAR(pointTimeMs(points.back()), 200.0, 1e-3);
+    EXPECT_EQ(pointTimeMs(points.back()), 200.0);
     EXPECT_FLOAT_EQ(kept->width(), pressure_mapping().width());
 }
 

@@ -101,9 +101,10 @@ void replayOnDisplay(const replay_options& options) {
     }
     const host::ink_document document = loadInk(options.input, options.configuration.verbose);
     if (!document.timed) {
-        throw usage_error(options.input +
-                          ": no times for its points (InkML with a T channel, IAM-OnDB, or JSON "
-                          "points with a time)");
+        throw usage_error(
+            options.input +
+            ": no times for its points (InkML with a T channel, IAM-OnDB, Quick, Draw! raw, "
+            "or JSON points with a time)");
     }
     input::display_settings display;
     display.refreshHz = options.refreshHz;
