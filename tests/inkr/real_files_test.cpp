@@ -75,11 +75,14 @@ struct real_file {
 
 // clang-format off
 const real_file realFiles[] = {
-    {"03_crohme2014_isical_23_em_51.inkml", 1, "", ""},
+    // n = p1^e1 p2^e2 ... pm^em: exponents up, the n alone down at the left.
+    {"03_crohme2014_isical_23_em_51.inkml", 1, "03_crohme2014_isical_23_em_51.png",
+     ".***/****/****/#***"},
     {"05_crohme_MfrDB1843_xyt.inkml", 1, "", ""},
     {"12_crohme2023_nantes_form_066_E525.inkml", 1, "", ""},
     {"14_imadocsen_sentence_writer10_s1.inkml", 1, "", ""},
-    {"17_w3c_hello_example.inkml", 1, "", ""},
+    // "helo": the h's ascender at the top left, every letter's foot along the bottom.
+    {"17_w3c_hello_example.inkml", 1, "17_w3c_hello_example.png", "#.*./****/****/####"},
     // A diagram: its shapes and text are not ink, its two white strokes are hidden by the white
     // scene as the app hides them, and what is left of freehand ink is four dots.
     {"excalidraw_pr_Sketch_2026-02-21.excalidraw", 1, "", "", 0.001},
