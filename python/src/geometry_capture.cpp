@@ -1,67 +1,18 @@
 #include "python/src/geometry_capture.h"
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::python {
 
 namespace {
 
 using namespace zarn::graphics;
-
-// The effects do nothing: only the strips are wanted.
-class quiet_effect final : public ieffect2 {
-public:
-    void begin(const std::shared_ptr<iengine>&, bool) override {}
-    void end(const std::shared_ptr<iengine>&, bool) override {}
-    void setConstants(const std::wstring&, const void*, bool) override {}
-    void applyState(const std::wstring&, const float*, std::uint32_t, bool) override {}
-    std::uint32_t getVertexShaderCodeSize() override { return 1; }
-    const void* getVertexShaderCode() override { return &_code; }
-
-private:
-    unsigned char _code = 0;
-};
-
-class capture_cache final : public iresource_cache {
-public:
-    std::shared_ptr<ieffect2> createEffect(
-        const std::shared_ptr<iengine>&,
-        const std::shared_ptr<effect2_description>& description) override {
-        auto effect = std::make_shared<quiet_effect>();
-        _effects[description->name] = effect;
-        return effect;
-    }
-    std::shared_ptr<ieffect2> findEffect(const std::wstring& name) override {
-        auto found = _effects.find(name);
-        return found == _effects.end() ? nullptr : found->second;
-    }
-    void addVertexDeclaration(const std::wstring& name,
-                              const std::shared_ptr<ivertex_declaration>& declaration) override {
-        _declarations[name] = declaration;
-    }
-    std::shared_ptr<ivertex_declaration> findVertexDeclaration(const std::wstring& name,
-                                                               std::uint32_t) override {
-        auto found = _declarations.find(name);
-        return found == _declarations.end() ? nullptr : found->second;
-    }
-
-private:
-    std::map<std::wstring, std::shared_ptr<ieffect2>> _effects;
-    std::map<std::wstring, std::shared_ptr<ivertex_declaration>> _declarations;
-};
-
-class quiet_declaration final : public ivertex_declaration {
-public:
-    void reserve(std::uint32_t) override {}
-    void addElement(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                    std::uint32_t) override {}
-    void create(const void*, std::uint32_t) override {}
-};
 
 // Real memory for the uploads; left uninitialised, since every byte read was uploaded first.
 class capture_buffer final : public ivertex_buffer {
@@ -78,31 +29,35 @@ private:
     std::uint32_t _size;
 };
 
-class quiet_surface final : public isurface, public itexture {
-public:
-    void readPixels(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t width,
-                    std::uint32_t height, void* destination) override {
-        std::memset(destination, 0, std::size_t{width} * height * 4);
-    }
-};
-
+// inkr's engine that draws nothing, but for the vertex buffers, which keep the uploads, and the
+// draws, which hand their strips over.
 class capture_engine final : public iengine {
 public:
-    std::shared_ptr<isurface> createSurface(std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t, std::uint32_t,
-                                            std::uint32_t, std::uint32_t) override {
-        return std::make_shared<quiet_surface>();
+    std::shared_ptr<isurface> createSurface(std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t levels, std::uint32_t usage,
+                                            std::uint32_t format, std::uint32_t pool,
+                                            std::uint32_t sampleCount,
+                                            std::uint32_t sampleQuality) override {
+        return _quiet->createSurface(width, height, levels, usage, format, pool, sampleCount,
+                                     sampleQuality);
     }
     std::shared_ptr<ivertex_buffer> createVertexBuffer(std::uint32_t byteSize, std::uint32_t,
                                                        const std::shared_ptr<iengine>&) override {
         return std::make_shared<capture_buffer>(byteSize);
     }
     std::shared_ptr<ivertex_declaration> createVertexDeclaration() override {
-        return std::make_shared<quiet_declaration>();
+        return _quiet->createVertexDeclaration();
     }
-    void setVertexDeclaration(const std::shared_ptr<ivertex_declaration>&, bool) override {}
-    void setRenderStateA(std::uint32_t, bool) override {}
-    void setRenderStateB(std::uint32_t, bool) override {}
+    void setVertexDeclaration(const std::shared_ptr<ivertex_declaration>& declaration,
+                              bool passThrough) override {
+        _quiet->setVertexDeclaration(declaration, passThrough);
+    }
+    void setRenderStateA(std::uint32_t value, bool passThrough) override {
+        _quiet->setRenderStateA(value, passThrough);
+    }
+    void setRenderStateB(std::uint32_t value, bool passThrough) override {
+        _quiet->setRenderStateB(value, passThrough);
+    }
     void setVertexBuffer(std::uint32_t stream, const std::shared_ptr<ivertex_buffer>& buffer,
                          std::uint32_t offset, std::uint32_t stride, bool) override {
         if (stream == 0) {
@@ -111,12 +66,23 @@ public:
             _stride = stride;
         }
     }
-    void setViewport(const std::shared_ptr<render_target>&, bool) override {}
-    void setRenderStateC(std::uint32_t, bool) override {}
-    std::shared_ptr<iresource_cache> getResourceCache() override { return _cache; }
-    void clear(std::uint32_t, std::uint32_t, float, std::uint32_t) override {}
-    void setRenderSurfaces(const std::shared_ptr<isurface>&, const std::shared_ptr<isurface>&,
-                           bool) override {}
+    void setViewport(const std::shared_ptr<render_target>& target, bool passThrough) override {
+        _quiet->setViewport(target, passThrough);
+    }
+    void setRenderStateC(std::uint32_t value, bool passThrough) override {
+        _quiet->setRenderStateC(value, passThrough);
+    }
+    std::shared_ptr<iresource_cache> getResourceCache() override {
+        return _quiet->getResourceCache();
+    }
+    void clear(std::uint32_t flags, std::uint32_t color, float depth,
+               std::uint32_t stencil) override {
+        _quiet->clear(flags, color, depth, stencil);
+    }
+    void setRenderSurfaces(const std::shared_ptr<isurface>& color,
+                           const std::shared_ptr<isurface>& depth, bool passThrough) override {
+        _quiet->setRenderSurfaces(color, depth, passThrough);
+    }
 
     // A strip of primitiveCount + 2 vertices from firstVertex of the bound buffer.
     void draw(std::uint32_t kind, std::uint32_t firstVertex, std::uint32_t primitiveCount,
@@ -141,7 +107,7 @@ public:
     const strip_sink* _sink = nullptr;
 
 private:
-    std::shared_ptr<capture_cache> _cache = std::make_shared<capture_cache>();
+    std::shared_ptr<iengine> _quiet = inkr::createNullEngine();
     std::shared_ptr<capture_buffer> _buffer;
     std::uint32_t _offset = 0;
     std::uint32_t _stride = 0;

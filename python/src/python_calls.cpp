@@ -19,6 +19,37 @@
 
 namespace zarn::ink::python {
 
+namespace {
+
+// How tessellate and hit take a drawing: in its own coordinates, unscaled.
+struct own_coordinates {
+    tessellation_settings settings;
+    frame_request frame;
+};
+
+own_coordinates ownCoordinatesOf(bool smooth, const py::object& dotSegments, double spacing,
+                                 double penWidth, double minWidth) {
+    own_coordinates own;
+    own.settings = tessellationOf(smooth, dotSegments, spacing);
+    own.frame.fit = false;
+    own.frame.penWidth = widthOf(penWidth, "pen_width", false);
+    own.frame.minWidth = widthOf(minWidth, "min_width", true);
+    return own;
+}
+
+// The strokes placed as they are (widths decided, taps made dots), with the dot segments
+// chosen for them when left to the width drawn.
+std::vector<std::shared_ptr<host::ink_stroke>> placedAsGiven(const host::ink_document& document,
+                                                             own_coordinates& own) {
+    auto placed = placeStrokes(document.strokes, placement{}, own.frame);
+    if (own.settings.dotSegments == dotSegmentsAuto) {
+        own.settings.dotSegments = dotSegmentsFor(placed);
+    }
+    return placed;
+}
+
+}  // namespace
+
 py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::object& fit,
                                  double margin, double penWidth, double minWidth, bool invert,
                                  const std::string& mode, bool smooth,
@@ -94,11 +125,7 @@ py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long 
 
 py::tuple tessellate(py::handle drawing, bool smooth, const py::object& dotSegments, double spacing,
                      double penWidth, double minWidth, std::optional<bool> columns) {
-    tessellation_settings settings = tessellationOf(smooth, dotSegments, spacing);
-    frame_request frame;
-    frame.fit = false;
-    frame.penWidth = widthOf(penWidth, "pen_width", false);
-    frame.minWidth = widthOf(minWidth, "min_width", true);
+    own_coordinates own = ownCoordinatesOf(smooth, dotSegments, spacing, penWidth, minWidth);
     const auto document = toDocument(drawing, columns, "");
     std::vector<strip_vertex> vertices;
     std::vector<std::uint32_t> blocks;
@@ -107,11 +134,8 @@ py::tuple tessellate(py::handle drawing, bool smooth, const py::object& dotSegme
         py::gil_scoped_release released;
         try {
             context_lease context;
-            const auto placed = placeStrokes(document->strokes, placement{}, frame);
-            if (settings.dotSegments == dotSegmentsAuto) {
-                settings.dotSegments = dotSegmentsFor(placed);
-            }
-            context->strips(placed, settings,
+            const auto placed = placedAsGiven(*document, own);
+            context->strips(placed, own.settings,
                             [&](std::size_t stroke, std::span<const strip_vertex> strip) {
                                 if (vertices.size() + strip.size() > UINT32_MAX) {
                                     throw std::length_error("more than 2^32 - 1 vertices");
@@ -144,22 +168,13 @@ py::tuple tessellate(py::handle drawing, bool smooth, const py::object& dotSegme
 std::vector<unsigned int> hit(py::handle drawing, py::handle rect, bool smooth,
                               const py::object& dotSegments, double spacing, double penWidth,
                               double minWidth, std::optional<bool> columns) {
-    tessellation_settings settings = tessellationOf(smooth, dotSegments, spacing);
-    frame_request frame;
-    frame.fit = false;
-    frame.penWidth = widthOf(penWidth, "pen_width", false);
-    frame.minWidth = widthOf(minWidth, "min_width", true);
-    std::vector<double> sides;
-    if (PySequence_Check(rect.ptr()) && !PyUnicode_Check(rect.ptr())) {
-        for (py::handle side : py::reinterpret_borrow<py::sequence>(rect)) {
-            sides.push_back(realNumberOf(side, "rect"));
-        }
-    }
-    if (sides.size() != 4 ||
-        !std::all_of(sides.begin(), sides.end(), [](double v) { return std::isfinite(v); })) {
+    own_coordinates own = ownCoordinatesOf(smooth, dotSegments, spacing, penWidth, minWidth);
+    const auto sides = fourNumbersOf(rect, "rect");
+    if (!sides ||
+        !std::all_of(sides->begin(), sides->end(), [](double v) { return std::isfinite(v); })) {
         raise(PyExc_ValueError, "rect is (left, top, right, bottom), four finite numbers");
     }
-    const host::hit_area area{sides[0], sides[1], sides[2], sides[3]};
+    const host::hit_area area{(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
     const auto document = toDocument(drawing, columns, "");
     std::map<unsigned int, bool> ids;
     std::exception_ptr fault;
@@ -167,11 +182,8 @@ std::vector<unsigned int> hit(py::handle drawing, py::handle rect, bool smooth,
         py::gil_scoped_release released;
         try {
             context_lease context;
-            const auto placed = placeStrokes(document->strokes, placement{}, frame);
-            if (settings.dotSegments == dotSegmentsAuto) {
-                settings.dotSegments = dotSegmentsFor(placed);
-            }
-            ids = context->strokesIn(placed, settings, area);
+            const auto placed = placedAsGiven(*document, own);
+            ids = context->strokesIn(placed, own.settings, area);
         } catch (...) {
             fault = std::current_exception();
         }

@@ -1,6 +1,7 @@
 #include "python/src/python_options.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -77,25 +78,33 @@ tessellation_settings tessellationOf(bool smooth, const py::object& dotSegments,
     return settings;
 }
 
+std::optional<std::array<double, 4>> fourNumbersOf(py::handle value, const std::string& what) {
+    if (!PySequence_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || py::len(value) != 4) {
+        return std::nullopt;
+    }
+    std::array<double, 4> numbers{};
+    auto sequence = py::reinterpret_borrow<py::sequence>(value);
+    for (std::size_t i = 0; i < 4; ++i) {
+        numbers[i] = realNumberOf(sequence[i], what);
+    }
+    return numbers;
+}
+
 std::optional<host::ink_canvas> canvasOf(const py::object& canvas) {
     if (canvas.is_none()) {
         return std::nullopt;
     }
-    std::vector<double> sides;
-    if (PySequence_Check(canvas.ptr()) && !PyUnicode_Check(canvas.ptr())) {
-        for (py::handle side : py::reinterpret_borrow<py::sequence>(canvas)) {
-            sides.push_back(realNumberOf(side, "canvas"));
-        }
-    }
-    if (sides.size() != 4 || !(std::fabs(sides[0]) <= host::maxInkValue) ||
-        !(std::fabs(sides[1]) <= host::maxInkValue) || !(sides[2] > 0.0) || !(sides[3] > 0.0) ||
-        !(sides[2] <= host::maxCanvasSide) || !(sides[3] <= host::maxCanvasSide)) {
+    const auto sides = fourNumbersOf(canvas, "canvas");
+    if (!sides || !(std::fabs((*sides)[0]) <= host::maxInkValue) ||
+        !(std::fabs((*sides)[1]) <= host::maxInkValue) || !((*sides)[2] > 0.0) ||
+        !((*sides)[3] > 0.0) || !((*sides)[2] <= host::maxCanvasSide) ||
+        !((*sides)[3] <= host::maxCanvasSide)) {
         raise(PyExc_ValueError,
               "canvas is (x, y, width, height): finite, the sides greater "
               "than 0 and at most 1e6");
     }
-    return host::ink_canvas{static_cast<float>(sides[0]), static_cast<float>(sides[1]),
-                            static_cast<float>(sides[2]), static_cast<float>(sides[3]), true};
+    return host::ink_canvas{static_cast<float>((*sides)[0]), static_cast<float>((*sides)[1]),
+                            static_cast<float>((*sides)[2]), static_cast<float>((*sides)[3]), true};
 }
 
 render_request requestOf(py::handle size, const py::object& fit, double margin, double penWidth,

@@ -3,6 +3,7 @@
 // The options of render, render_many, render_iter, tessellate and hit, checked and turned into
 // the drawing code's requests; faults raise TypeError or ValueError naming the option.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ float widthOf(double value, const char* name, bool zeroAllowed);
 // kit's configuration accepts them. Spacing: above 0, at most the largest side.
 tessellation_settings tessellationOf(bool smooth, const pybind11::object& dotSegments,
                                      double spacing);
+// Four numbers (a rectangle), or nothing for a value that is not a sequence of four; TypeError
+// for an element that is not a number.
+std::optional<std::array<double, 4>> fourNumbersOf(pybind11::handle value, const std::string& what);
 // (x, y, width, height), finite, the sides greater than 0 and at most the readers' largest.
 std::optional<host::ink_canvas> canvasOf(const pybind11::object& canvas);
 // fit: True, "points" or False.
