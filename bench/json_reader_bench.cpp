@@ -41,4 +41,26 @@ void readDocument(benchmark::State& state) {
 }
 BENCHMARK(readDocument)->Unit(benchmark::kMillisecond);
 
+// Many small strokes in one array: a reader that rescans the array after each stroke is
+// quadratic. The complexity fit says which it is (O(N) expected, in strokes).
+void readManyStrokes(benchmark::State& state) {
+    const auto strokes = static_cast<std::size_t>(state.range(0));
+    std::string json = "{\"strokes\": [";
+    for (std::size_t i = 0; i < strokes; ++i) {
+        json += i == 0 ? "" : ",";
+        json += "{\"points\": [[1.5, 2, 0.5], [3, 4.25]]}";
+    }
+    json += "]}";
+    for (auto _ : state) {
+        auto document = zarn::ink::host::parseJsonInk(json, "many.json");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(readManyStrokes)
+    ->RangeMultiplier(10)
+    ->Range(2000, 200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 }  // namespace

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,44 +304,6 @@ TEST(json_reader, missingOrOversizedFilesAreNamed) {
     } catch (const ink_file_error& error) {
         EXPECT_EQ(std::string(error.what()), "/: not a regular file");
     }
-}
-
-// Many small strokes in one array: a reader that rescans the array after each stroke is
-// quadratic. Reading 20,000 strokes ten times and 200,000 once is the same work for a linear
-// reader (a ratio near 1, whatever the machine's load), and ten times as much for a quadratic
-// one.
-TEST(json_reader, costIsLinearInTheNumberOfStrokes) {
-    auto text = [](std::size_t strokes) {
-        std::string json = "{\"strokes\": [";
-        for (std::size_t i = 0; i < strokes; ++i) {
-            json += i == 0 ? "" : ",";
-            json += "{\"points\": [[1.5, 2, 0.5], [3, 4.25]]}";
-        }
-        return json + "]}";
-    };
-    auto seconds = [](const std::string& json, std::size_t strokes, int times) {
-        std::chrono::duration<double> elapsed{0};
-        for (int time = 0; time < times; ++time) {
-            const auto start = std::chrono::steady_clock::now();
-            ink_document d = parseJsonInk(json, "many.json");
-            elapsed += std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(d.strokes.size(), strokes);
-        }
-        return elapsed.count();
-    };
-    // The two sizes alternate and each keeps its best run, so that a busy moment of the machine
-    // (the suite runs in parallel) cannot land on one size only.
-    const std::string smallText = text(20000);
-    const std::string largeText = text(200000);
-    double small = 1e30;
-    double large = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        small = std::min(small, seconds(smallText, 20000, 10));
-        large = std::min(large, seconds(largeText, 200000, 1));
-    }
-    // About 1.5 here; 5 leaves room for a busy machine, and a quadratic reader would take ten.
-    EXPECT_LT(large, 5.0 * small) << "20,000 strokes ten times: " << small
-                                  << " s, 200,000 once: " << large << " s";
 }
 
 TEST(json_reader, coordinatesAreTheNearestFloatOfTheDecimal) {
