@@ -494,6 +494,60 @@ INSTANTIATE_TEST_SUITE_P(steps, window_redraw,
                                            redraw_case{"moveSelection", 5}, redraw_case{"pan", 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the pen does shows: three pen pressures and three mouse speeds each draw three widths
+// that differ by pixels, measured across the screenshot's ink (pressure mapping, host/input).
+TEST(window_pen_feel, pressureAndSpeedDrawVisiblyDifferentWidths) {
+    std::string why;
+    x_server* server = x_server::shared(why);
+    if (server == nullptr) {
+        GTEST_SKIP() << "no X server for the window tests: " << why;
+    }
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("inkpad_widths_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string events = R"({"do": "color", "value": 1}, {"do": "width", "value": 4})";
+    auto line = [&](int y, const std::string& how) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      R"(, {"do": "drag", "from": [100, %d], "to": [500, %d], "steps": 40%s})", y,
+                      y, how.c_str());
+        events += text;
+    };
+    line(60, R"(, "duration": 400, "pressure": 0.1)");
+    line(130, R"(, "duration": 400, "pressure": 0.5)");
+    line(200, R"(, "duration": 400, "pressure": 0.9)");
+    line(270, R"(, "duration": 4000)");  // a mouse at 0.1 px/ms
+    line(340, R"(, "duration": 400)");   // 1 px/ms
+    line(410, R"(, "duration": 80)");    // 5 px/ms
+    const fs::path script = dir / "widths.json", shot = dir / "widths.png";
+    std::ofstream(script) << R"({"events": [)" << events << "]}";
+    run_result run = runOn(server->display(),
+                           {INKPAD_PATH, "--script", script.string(), "--screenshot",
+                            shot.string(), "--no-ui", "--no-autosave", "--size", "640x480"},
+                           std::chrono::seconds(60));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const host::rgba_image image = host::readPng(shot);
+    // The ink's width across the stroke's middle: inked pixels in a column, at coverage.
+    auto widthAt = [&](int y) {
+        double ink = 0.0;
+        for (int row = y - 30; row <= y + 30; ++row) {
+            const std::uint8_t* p = image.pixels.data() + (std::size_t(row) * image.width + 300) * 4;
+            ink += 1.0 - p[0] / 255.0;
+        }
+        return ink;
+    };
+    const double light = widthAt(60), mean = widthAt(130), heavy = widthAt(200);
+    const double slow = widthAt(270), medium = widthAt(340), fast = widthAt(410);
+    // At the mean pressure the tool's width: 2 x 4 pixels across.
+    EXPECT_NEAR(mean, 8.0, 1.0);
+    EXPECT_GT(mean - light, 2.0) << light << " " << mean;
+    EXPECT_GT(heavy - mean, 2.0) << mean << " " << heavy;
+    EXPECT_GT(slow - medium, 2.0) << slow << " " << medium;
+    EXPECT_GT(medium - fast, 1.0) << medium << " " << fast;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 // No display to be reached: a clear message and exit code 2 at once, not a pad waiting in a
 // window nobody can see (SDL would fall back to its offscreen driver).
 TEST(window_none, noDisplayEndsAtOnceWithCodeTwo) {

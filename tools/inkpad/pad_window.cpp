@@ -27,6 +27,7 @@
 #include "tools/inkpad/page_renderer.h"
 #include "tools/inkpad/sdl_input.h"
 #include "tools/inkpad/termination_signals.h"
+#include "tools/inkpad/x11_pen.h"
 
 namespace zarn::ink::inkpad {
 
@@ -76,6 +77,7 @@ private:
     SDL_GLContext _context = nullptr;
     bool _imgui = false;
     std::optional<sdl_input> _input;
+    std::unique_ptr<x11_pen> _pen;
     std::uint32_t _drawableWidth = 0;
     std::uint32_t _drawableHeight = 0;
     float _scaleX = 1.0f;
@@ -127,6 +129,7 @@ pad_window::~pad_window() {
         ImGui::DestroyContext();
     }
     // Everything made through the engine goes before the context.
+    _pen.reset();
     _live.reset();
     _dry.reset();
     _layer.reset();
@@ -197,6 +200,7 @@ void pad_window::openWindow() {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the user's folder
     ImGui::StyleColorsLight();
+    _pen = std::make_unique<x11_pen>(_window);
     ImGui_ImplSDL2_InitForOpenGL(_window, _context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     _imgui = true;
@@ -243,6 +247,9 @@ bool pad_window::pumpEvents() {
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_SYSWMEVENT) {
+            continue;  // raw events, read by the pen's watch as they came
+        }
         any = true;
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == _terminateEvent) {
@@ -275,6 +282,14 @@ bool pad_window::pumpEvents() {
         if (auto e =
                 _input->translate(event, ui && io.WantCaptureMouse && !_session->gestureActive(),
                                   ui && io.WantCaptureKeyboard, ww, wh)) {
+            const bool pointer = event.type == SDL_MOUSEMOTION ||
+                                 event.type == SDL_MOUSEBUTTONDOWN ||
+                                 event.type == SDL_MOUSEBUTTONUP;
+            if (pointer && _pen->found()) {
+                if (std::optional<float> pressure = _pen->next()) {
+                    e->pressure = *pressure;  // a tablet's pen moved the pointer
+                }
+            }
             if (e->what != input_event::kind::command) {
                 _pendingInputTimes.push_back(e->timeMs);
             }
