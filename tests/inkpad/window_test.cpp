@@ -430,6 +430,9 @@ std::vector<std::string> partialRedrawSteps() {
         R"({"do": "tool", "value": "select"}, )" + drag(250, 150, 380, 280) + ", " +
             drag(300, 200, 360, 250) + R"(, {"do": "key", "key": "escape"})",
         drag(300, 200, 250, 160, R"(, "button": "middle")"),
+        // Taken back and forth again, after the pan: kept pixels of another view must not come
+        // back, and those of this one must.
+        R"({"do": "undo"}, {"do": "redo"}, {"do": "undo"}, {"do": "redo"}, {"do": "undo"})",
     };
 }
 
@@ -491,7 +494,8 @@ INSTANTIATE_TEST_SUITE_P(steps, window_redraw,
                          ::testing::Values(redraw_case{"partialErase", 1}, redraw_case{"undo", 2},
                                            redraw_case{"redo", 3},
                                            redraw_case{"anotherEraseUndone", 4},
-                                           redraw_case{"moveSelection", 5}, redraw_case{"pan", 6}),
+                                           redraw_case{"moveSelection", 5}, redraw_case{"pan", 6},
+                                           redraw_case{"undoRedoAfterThePan", 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the pen does shows: three pen pressures and three mouse speeds each draw three widths
@@ -522,8 +526,8 @@ TEST(window_pen_feel, pressureAndSpeedDrawVisiblyDifferentWidths) {
     const fs::path script = dir / "widths.json", shot = dir / "widths.png";
     std::ofstream(script) << R"({"events": [)" << events << "]}";
     run_result run = runOn(server->display(),
-                           {INKPAD_PATH, "--script", script.string(), "--screenshot",
-                            shot.string(), "--no-ui", "--no-autosave", "--size", "640x480"},
+                           {INKPAD_PATH, "--script", script.string(), "--screenshot", shot.string(),
+                            "--no-ui", "--no-autosave", "--size", "640x480"},
                            std::chrono::seconds(60));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const host::rgba_image image = host::readPng(shot);
@@ -531,7 +535,8 @@ TEST(window_pen_feel, pressureAndSpeedDrawVisiblyDifferentWidths) {
     auto widthAt = [&](int y) {
         double ink = 0.0;
         for (int row = y - 30; row <= y + 30; ++row) {
-            const std::uint8_t* p = image.pixels.data() + (std::size_t(row) * image.width + 300) * 4;
+            const std::uint8_t* p =
+                image.pixels.data() + (std::size_t(row) * image.width + 300) * 4;
             ink += 1.0 - p[0] / 255.0;
         }
         return ink;

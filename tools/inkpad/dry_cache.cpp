@@ -238,6 +238,14 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
                        background paper) {
     const auto start = std::chrono::steady_clock::now();
     _lastWork = work::none;
+    // Whether the layer shows the page as it was at the last update, in the same view: then its
+    // pixels can be kept for an undo, and kept pixels copied back.
+    const bool sameView = !_whole && view.frameSerial() == _frame && view.zoom() == _zoom &&
+                          paper == _paper && view.panX() == _panX && view.panY() == _panY;
+    if (!sameView) {
+        _pixels.clear();  // kept pixels show another view
+    }
+    const bool steady = sameView && hidden.empty() && _hidden.empty();
     if (view.frameSerial() != _frame) {
         // Geometry is made relative to the frame: a new frame needs new geometry.
         _frame = view.frameSerial();
@@ -327,6 +335,27 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
     for (const pixel_rect& r : marked) {
         markedArea += double(r.x2 - r.x1) * double(r.y2 - r.y1);
     }
+    const std::uint64_t state = document.state();
+    if (steady && state != _state) {
+        if (_pixels.restore(layer, _state, state)) {
+            marked.clear();  // an undo or a redo of what the layer showed before
+            onTop.clear();
+            markedArea = 0.0;
+            _lastWork = work::restored;
+        } else {
+            std::vector<pixel_rect> kept =
+                markedArea > wholeShare * w * h ? std::vector<pixel_rect>{{0, 0, w, h}} : marked;
+            if (!onTop.empty()) {
+                page_rect area = nothing;
+                for (const stroke_ptr& stroke : onTop) {
+                    area = unite(area, inkBounds(*stroke));
+                }
+                kept.push_back(onScreen(area, view, layer));
+            }
+            _pixels.keep(layer, mergeAreas(std::move(kept)), state, _state);
+        }
+    }
+    _state = state;
     if (_whole || markedArea > wholeShare * w * h) {
         redrawArea(layer, document, hidden, view, paper, {0, 0, w, h});
         _whole = false;

@@ -11,6 +11,8 @@
 //   whose ink meets it are drawn there in page order, and it is copied into the layer. A marked
 //   area covering most of the window is drawn whole instead.
 // - A pan moves the layer's pixels and draws the strip that came into view the same way.
+// - An undo or a redo in the same view copies back the pixels kept before the change it takes
+//   back (pixel_history.h).
 // - A zoom, a new frame or a new window size draws everything.
 //
 // Usage: update() once a frame with the document's changes, then the window copies the layer
@@ -29,6 +31,7 @@
 #include "tools/inkpad/dry_layer.h"
 #include "tools/inkpad/pad_document.h"
 #include "tools/inkpad/pad_session.h"
+#include "tools/inkpad/pixel_history.h"
 
 namespace zarn::ink::inkpad {
 
@@ -56,7 +59,7 @@ public:
     // Whether smoothing is used for strokes whose geometry is made from now on.
     void setSmoothing(bool on) { _smoothing = on; }
     // What the last update did and how long it took, for the statistics.
-    enum class work { none, added, partial, pan, whole };
+    enum class work { none, added, partial, restored, pan, whole };
     work lastWork() const { return _lastWork; }
     double lastMs() const { return _lastMs; }
 
@@ -104,6 +107,8 @@ private:
     float _panY = 0.0f;
     background _paper = background::plain;
     std::set<std::uint32_t> _hidden;
+    pixel_history _pixels;
+    std::uint64_t _state = ~std::uint64_t{0};  // the page's state the layer shows
     std::shared_ptr<iink_data> _hiddenInk;
     work _lastWork = work::none;
     double _lastMs = 0.0;

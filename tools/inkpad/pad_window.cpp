@@ -359,6 +359,8 @@ const char* pad_window::frameKind() const {
             return "pan";
         case dry_cache::work::partial:
             return "edit";
+        case dry_cache::work::restored:
+            return "restore";
         case dry_cache::work::whole:
             return "whole";
         case dry_cache::work::added:
