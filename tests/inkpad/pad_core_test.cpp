@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "tools/inkpad/canvas_view.h"
 #include "tools/inkpad/frame_stats.h"
 #include "tools/inkpad/input_script.h"
+#include "tools/inkpad/redraw_areas.h"
 #include "tools/inkpad/stroke_hits.h"
 
 namespace zarn::ink::inkpad {
@@ -328,6 +331,75 @@ TEST(selection_hits, lassoTakesStrokesMostlyInside) {
     EXPECT_EQ(strokesInLasso(page, around), (std::set<std::uint32_t>{3}));
     EXPECT_EQ(strokesInLasso(page, {{0, 0}, {100, 100}}), (std::set<std::uint32_t>{}));
 }
+
+struct merge_case {
+    const char* name;
+    std::vector<pixel_rect> areas;
+    std::vector<pixel_rect> expected;
+};
+
+class redraw_merges : public ::testing::TestWithParam<merge_case> {};
+
+bool sameAreas(std::vector<pixel_rect> a, std::vector<pixel_rect> b) {
+    auto key = [](const pixel_rect& r) { return std::tuple(r.x1, r.y1, r.x2, r.y2); };
+    auto less = [&](const pixel_rect& p, const pixel_rect& q) { return key(p) < key(q); };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](const pixel_rect& p, const pixel_rect& q) { return key(p) == key(q); });
+}
+
+TEST_P(redraw_merges, joinAreasWhereTheJoinWastesLittle) {
+    const std::vector<pixel_rect> merged = mergeAreas(GetParam().areas);
+    EXPECT_TRUE(sameAreas(merged, GetParam().expected));
+    // Whatever was asked for is still drawn.
+    for (const pixel_rect& a : GetParam().areas) {
+        if (a.empty()) {
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(merged.begin(), merged.end(),
+                                [&](const pixel_rect& m) {
+                                    return m.x1 <= a.x1 && m.y1 <= a.y1 && m.x2 >= a.x2 &&
+                                           m.y2 >= a.y2;
+                                }))
+            << a.x1 << "," << a.y1;
+    }
+}
+
+std::vector<pixel_rect> farApart(int n) {
+    std::vector<pixel_rect> areas;
+    for (int i = 0; i < n; ++i) {
+        areas.push_back({i * 200, 0, i * 200 + 30, 30});
+    }
+    return areas;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, redraw_merges,
+    ::testing::Values(merge_case{"nothing", {}, {}},
+                      merge_case{"emptyAreasGo", {{5, 5, 5, 9}, {0, 0, 4, 4}}, {{0, 0, 4, 4}}},
+                      merge_case{"mostlyOverlappingJoin",
+                                 {{0, 0, 100, 100}, {10, 10, 110, 110}},
+                                 {{0, 0, 110, 110}}},
+                      // Two passes draw the overlap twice, one pass the two empty corners: here the
+                      // corners cost more.
+                      merge_case{"crossingCornersStayApart",
+                                 {{0, 0, 100, 100}, {50, 50, 150, 150}},
+                                 {{0, 0, 100, 100}, {50, 50, 150, 150}}},
+                      merge_case{"neighboursAlongAStripJoin",
+                                 {{0, 0, 30, 30}, {0, 30, 30, 60}, {0, 60, 30, 90}},
+                                 {{0, 0, 30, 90}}},
+                      merge_case{"farApartStayApart",
+                                 {{0, 0, 20, 20}, {500, 500, 520, 520}},
+                                 {{0, 0, 20, 20}, {500, 500, 520, 520}}},
+                      merge_case{"manyFarApartBecomeEight", farApart(9),
+                                 [] {
+                                     auto a = farApart(9);
+                                     a[0] = around(a[0], a[1]);
+                                     a.erase(a.begin() + 1);
+                                     return a;
+                                 }()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarn::ink::inkpad

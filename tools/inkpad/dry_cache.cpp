@@ -21,46 +21,6 @@ constexpr double lineSpacing = 32.0;
 constexpr float lineRed = 0.75f, lineGreen = 0.84f, lineBlue = 0.95f;
 constexpr double closestLines = 6.0;
 
-double areaOf(const pixel_rect& r) {
-    return r.empty() ? 0.0 : double(r.x2 - r.x1) * double(r.y2 - r.y1);
-}
-
-pixel_rect around(const pixel_rect& a, const pixel_rect& b) {
-    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-}
-
-// Areas to redraw, fewer: two are drawn as one where the one covers little more than the two
-// (each pass has a cost of its own: the strokes found and drawn again, the copy).
-std::vector<pixel_rect> mergeAreas(std::vector<pixel_rect> areas) {
-    constexpr double slack = 48.0 * 48.0;  // pixels a merge may add for nothing
-    constexpr std::size_t most = 8;
-    std::erase_if(areas, [](const pixel_rect& r) { return r.empty(); });
-    for (bool merged = true; merged;) {
-        merged = false;
-        double bestWaste = 0.0;
-        std::size_t bi = 0, bj = 0;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            for (std::size_t j = i + 1; j < areas.size(); ++j) {
-                const double waste =
-                    areaOf(around(areas[i], areas[j])) - areaOf(areas[i]) - areaOf(areas[j]);
-                if (!merged || waste < bestWaste) {
-                    bestWaste = waste;
-                    bi = i;
-                    bj = j;
-                    merged = true;
-                }
-            }
-        }
-        if (merged && (bestWaste <= slack || areas.size() > most)) {
-            areas[bi] = around(areas[bi], areas[bj]);
-            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bj));
-        } else {
-            merged = false;
-        }
-    }
-    return areas;
-}
-
 }  // namespace
 
 std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
@@ -252,7 +212,6 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
         _frameX = view.frameX();
         _frameY = view.frameY();
         _pieces.clear();
-        _hiddenInk.reset();
         _whole = true;
     }
     if (view.zoom() != _zoom || paper != _paper) {
@@ -297,8 +256,11 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
             }
         }
         mark(changed);
+        // The strokes lifted off are drawn apart once, before the layer is drawn without them.
         _hidden = hidden;
-        _hiddenInk.reset();
+        if (!_hidden.empty()) {
+            drawPicture(layer, document, view);
+        }
     }
     const float dx = view.panX() - _panX, dy = view.panY() - _panY;
     _panX = view.panX();
@@ -388,32 +350,38 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void dry_cache::drawHidden(const canvas_view& view, float dx, float dy) {
-    if (_hidden.empty()) {
-        return;
-    }
-    if (!_hiddenInk) {
-        // Built once per lift: the dragged strokes drawn as one batch each frame.
-        _hiddenInk = createInkData(_pieceConfiguration);
-        for (const auto& [key, p] : _pieces) {
-            stroke_ptr stroke = p.stroke.lock();
-            if (stroke && _hidden.count(stroke->getId()) != 0) {
-                _hiddenInk->append(p.ink);
-            }
+std::optional<dry_cache::picture> dry_cache::hiddenPicture() const {
+    return _hidden.empty() ? std::nullopt : _picture;
+}
+
+void dry_cache::drawPicture(dry_layer& layer, const pad_document& document,
+                            const canvas_view& view) {
+    _picture.reset();
+    page_rect bounds = nothing;
+    std::vector<const piece*> pieces;
+    const auto& strokes = document.strokes();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (_hidden.count(strokes[i]->getId()) != 0) {
+            bounds = unite(bounds, document.bounds()[i]);
+            pieces.push_back(&pieceOf(strokes[i]));
         }
     }
-    // A move by whole pixels is a move of the viewport: the geometry stays as it is.
-    graphics::viewport v = view.viewport();
-    v.left += std::round(dx * view.zoom());
-    v.top += std::round(dy * view.zoom());
-    auto area = std::make_shared<graphics::render_target>();
-    area->viewport = v;
-    _engine->setViewport(area, false);
-    std::shared_ptr<graphics::iengine> engine = _engine;
-    _drawer->setInkData(_hiddenInk);
-    _drawer->drawInk(engine, {2.0f * view.zoom() / v.width, 2.0f * view.zoom() / v.height}, v, 0, 0,
-                     false, false);
-    _drawer->setInkData(_idle);
+    const pixel_rect seen = onScreen(bounds, view, layer);
+    const pixel_rect area{seen.x1 & ~1, seen.y1 & ~1, seen.x2, seen.y2};
+    if (area.empty()) {
+        return;
+    }
+    const auto h = static_cast<int>(layer.height());
+    glBindFramebuffer(GL_FRAMEBUFFER, layer.pictureFramebuffer());
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glScissor(0, h - (area.y2 - area.y1), area.x2 - area.x1, area.y2 - area.y1);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    bindHostFramebuffer(*_engine, layer.pictureFramebuffer(), layer.width(), layer.height());
+    draw(pieces, view, area);
+    _picture = picture{layer.pictureTexture(), area, layer.width(), layer.height()};
 }
 
 std::shared_ptr<iink_data> dry_cache::pageInk(const pad_document& document, double originX,

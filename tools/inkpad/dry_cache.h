@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -48,8 +49,17 @@ public:
     // The layer must be drawn whole at the next update (its size changed).
     void invalidate() { _whole = true; }
 
-    // Draws the hidden strokes into the bound host framebuffer, moved by (dx, dy) page units.
-    void drawHidden(const canvas_view& view, float dx, float dy);
+    // The hidden strokes as they were when they were hidden, drawn on white into the layer's
+    // picture buffer at the corner (texture rows from the bottom, as GL keeps them): the window
+    // shows them moving by multiplying the picture into the frame, which leaves the page as it is
+    // where the picture is white and darkens it as ink over it would. Parts that lay outside the
+    // window when they were hidden are not in it.
+    struct picture {
+        GLuint texture;
+        pixel_rect area;  // where the strokes were on the screen, and the picture's size
+        std::uint32_t width, height;  // the texture's
+    };
+    std::optional<picture> hiddenPicture() const;
 
     // The geometry of the page as one ink data relative to (originX, originY), for export: each
     // stroke tessellated as the layer draws it (smoothed or not as when it was drawn).
@@ -109,7 +119,8 @@ private:
     std::set<std::uint32_t> _hidden;
     pixel_history _pixels;
     std::uint64_t _state = ~std::uint64_t{0};  // the page's state the layer shows
-    std::shared_ptr<iink_data> _hiddenInk;
+    std::optional<picture> _picture;
+    void drawPicture(dry_layer& layer, const pad_document& document, const canvas_view& view);
     work _lastWork = work::none;
     double _lastMs = 0.0;
 };

@@ -14,12 +14,9 @@
 
 #include <epoxy/gl.h>
 
-namespace zarn::ink::inkpad {
+#include "tools/inkpad/redraw_areas.h"
 
-struct pixel_rect {
-    int x1, y1, x2, y2;  // x1 <= x < x2, y1 <= y < y2
-    bool empty() const { return x1 >= x2 || y1 >= y2; }
-};
+namespace zarn::ink::inkpad {
 
 class dry_layer {
 public:
@@ -33,6 +30,9 @@ public:
     void resize(std::uint32_t width, std::uint32_t height);
     GLuint framebuffer() const { return _buffers[_front].framebuffer; }
     GLuint scratch() const { return _buffers[1 - _front].framebuffer; }
+    // A third buffer of the same size for a picture drawn apart (a selection being dragged).
+    GLuint pictureFramebuffer() const { return _buffers[2].framebuffer; }
+    GLuint pictureTexture() const { return _buffers[2].texture; }
     std::uint32_t width() const { return _width; }
     std::uint32_t height() const { return _height; }
 
@@ -52,7 +52,7 @@ private:
     void release();
     void blit(GLuint from, GLuint to, const pixel_rect& source, int dx, int dy) const;
 
-    buffer _buffers[2];
+    buffer _buffers[3];
     int _front = 0;
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;

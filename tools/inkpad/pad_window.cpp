@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +12,6 @@
 #include <optional>
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -21,6 +21,7 @@
 #include "tools/inkpad/dry_cache.h"
 #include "tools/inkpad/dry_layer.h"
 #include "tools/inkpad/frame_stats.h"
+#include "tools/inkpad/gl_window.h"
 #include "tools/inkpad/input_script.h"
 #include "tools/inkpad/live_ink.h"
 #include "tools/inkpad/pad_ui.h"
@@ -35,12 +36,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// No window can be had: the pad says so and ends with this code.
-class no_window : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class pad_window {
 public:
     explicit pad_window(const pad_options& options);
@@ -51,7 +46,6 @@ public:
     int run();
 
 private:
-    void openWindow();
     void resizeToDrawable();
     // Waits for something to do: an event, the script's next event, the next autosave.
     void waitForWork();
@@ -60,7 +54,8 @@ private:
     bool replayScript();
     void frame();
     const char* frameKind() const;
-    void writeScreenshot(const std::filesystem::path& path);
+    // The selection being dragged, where it is dragged (dry_cache::hiddenPicture).
+    void drawDragged();
     void printStats();
     double now() const {
         return std::chrono::duration<double, std::milli>(clock_type::now() - _start).count();
@@ -73,15 +68,10 @@ private:
     termination_signals _signals;  // before SDL starts its threads
     std::optional<pad_session> _session;
 
-    SDL_Window* _window = nullptr;
-    SDL_GLContext _context = nullptr;
-    bool _imgui = false;
+    // The window first: what is made with its context goes before it.
+    std::unique_ptr<gl_window> _gl;
     std::optional<sdl_input> _input;
     std::unique_ptr<x11_pen> _pen;
-    std::uint32_t _drawableWidth = 0;
-    std::uint32_t _drawableHeight = 0;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
 
     std::shared_ptr<host::ink_configuration> _configuration;
     std::shared_ptr<graphics::gl::igl_engine> _engine;
@@ -112,116 +102,40 @@ pad_window::pad_window(const pad_options& options)
         _script = parseScript(host::readInkFileText(_options.script), _options.script.string());
         _options.session.interactive = false;
     }
-    openWindow();
-    _session.emplace(_options.session, [this](const pad_document& document) {
-        return renderPage(_engine, *_dry, document);
-    });
-    _session->setUiShown(_options.ui);
-    _session->setPixelScale(_scaleX, _scaleY);
-    resizeToDrawable();
-}
-
-pad_window::~pad_window() {
-    _session.reset();
-    if (_imgui) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
-    }
-    // Everything made through the engine goes before the context.
-    _pen.reset();
-    _live.reset();
-    _dry.reset();
-    _layer.reset();
-    _engine.reset();
-    if (_context != nullptr) {
-        SDL_GL_DeleteContext(_context);
-    }
-    if (_window != nullptr) {
-        SDL_DestroyWindow(_window);
-        SDL_Quit();
-    }
-}
-
-void pad_window::openWindow() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the pad takes SIGTERM and SIGINT itself
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        throw no_window(
-            "no display: DISPLAY and WAYLAND_DISPLAY are not set (inkpad needs a "
-            "window; run it under X11 or Wayland, or under xvfb-run)");
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        throw no_window(std::string("cannot open a window: ") + SDL_GetError());
-    }
-    // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
-    // dummy): a pad there would wait for input that can never come. Only a driver asked for by
-    // name (SDL_VIDEODRIVER) is taken as meant.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
-        (asked == nullptr || driver != asked)) {
-        SDL_Quit();
-        throw no_window(std::string("no display can be reached (DISPLAY=") +
-                        (display != nullptr ? display : "") +
-                        "): inkpad needs a window; run it under X11 or Wayland, or under xvfb-run");
-    }
+    _gl = std::make_unique<gl_window>(_options.width, _options.height, _options.vsync,
+                                      !_options.script.empty());
     _terminateEvent = SDL_RegisterEvents(1);
     _input.emplace(SDL_GetTicks());
     _start = clock_type::now();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    _window = SDL_CreateWindow("inkpad", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               _options.width, _options.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (_window == nullptr) {
-        throw no_window(std::string("cannot open a window: ") + SDL_GetError());
-    }
-    _context = SDL_GL_CreateContext(_window);
-    if (_context == nullptr) {
-        throw no_window(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
-    }
-    SDL_GL_MakeCurrent(_window, _context);
-    if (SDL_GL_SetSwapInterval(_options.vsync ? 1 : 0) != 0 && _options.vsync &&
-        _options.script.empty()) {
-        std::fprintf(stderr, "inkpad: vsync is not available: %s\n", SDL_GetError());
-    }
     _configuration = std::make_shared<host::ink_configuration>();
     _engine = graphics::gl::createEngineOnCurrentContext();
     _layer = std::make_unique<dry_layer>();
     _dry = std::make_unique<dry_cache>(_configuration, _engine);
     _live = std::make_unique<live_ink>(_configuration, _engine);
+    _pen = std::make_unique<x11_pen>(_gl->window());
+    _session.emplace(_options.session, [this](const pad_document& document) {
+        return renderPage(_engine, *_dry, document);
+    });
+    _session->setUiShown(_options.ui);
+    resizeToDrawable();
+}
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the user's folder
-    ImGui::StyleColorsLight();
-    _pen = std::make_unique<x11_pen>(_window);
-    ImGui_ImplSDL2_InitForOpenGL(_window, _context);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    _imgui = true;
+pad_window::~pad_window() {
+    // Everything made through the engine goes before the context.
+    _session.reset();
+    _pen.reset();
+    _live.reset();
+    _dry.reset();
+    _layer.reset();
+    _engine.reset();
 }
 
 void pad_window::resizeToDrawable() {
-    int w = 0, h = 0, ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(_window, &w, &h);
-    SDL_GetWindowSize(_window, &ww, &wh);
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    _scaleX = ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f;
-    _scaleY = wh > 0 ? static_cast<float>(h) / static_cast<float>(wh) : 1.0f;
-    _drawableWidth = static_cast<std::uint32_t>(w);
-    _drawableHeight = static_cast<std::uint32_t>(h);
-    _layer->resize(_drawableWidth, _drawableHeight);
-    GLint limits[2] = {16384, 16384};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limits);
-    _session->view().setWindow(static_cast<float>(w), static_cast<float>(h),
-                               static_cast<float>(std::min(limits[0], limits[1])));
-    _session->setPixelScale(_scaleX, _scaleY);
+    _gl->measure();
+    _layer->resize(_gl->drawableWidth(), _gl->drawableHeight());
+    _session->view().setWindow(static_cast<float>(_gl->drawableWidth()),
+                               static_cast<float>(_gl->drawableHeight()), _gl->maxViewport());
+    _session->setPixelScale(_gl->scaleX(), _gl->scaleY());
     _dry->invalidate();
 }
 
@@ -278,7 +192,7 @@ bool pad_window::pumpEvents() {
         const ImGuiIO& io = ImGui::GetIO();
         const bool ui = _session->uiShown() || _session->fileDialog() != pad_session::dialog::none;
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(_window, &ww, &wh);
+        SDL_GetWindowSize(_gl->window(), &ww, &wh);
         if (auto e =
                 _input->translate(event, ui && io.WantCaptureMouse && !_session->gestureActive(),
                                   ui && io.WantCaptureKeyboard, ww, wh)) {
@@ -387,23 +301,20 @@ void pad_window::frame() {
 
     // The frame: the dry layer, the dragged selection, the stroke under the pen, the tool bar.
     _layer->copyTo(0);
-    bindHostFramebuffer(*_engine, 0, _drawableWidth, _drawableHeight);
-    if (s.selection().moving()) {
-        _dry->drawHidden(s.view(), s.selection().offsetX(), s.selection().offsetY());
-    }
+    bindHostFramebuffer(*_engine, 0, _gl->drawableWidth(), _gl->drawableHeight());
     _live->draw(s.view());
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    _ui.draw(s, _stats, _scaleX, _scaleY);
-    s.view().setInsets(_ui.topInset() * _scaleY, _ui.bottomInset() * _scaleY);
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    _gl->beginUi();
+    if (s.selection().moving()) {
+        drawDragged();
+    }
+    _ui.draw(s, _stats, _gl->scaleX(), _gl->scaleY());
+    s.view().setInsets(_ui.topInset() * _gl->scaleY(), _ui.bottomInset() * _gl->scaleY());
+    _gl->endUi();
     if (_screenshotDue) {
-        writeScreenshot(_options.screenshot);
+        host::writePng(_options.screenshot, _gl->readBack());
         _screenshotDue = false;
     }
-    SDL_GL_SwapWindow(_window);
+    _gl->present();
     const double presented = now();
     _stats.addFrame(presented - frameStart, frameKind());
     for (double t : _pendingInputTimes) {
@@ -412,18 +323,32 @@ void pad_window::frame() {
     _pendingInputTimes.clear();
 }
 
-void pad_window::writeScreenshot(const std::filesystem::path& path) {
-    host::rgba_image image;
-    image.width = _drawableWidth;
-    image.height = _drawableHeight;
-    image.pixels.resize(std::size_t{image.width} * image.height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    flipRows(image);
-    host::writePng(path, image);
+void pad_window::drawDragged() {
+    const std::optional<dry_cache::picture> picture = _dry->hiddenPicture();
+    if (!picture) {
+        return;
+    }
+    // Whole pixels, as the page is drawn; multiplied into the frame (dry_cache::picture).
+    const canvas_view& view = _session->view();
+    const float dx = std::round(_session->selection().offsetX() * view.zoom());
+    const float dy = std::round(_session->selection().offsetY() * view.zoom());
+    const pixel_rect a = picture->area;
+    const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    draw->AddCallback(
+        [](const ImDrawList*, const ImDrawCmd*) {
+            glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+        },
+        nullptr);
+    draw->AddImage(
+        reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(picture->texture)),
+        ImVec2((static_cast<float>(a.x1) + dx) / _gl->scaleX(),
+               (static_cast<float>(a.y1) + dy) / _gl->scaleY()),
+        ImVec2((static_cast<float>(a.x2) + dx) / _gl->scaleX(),
+               (static_cast<float>(a.y2) + dy) / _gl->scaleY()),
+        ImVec2(0.0f, 1.0f),
+        ImVec2(static_cast<float>(a.x2 - a.x1) / w, 1.0f - static_cast<float>(a.y2 - a.y1) / h));
+    draw->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 void pad_window::printStats() {
