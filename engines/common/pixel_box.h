@@ -12,6 +12,7 @@ struct pixel_box {
     std::int32_t bottom = 0;
 
     bool empty() const { return left >= right || top >= bottom; }
+    bool operator==(const pixel_box&) const = default;
 };
 
 }  // namespace zarn::graphics::common

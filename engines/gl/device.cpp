@@ -55,6 +55,8 @@ device::device(context_handle context) : device_of("ink GL engine"), _context(st
             "pass needs to render into a float target");
     }
     _host = host_framebuffer{};
+    // The page's context is made for the surface alone.
+    _ownsContext = true;
 #else
     makeCurrent();
     const int version = epoxy_gl_version();
@@ -70,6 +72,7 @@ device::device(context_handle context) : device_of("ink GL engine"), _context(st
             ", the engine needs desktop OpenGL 3.3 or OpenGL ES 3.0 with EXT_color_buffer_float; "
             "install Mesa's drivers (Debian: apt-get install libgl1-mesa-dri libegl-mesa0)");
     }
+    _ownsContext = _context != nullptr;
     if (_context == nullptr) {
         GLint framebuffer = 0;
         GLint area[4] = {};
@@ -140,15 +143,20 @@ void device::setHostFramebuffer(GLuint framebuffer, std::uint32_t width, std::ui
     }
 }
 
+std::array<GLint, 4> device::windowBox(const common::pixel_box& box) const {
+    // Off-screen targets keep the top row in GL's row 0; the host's framebuffer has it last. In
+    // 64 bits: a framebuffer height near 2^31 less a negative bottom exceeds GLint.
+    const std::int64_t y =
+        boundTarget() != nullptr ? box.top : std::int64_t{_host->height} - box.bottom;
+    return {box.left, static_cast<GLint>(std::clamp<std::int64_t>(y, -1000000000, 1000000000)),
+            box.right - box.left, box.bottom - box.top};
+}
+
 void device::bindTarget() {
     const auto* bound = static_cast<const surface*>(boundTarget().get());
     glBindFramebuffer(GL_FRAMEBUFFER, bound != nullptr ? bound->framebuffer() : _host->name);
-    const common::pixel_box area = drawingArea();
-    // Off-screen targets keep the top row in GL's row 0; the host's framebuffer has it last. In
-    // 64 bits: a framebuffer height near 2^31 less a negative bottom exceeds GLint.
-    const std::int64_t y = bound != nullptr ? area.top : std::int64_t{_host->height} - area.bottom;
-    glViewport(area.left, static_cast<GLint>(std::clamp<std::int64_t>(y, -1000000000, 1000000000)),
-               area.right - area.left, area.bottom - area.top);
+    const auto [x, y, width, height] = windowBox(drawingArea());
+    glViewport(x, y, width, height);
     const viewport& placed = drawingViewport();
 #if defined(__EMSCRIPTEN__)
     glDepthRangef(placed.minDepth, placed.maxDepth);
@@ -164,10 +172,18 @@ void device::bindTarget() {
 void device::clearTarget(std::uint32_t flags, std::uint32_t color, float depth,
                          std::uint32_t stencil) {
     makeCurrent();
+    forgetState();
+    common::pixel_box area = drawingArea();
+    if (_scissor.has_value()) {
+        area = {std::max(area.left, _scissor->left), std::max(area.top, _scissor->top),
+                std::min(area.right, _scissor->right), std::min(area.bottom, _scissor->bottom)};
+        if (area.empty()) {
+            return;
+        }
+    }
     bindTarget();
-    GLint area[4] = {};
-    glGetIntegerv(GL_VIEWPORT, area);
-    glScissor(area[0], area[1], area[2], area[3]);
+    const auto [x, y, width, height] = windowBox(area);
+    glScissor(x, y, width, height);
     glEnable(GL_SCISSOR_TEST);
     // Clears are dithered, discarded and sRGB-converted like draws; none of that is wanted.
     glDisable(GL_DITHER);
@@ -212,20 +228,19 @@ void device::clearTarget(std::uint32_t flags, std::uint32_t color, float depth,
     glDisable(GL_SCISSOR_TEST);
 }
 
-void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
-    makeCurrent();
+void device::setDrawState(const draw_state& state, effect& current, int pass) {
     bindTarget();
-    auto& buffer = static_cast<vertex_buffer&>(*boundBuffer());
-    const std::uint32_t stride = vertexStride();
-    // Only the bytes the draw reads go to the GPU where a buffer cannot be mapped.
-    buffer.prepareDraw(std::uint64_t{vertexOffset()} +
-                       (std::uint64_t{firstVertex} + vertexCount) * stride);
-    static_cast<effect&>(begunEffect())
-        .apply(boundTarget() != nullptr ? -1.0f : 1.0f, _coverageInAlpha);
+    current.bind(boundTarget() != nullptr ? -1.0f : 1.0f, static_cast<effect::pass>(pass));
 
     // Nothing the host may have left set can cull, clip or discard ink.
     glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
+    if (state.scissor.has_value()) {
+        const auto [x, y, width, height] = windowBox(*state.scissor);
+        glScissor(x, y, width, height);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_DITHER);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -245,9 +260,9 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
             glDisable(GL_CLIP_DISTANCE0 + plane);
         }
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        for (const auto& [feature, state] :
+        for (const auto& [feature, which] :
              {std::pair{GL_MULTISAMPLE, 1}, std::pair{GL_FRAMEBUFFER_SRGB, 2}}) {
-            if (renderState(state) != codes::render_state::off) {
+            if (renderState(which) != codes::render_state::off) {
                 glEnable(feature);
             } else {
                 glDisable(feature);
@@ -257,17 +272,53 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
 #endif
 
     glBindVertexArray(_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.name());
-    const auto& offsets = boundDeclaration().offsets();
+    glBindBuffer(GL_ARRAY_BUFFER, state.buffer);
     for (std::size_t i = 0; i < common::vertexInputs.size(); ++i) {
         const common::vertex_input& input = common::vertexInputs[i];
-        const std::uintptr_t offset = std::uintptr_t{vertexOffset()} + offsets[i];
+        const std::uintptr_t offset = std::uintptr_t{state.offset} + state.offsets[i];
         glEnableVertexAttribArray(input.location);
         glVertexAttribPointer(input.location, static_cast<GLint>(input.floats), GL_FLOAT, GL_FALSE,
-                              static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
+                              static_cast<GLsizei>(state.stride),
+                              reinterpret_cast<const void*>(offset));
     }
-    glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(firstVertex),
-                 static_cast<GLsizei>(vertexCount));
+}
+
+void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
+    makeCurrent();
+    auto& buffer = static_cast<vertex_buffer&>(*boundBuffer());
+    const std::uint32_t stride = vertexStride();
+    // Only the bytes the draw reads go to the GPU where a buffer cannot be mapped.
+    buffer.prepareDraw(std::uint64_t{vertexOffset()} +
+                       (std::uint64_t{firstVertex} + vertexCount) * stride);
+    auto& current = static_cast<effect&>(begunEffect());
+    current.sendConstants();
+
+    const auto* bound = static_cast<const surface*>(boundTarget().get());
+    const viewport& placed = drawingViewport();
+    draw_state state;
+    state.framebuffer = bound != nullptr ? bound->framebuffer() : _host->name;
+    state.framebufferHeight = bound != nullptr ? 0 : _host->height;
+    state.area = drawingArea();
+    state.minDepth = placed.minDepth;
+    state.maxDepth = placed.maxDepth;
+    state.program = &current;
+    state.blendFactor = current.blendFactor();
+    state.sampleMask = current.sampleMask();
+    state.renderStates = {renderState(0), renderState(1), renderState(2)};
+    state.buffer = buffer.name();
+    state.offset = vertexOffset();
+    state.stride = stride;
+    state.offsets = boundDeclaration().offsets();
+    state.scissor = _scissor;
+    for (const effect::pass drawing : current.passes(_coverageInAlpha)) {
+        state.pass = static_cast<int>(drawing);
+        if (!_ownsContext || _lastDraw != state) {
+            setDrawState(state, current, state.pass);
+            _lastDraw = state;
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(firstVertex),
+                     static_cast<GLsizei>(vertexCount));
+    }
 }
 
 void device::copy(const surface& source, const surface* destination) {
@@ -275,6 +326,7 @@ void device::copy(const surface& source, const surface* destination) {
         return;
     }
     makeCurrent();
+    forgetState();
     const auto width = static_cast<GLint>(source.width());
     const auto height = static_cast<GLint>(source.height());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer());

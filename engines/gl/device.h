@@ -6,6 +6,7 @@
 // set again on every draw and clear, because a host that shares its context changes it between
 // calls.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,7 +48,10 @@ public:
 
     void setHostFramebuffer(GLuint framebuffer, std::uint32_t width, std::uint32_t height);
     void setCoverageInAlpha(bool on) { _coverageInAlpha = on; }
-    bool coverageInAlpha() const { return _coverageInAlpha; }
+    // Draws and clears only inside `box` (row 0 at the top of the bound target), or anywhere.
+    void setScissor(const std::optional<common::pixel_box>& box) { _scissor = box; }
+    // GL state was changed outside a draw: the next draw sets all of it again.
+    void forgetState() { _lastDraw.reset(); }
     // Copies `source` into `destination` (empty: the host's framebuffer); both keep row 0 at the
     // top.
     void copy(const surface& source, const surface* destination);
@@ -62,6 +66,28 @@ private:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
     };
+    // Everything a draw sets in GL besides its constants. While the context is the engine's
+    // alone (headless, or a canvas's), a draw whose state equals the last draw's sets none of it
+    // again: ink is drawn stroke after stroke with one effect, and each GL call costs (in a
+    // browser, a call into JavaScript and WebGL's checks).
+    struct draw_state {
+        GLuint framebuffer = 0;
+        std::uint32_t framebufferHeight = 0;  // the host's, where row 0 is GL's last
+        common::pixel_box area;
+        float minDepth = 0.0f;
+        float maxDepth = 1.0f;
+        const void* program = nullptr;
+        int pass = 0;
+        std::array<float, 4> blendFactor{};
+        std::uint32_t sampleMask = 0;
+        std::array<std::uint32_t, 3> renderStates{};
+        GLuint buffer = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t stride = 0;
+        std::array<std::uint32_t, 3> offsets{};
+        std::optional<common::pixel_box> scissor;
+        bool operator==(const draw_state&) const = default;
+    };
 
     std::optional<common::target_size> defaultTarget() const override;
     void clearTarget(std::uint32_t flags, std::uint32_t color, float depth,
@@ -70,7 +96,9 @@ private:
 
     // Binds the bound target (or the host's framebuffer) and the drawing area.
     void bindTarget();
-    void requireContext();
+    // `box` in GL's window coordinates of the bound target: x, y, width, height.
+    std::array<GLint, 4> windowBox(const common::pixel_box& box) const;
+    void setDrawState(const draw_state& state, effect& current, int pass);
 
     context_handle _context;
     dialect _dialect = dialect::desktop;
@@ -79,6 +107,10 @@ private:
     std::uint32_t _maxSurfaceSide = 0;
     std::string _vertexSource;
     bool _coverageInAlpha = false;
+    std::optional<common::pixel_box> _scissor;
+    // Whether no one else draws with the context, so that GL state set stays set.
+    bool _ownsContext = false;
+    std::optional<draw_state> _lastDraw;
 };
 
 // Throws std::runtime_error naming `what` when GL reports an error, std::bad_alloc for

@@ -88,6 +88,7 @@ effect::effect(std::shared_ptr<common::device_core> owner, const effect2_descrip
     : effect_core(std::move(owner), description) {
     gl::device& shared = glDevice(owningDevice());
     shared.makeCurrent();
+    shared.forgetState();
     _program = link(pixelProgram(), shared.spoken());
     try {
         const GLuint blockIndex = glGetUniformBlockIndex(_program, constantBlockName);
@@ -97,6 +98,7 @@ effect::effect(std::shared_ptr<common::device_core> owner, const effect2_descrip
         checkConstantLayout(_program, blockIndex);
         glUniformBlockBinding(_program, blockIndex, 0);
         _flipLocation = glGetUniformLocation(_program, flipUniformName);
+        _premultipliedLocation = glGetUniformLocation(_program, premultipliedUniformName);
         clearGlErrors();
         glGenBuffers(1, &_constantBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
@@ -116,52 +118,89 @@ effect::~effect() {
     } catch (const std::exception&) {
         return;
     }
+    // A later effect may take this one's address and its program's name.
+    glDevice(owningDevice()).forgetState();
     glDeleteBuffers(1, &_constantBuffer);
     glDeleteProgram(_program);
 }
 
-void effect::apply(float flipY, bool coverageInAlpha) {
-    glUseProgram(_program);
-    glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
-    if (takeConstantsChanged()) {
-#if defined(__EMSCRIPTEN__)
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, common::constant_block::size, constants().data());
-#else
-        // New storage rather than an update in place: a draw still queued may read the old one,
-        // and updating it would wait for that draw.
-        glBufferData(GL_UNIFORM_BUFFER, common::constant_block::size, constants().data(),
-                     GL_STREAM_DRAW);
-#endif
+std::span<const effect::pass> effect::passes(bool coverageInAlpha) const {
+    static constexpr pass asGiven[] = {pass::asGiven};
+    static constexpr pass coverage[] = {pass::coverage};
+    static constexpr pass minimum[] = {pass::minimumOverInk, pass::colourOverNothing};
+    const common::blend_state& state = blend();
+    if (!coverageInAlpha || !state.enable) {
+        return asGiven;
     }
+    return state.colorOperation == common::blend_operation::minimum
+               ? std::span<const pass>(minimum)
+               : std::span<const pass>(coverage);
+}
+
+void effect::sendConstants() {
+    if (!takeConstantsChanged()) {
+        return;
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
+#if defined(__EMSCRIPTEN__)
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, common::constant_block::size, constants().data());
+#else
+    // New storage rather than an update in place: a draw still queued may read the old one, and
+    // updating it would wait for that draw.
+    glBufferData(GL_UNIFORM_BUFFER, common::constant_block::size, constants().data(),
+                 GL_STREAM_DRAW);
+#endif
+}
+
+void effect::bind(float flipY, pass drawing) {
+    glUseProgram(_program);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, _constantBuffer);
     glUniform1f(_flipLocation, flipY);
+    // The highlighter's premultiplied colour, for the pass over what nothing covers yet.
+    glUniform1f(_premultipliedLocation, drawing == pass::colourOverNothing ? 1.0f : 0.0f);
 
     const common::blend_state& state = blend();
-    const bool coverage = state.enable && coverageInAlpha;
-    if (state.enable) {
+    namespace mask = codes::write_mask;
+    bool writeAlpha = (state.writeMask & mask::alpha) != 0;
+    if (!state.enable) {
+        glDisable(GL_BLEND);
+    } else {
         glEnable(GL_BLEND);
-        GLenum sourceColor = gl::blendFactor(state.sourceColor);
-        GLenum destinationColor = gl::blendFactor(state.destinationColor);
-        GLenum colorEquation = blendEquation(state.colorOperation);
-        if (coverage && state.colorOperation == common::blend_operation::minimum) {
-            sourceColor = GL_ONE_MINUS_DST_ALPHA;
-            destinationColor = GL_SRC_COLOR;
-            colorEquation = GL_FUNC_ADD;
+        switch (drawing) {
+            case pass::asGiven:
+                glBlendFuncSeparate(
+                    gl::blendFactor(state.sourceColor), gl::blendFactor(state.destinationColor),
+                    gl::blendFactor(state.sourceAlpha), gl::blendFactor(state.destinationAlpha));
+                glBlendEquationSeparate(blendEquation(state.colorOperation),
+                                        blendEquation(state.alphaOperation));
+                break;
+            case pass::coverage:
+                // Colour as given; alpha accumulates coverage, as premultiplied "over" does.
+                glBlendFuncSeparate(gl::blendFactor(state.sourceColor),
+                                    gl::blendFactor(state.destinationColor), GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
+                glBlendEquationSeparate(blendEquation(state.colorOperation), GL_FUNC_ADD);
+                writeAlpha = true;
+                break;
+            case pass::minimumOverInk:
+                // The minimum as given over what is drawn; over what is not (all zero) it leaves
+                // zero, which the next pass fills. Alpha is the next pass's to write.
+                glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+                glBlendEquationSeparate(GL_MIN, GL_FUNC_ADD);
+                writeAlpha = false;
+                break;
+            case pass::colourOverNothing:
+                // The premultiplied colour where the target is transparent, in proportion.
+                glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+                writeAlpha = true;
+                break;
         }
-        glBlendFuncSeparate(
-            sourceColor, destinationColor, coverage ? GL_ONE : gl::blendFactor(state.sourceAlpha),
-            coverage ? GL_ONE_MINUS_SRC_ALPHA : gl::blendFactor(state.destinationAlpha));
-        glBlendEquationSeparate(colorEquation,
-                                coverage ? GL_FUNC_ADD : blendEquation(state.alphaOperation));
         const auto& factor = effect_core::blendFactor();
         glBlendColor(factor[0], factor[1], factor[2], factor[3]);
-    } else {
-        glDisable(GL_BLEND);
     }
-    namespace mask = codes::write_mask;
     glColorMask((state.writeMask & mask::red) != 0, (state.writeMask & mask::green) != 0,
-                (state.writeMask & mask::blue) != 0,
-                (state.writeMask & mask::alpha) != 0 || coverage);
+                (state.writeMask & mask::blue) != 0, writeAlpha);
     if (state.alphaToCoverage) {
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     } else {

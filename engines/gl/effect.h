@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "engines/common/effect_core.h"
 #include "engines/gl/dialect.h"
@@ -15,14 +16,25 @@ public:
     effect(std::shared_ptr<common::device_core> owner, const effect2_description& description);
     ~effect() override;
 
-    // Makes the program, its constants and its blend state current in GL; `flipY` -1 for the
-    // engine's targets (row 0 at the top), 1 for the host's framebuffer.
-    void apply(float flipY, bool coverageInAlpha);
+    // How a draw blends: as the blend state says, or, for a target that is transparent where
+    // nothing is drawn (igl_layers::setCoverageInAlpha), with its coverage in alpha. A blend
+    // by minimum then takes two passes: the minimum over what is drawn, then the premultiplied
+    // colour over what is not.
+    enum class pass { asGiven, coverage, minimumOverInk, colourOverNothing };
+    // The passes of a draw with this effect.
+    std::span<const pass> passes(bool coverageInAlpha) const;
+
+    // Makes the program, its blend state and its uniforms current in GL for `drawing`; `flipY`
+    // -1 for the engine's targets (row 0 at the top), 1 for the host's framebuffer.
+    void bind(float flipY, pass drawing);
+    // Sends the constant block to GL if it changed since it was last sent.
+    void sendConstants();
 
 private:
     GLuint _program = 0;
     GLuint _constantBuffer = 0;
     GLint _flipLocation = -1;
+    GLint _premultipliedLocation = -1;
 };
 
 }  // namespace zarn::graphics::gl

@@ -65,6 +65,15 @@ void engine::setCoverageInAlpha(bool on) {
     shared().setCoverageInAlpha(on);
 }
 
+void engine::setScissor(std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom) {
+    shared().setScissor(common::pixel_box{left, top, right, bottom});
+}
+
+void engine::clearScissor() {
+    shared().setScissor(std::nullopt);
+}
+
 #if defined(__EMSCRIPTEN__)
 
 std::shared_ptr<igl_engine> createContextEngine(int handle) {

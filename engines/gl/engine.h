@@ -24,6 +24,9 @@ public:
     void copySurface(const std::shared_ptr<isurface>& source,
                      const std::shared_ptr<isurface>& destination) override;
     void setCoverageInAlpha(bool on) override;
+    void setScissor(std::int32_t left, std::int32_t top, std::int32_t right,
+                    std::int32_t bottom) override;
+    void clearScissor() override;
 
 private:
     device& shared() const;

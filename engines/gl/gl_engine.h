@@ -114,12 +114,19 @@ public:
     // For targets that are transparent where nothing is drawn (a canvas over a page, a layer on
     // a transparent background): blended ink then also accumulates its coverage in the target's
     // alpha (source one, destination one minus source alpha), so the target holds premultiplied
-    // colour as a canvas with premultipliedAlpha shows it; and the highlighter's minimum, which
-    // against transparent black would give black, becomes a multiply of the colour beneath
-    // (source one minus destination alpha, destination source colour), the same as the minimum
-    // over white and over ink of one colour. Off (the initial state): the blend state is
-    // honoured as given.
+    // colour as a canvas with premultipliedAlpha shows it. A blend by minimum (the highlighter),
+    // which against transparent black would give black, is drawn in two passes: the minimum as
+    // given over what is drawn, then its colour premultiplied by its coverage over what is not
+    // (source one minus destination alpha), so that a highlighter never lightens ink and shows
+    // its colour over nothing. Off (the initial state): the blend state is honoured as given.
     virtual void setCoverageInAlpha(bool on) = 0;
+    // Limits later draws and clears to the pixels left <= x < right, top <= y < bottom of the
+    // bound target (row 0 at its top), within the drawing area, until clearScissor: a host that
+    // erases a stroke draws again only the rectangle it covered. Nothing is drawn or cleared
+    // where the rectangle is empty.
+    virtual void setScissor(std::int32_t left, std::int32_t top, std::int32_t right,
+                            std::int32_t bottom) = 0;
+    virtual void clearScissor() = 0;
 };
 
 #if !defined(__EMSCRIPTEN__)

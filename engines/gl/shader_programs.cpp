@@ -57,12 +57,16 @@ constexpr const char* ballpenBody = INK_CONSTANTS INK_COVERAGE
     "}\n";
 
 // Blended by minimum, which ignores alpha: the outline fades towards white, which leaves the
-// target unchanged.
+// target unchanged. On a target that is transparent where nothing is drawn, a second pass asks
+// for the colour premultiplied by the coverage instead.
 constexpr const char* highlighterBody = INK_CONSTANTS INK_COVERAGE
+    "uniform float inkPremultiplied;\n"
     "void main() {\n"
     "    vec4 color = inkColor();\n"
     "    float coverage = inkCoverage() * color.a;\n"
-    "    fragColor = vec4(mix(vec3(1.0), color.rgb, coverage), coverage);\n"
+    "    fragColor = inkPremultiplied > 0.5 ? vec4(color.rgb * coverage, coverage)\n"
+    "                                       : vec4(mix(vec3(1.0), color.rgb, coverage), "
+    "coverage);\n"
     "}\n";
 
 constexpr const char* idsBody = INK_CONSTANTS

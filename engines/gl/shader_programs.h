@@ -16,6 +16,8 @@ std::string programSource(common::program_kind program, dialect spoken);
 
 // The uniform that flips clip-space y for off-screen targets (row 0 at the top).
 inline constexpr const char* flipUniformName = "inkFlipY";
+// The uniform that makes the highlighter write its colour premultiplied by its coverage.
+inline constexpr const char* premultipliedUniformName = "inkPremultiplied";
 // The constant block as the programs declare it.
 inline constexpr const char* constantBlockName = "constants";
 

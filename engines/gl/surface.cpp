@@ -83,6 +83,7 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
         return;
     }
     glDevice(owningDevice()).makeCurrent();
+    glDevice(owningDevice()).forgetState();
     clearGlErrors();
     // A host sharing its context keeps its bindings.
     GLint previousTexture = 0;
@@ -143,6 +144,8 @@ surface::~surface() {
     } catch (const std::exception&) {
         return;  // the context is gone; its objects went with it
     }
+    // Deleting a bound framebuffer binds GL's default one.
+    glDevice(owningDevice()).forgetState();
     glDeleteFramebuffers(1, &_framebuffer);
     glDeleteTextures(1, &_texture);
 }
@@ -151,6 +154,7 @@ void surface::readRect(std::uint32_t x, std::uint32_t y, std::uint32_t columns, 
                        std::uint32_t* destination, std::uint32_t pitch) {
     gl::device& shared = glDevice(owningDevice());
     shared.makeCurrent();
+    shared.forgetState();
     const pack_state pack(shared.spoken());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

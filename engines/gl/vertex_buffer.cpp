@@ -40,6 +40,8 @@ vertex_buffer::~vertex_buffer() {
     } catch (const std::exception&) {
         return;
     }
+    // A later buffer may take this one's name, which the vertex array no longer holds.
+    glDevice(owningDevice()).forgetState();
     glDeleteBuffers(1, &_buffer);  // also ends a mapping still open
 }
 

@@ -71,6 +71,7 @@ ink_surface::~ink_surface() {
     // Renderers hold buffers of the engines: they go first.
     _live.clear();
     _spareLiveRenderers.clear();
+    _patch.reset();
     _kept.reset();
     _layer.reset();
 }
@@ -332,11 +333,14 @@ bool ink_surface::removeStroke(std::uint32_t id) {
     // The block's stroke is gone, so drawing and hit testing skip it at once; its vertices
     // stay in the store until enough are dead to be worth a compaction.
     const auto index = static_cast<std::size_t>(found - _strokes.begin());
-    _erasedVertices += _extents[index].count;
+    const kept_extent erased = _extents[index];
+    _erasedVertices += erased.count;
     _ids.erase(id);
     _strokes.erase(found);
     _extents.erase(_extents.begin() + static_cast<std::ptrdiff_t>(index));
-    _keptValid = false;
+    if (erased.count != 0) {
+        noteDamage(pixelsOf(erased.left, erased.top, erased.right, erased.bottom));
+    }
     if (_erasedVertices * 2 > vertexCount()) {
         try {
             compact();
@@ -591,11 +595,89 @@ void ink_surface::drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock) 
     layersOf(engine).setCoverageInAlpha((_background >> 24) != 0xffu);
     if (firstBundle == 0 && firstBlock == 0) {
         clearTarget(engine, _background);
+        _damage.reset();
     }
     auto area = std::make_shared<graphics::render_target>();
     area->viewport = inkViewport();
     engine.setViewport(area, false);
     _kept->drawInk(_dry, shaderVector(), area->viewport, firstBundle, firstBlock, false, false);
+}
+
+ink_surface::pixel_area ink_surface::pixelsOf(float left, float top, float right,
+                                              float bottom) const {
+    // A pixel is covered where a triangle holds its centre, so the box's pixels, rounded out,
+    // hold every one the ink touches; one more on each side leaves room for rounding.
+    const auto edge = [](double value, bool low) {
+        const double rounded = low ? std::floor(value) - 1.0 : std::ceil(value) + 1.0;
+        return static_cast<std::int32_t>(std::clamp(rounded, -1.0e9, 1.0e9));
+    };
+    // Either corner may come first (a renderer's bounds keep the larger y as their top).
+    const double s = _view.scale;
+    const double x0 = (std::min(left, right) - _view.originX) * s;
+    const double x1 = (std::max(left, right) - _view.originX) * s;
+    const double y0 = (std::min(top, bottom) - _view.originY) * s;
+    const double y1 = (std::max(top, bottom) - _view.originY) * s;
+    return {edge(x0, true), edge(y0, true), edge(x1, false), edge(y1, false)};
+}
+
+void ink_surface::noteDamage(const pixel_area& area) {
+    if (!_keptValid) {
+        return;  // the whole picture is drawn again anyway
+    }
+    _damage = _damage.has_value()
+                  ? pixel_area{std::min(_damage->left, area.left), std::min(_damage->top, area.top),
+                               std::max(_damage->right, area.right),
+                               std::max(_damage->bottom, area.bottom)}
+                  : area;
+}
+
+bool ink_surface::repairDamage() {
+    if (!_damage.has_value()) {
+        return true;
+    }
+    const pixel_area area{std::max(_damage->left, 0), std::max(_damage->top, 0),
+                          std::min(_damage->right, static_cast<std::int32_t>(_width)),
+                          std::min(_damage->bottom, static_cast<std::int32_t>(_height))};
+    _damage.reset();
+    if (area.empty()) {
+        return true;
+    }
+    // Beyond a third of the canvas, drawing everything again costs about as much.
+    const std::uint64_t pixels =
+        std::uint64_t(area.right - area.left) * std::uint64_t(area.bottom - area.top);
+    if (3 * pixels > std::uint64_t{_width} * _height) {
+        return false;
+    }
+    // The strokes that reach into the area, in their order, tessellated again into the patch.
+    if (_patch == nullptr) {
+        _patch = createInkRenderer(_configuration, _dry);
+    }
+    _patch->setInkData(createInkData(_configuration));
+    for (std::size_t k = 0; k < _strokes.size(); ++k) {
+        const kept_extent& e = _extents[k];
+        const pixel_area touched = pixelsOf(e.left, e.top, e.right, e.bottom);
+        if (e.count != 0 && touched.left < area.right && touched.right > area.left &&
+            touched.top < area.bottom && touched.bottom > area.top) {
+            _patch->addStroke(_strokes[k]);
+        }
+    }
+    auto& engine = *_dry;
+    auto& layers = layersOf(engine);
+    engine.setRenderSurfaces(_overlay ? nullptr : _layer, nullptr, false);
+    layers.setCoverageInAlpha((_background >> 24) != 0xffu);
+    layers.setScissor(area.left, area.top, area.right, area.bottom);
+    try {
+        clearTarget(engine, _background);
+        auto placed = std::make_shared<graphics::render_target>();
+        placed->viewport = inkViewport();
+        engine.setViewport(placed, false);
+        _patch->drawInk(_dry, shaderVector(), placed->viewport, 0, 0, false, false);
+    } catch (...) {
+        layers.clearScissor();
+        throw;
+    }
+    layers.clearScissor();
+    return true;
 }
 
 // The live strokes onto the target bound on `engine`.
@@ -646,18 +728,34 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         _layer = dry.createColorTarget(_width, _height);
         _keptValid = false;
     }
-    if (!_keptValid) {
+    if (!_keptValid || !repairDamage()) {
         drawKept(0, 0);
         _keptValid = true;
     }
     if (_overlay) {
-        // The dry canvas shows the kept ink; the overlay is cleared and shows the live strokes.
-        if (_wetShown || !_live.empty()) {
+        // The dry canvas shows the kept ink; the overlay shows the live strokes: what it showed
+        // is cleared, and they are drawn again.
+        if (_wetShown.has_value() || !_live.empty()) {
             wet.setRenderSurfaces(nullptr, nullptr, false);
             layersOf(wet).setCoverageInAlpha(true);
-            clearTarget(wet, 0);
+            if (_wetShown.has_value()) {
+                layersOf(wet).setScissor(_wetShown->left, _wetShown->top, _wetShown->right,
+                                         _wetShown->bottom);
+                clearTarget(wet, 0);
+                layersOf(wet).clearScissor();
+            }
             drawLive(_wet);
-            _wetShown = !_live.empty();
+            _wetShown.reset();
+            for (const auto& [id, live] : _live) {
+                const rectangle& b = live.renderer->getBounds();
+                const pixel_area shown = pixelsOf(b.left, b.top, b.right, b.bottom);
+                _wetShown = _wetShown.has_value()
+                                ? pixel_area{std::min(_wetShown->left, shown.left),
+                                             std::min(_wetShown->top, shown.top),
+                                             std::max(_wetShown->right, shown.right),
+                                             std::max(_wetShown->bottom, shown.bottom)}
+                                : shown;
+            }
         }
         return;
     }
@@ -728,6 +826,7 @@ void ink_surface::releaseContexts() {
         live.renderer.reset();
     }
     _layer.reset();
+    _patch.reset();
     _kept = createInkRenderer(_configuration, inkr::createNullEngine());
     _dry.reset();
     _wet.reset();

@@ -7,9 +7,12 @@
 // - one canvas: the kept ink lives in an off-screen layer that each frame copies to the canvas
 //   before it draws the live strokes;
 // - a dry canvas and an overlay canvas above it: the kept ink is drawn straight onto the dry
-//   canvas (only what is new, or all of it after an erase or a change of view), and a frame
-//   clears the overlay and draws only the live strokes there. A frame then costs the live
+//   canvas (only what is new, or all of it after a change of view), and a frame clears what
+//   the overlay showed and draws only the live strokes there. A frame then costs the live
 //   strokes alone, whatever the page holds.
+// An erase draws again only the rectangle the erased strokes covered: cleared, and the strokes
+// that reach into it drawn again in their order, clipped to it (the same pixels as drawing the
+// whole page again).
 // A surface without a canvas only tessellates and hit-tests (tests, benchmarks, workers).
 //
 // Every operation is all or nothing: when it throws, the surface is as it was.
@@ -180,6 +183,11 @@ private:
         std::uint32_t count = 0;
         float left = 0, top = 0, right = 0, bottom = 0;
     };
+    // Canvas pixels, half-open, row 0 at the top.
+    struct pixel_area {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return left >= right || top >= bottom; }
+    };
 
     void makeEngines(canvas_contexts contexts);
     std::shared_ptr<host::ink_stroke> makeStroke(std::uint32_t id, const stroke_style& style) const;
@@ -198,6 +206,12 @@ private:
     float2 shaderVector() const;
     void clearTarget(graphics::iengine& engine, std::uint32_t color);
     void drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock);
+    // The canvas pixels that ink within the box (ink units, corners in either order) can touch,
+    // anti-aliasing included.
+    pixel_area pixelsOf(float left, float top, float right, float bottom) const;
+    void noteDamage(const pixel_area& area);
+    // Draws the damaged area of the kept ink again; false when a whole redraw is due instead.
+    bool repairDamage();
     void drawLive(const std::shared_ptr<graphics::iengine>& engine);
     void drawFrame(const std::shared_ptr<graphics::isurface>& target, std::uint32_t background);
 
@@ -222,7 +236,11 @@ private:
     std::shared_ptr<graphics::isurface> _layer;  // the kept ink, without an overlay
     std::uint32_t _background = 0;
     bool _keptValid = false;  // the layer (or the dry canvas) shows the kept ink
-    bool _wetShown = false;   // the overlay shows live strokes that a frame must clear
+    // What the kept ink's picture lacks since an erase: drawn again by the next frame.
+    std::optional<pixel_area> _damage;
+    std::shared_ptr<iink_renderer> _patch;  // draws the strokes of a damaged area again
+    // The overlay's pixels that live strokes were drawn on, which the next frame clears.
+    std::optional<pixel_area> _wetShown;
 };
 
 }  // namespace zarn::ink::web

@@ -9,7 +9,10 @@
 // - the boundary: ids, rectangles and argument types refused with our Errors, all or nothing,
 //   canvases outside the document; contexts freed by dispose and restored after a loss;
 // - hit testing equals inkr's geometric test on a 2,000-stroke page;
-// - two touches draw two strokes, and the overlay shows only the live ones.
+// - two touches draw two strokes, and the overlay shows only the live ones;
+// - a transparent background shows the page through where there is no ink, the ink premultiplied;
+// - an OffscreenCanvas in a worker draws what a canvas in the page draws, and a canvas handed to
+//   a worker shows it.
 // Skips, saying why, only when the browser cannot start.
 //
 //   node web/test/browser_test.mjs --inkr build/test/tools/inkr/inkr
@@ -653,4 +656,194 @@ test('pressure people can see: a pen at 0.1, 0.5 and 0.8 draws three widths, the
     assert.ok(Math.abs(widths['0.5'] - 8) <= 1, `the mean pressure draws ${widths['0.5']} px, not 8`);
     assert.ok(result.factors.every((f) => f >= 0.8), 'every factor lies above the library\'s floor');
     assert.ok(result.slow > result.fast, `a slow mouse draws wider than a fast one (${result.slow} vs ${result.fast})`);
+});
+
+// The strokes the canvas tests draw: a black and a red pen, and a highlighter across both.
+const layerStrokes = [
+    { id: 1, width: 6, color: 1, points: [[20, 30, 1], [180, 30, 1]] },
+    { id: 2, width: 6, color: 2, points: [[20, 70, 1], [180, 70, 1]] },
+    { id: 3, width: 8, color: 3, highlighter: true, points: [[100, 10, 1], [100, 110, 1]] },
+];
+
+test('a transparent background: the page shows through where there is no ink, the ink premultiplied', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async (strokes) => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        document.body.style.background = '#00ff00';
+        const pictures = {};
+        // The surface without an overlay stays, for the screenshot.
+        for (const overlay of [true, false]) {
+            const canvas = document.getElementById('c');
+            canvas.replaceWith(canvas.cloneNode());
+            const fresh = document.getElementById('c');
+            fresh.width = 200;
+            fresh.height = 120;
+            let layer = null;
+            if (overlay) {
+                layer = document.createElement('canvas');
+                layer.style.cssText = 'position: absolute; left: 0; top: 0; pointer-events: none';
+                document.body.append(layer);
+            }
+            const ink = await createInkSurface(fresh, { background: 'transparent', overlay: layer ?? undefined });
+            ink.addStrokes(strokes);
+            // A live stroke on the overlay (or on the canvas itself), over nothing.
+            ink.beginStroke({ width: 4, color: 'blue' });
+            ink.extendStroke([[20, 100, 1], [60, 100, 1]]);
+            ink.draw();
+            const pixels = ink.readPixels();
+            const at = (x, y) => Array.from(pixels.subarray(4 * (y * 200 + x), 4 * (y * 200 + x) + 4));
+            pictures[overlay ? 'overlay' : 'single'] = {
+                empty: at(190, 110), pen: at(50, 30), red: at(50, 70), highlighter: at(100, 50),
+                highlighterOverPen: at(100, 30), live: at(40, 100),
+                // The anti-aliased edges: partly covered, every colour premultiplied by its alpha.
+                partial: 0, premultiplied: true,
+            };
+            const picture = pictures[overlay ? 'overlay' : 'single'];
+            for (let k = 0; k < pixels.length; k += 4) {
+                if (pixels[k + 3] > 0 && pixels[k + 3] < 255) ++picture.partial;
+                if (Math.max(pixels[k], pixels[k + 1], pixels[k + 2]) > pixels[k + 3]) picture.premultiplied = false;
+            }
+            ink.cancelStroke();
+            ink.draw();
+            if (overlay) {
+                ink.dispose();
+                layer.remove();
+            } else {
+                window.kept = ink;
+            }
+        }
+        return pictures;
+    }, layerStrokes);
+    // What the user sees: the page's green through the canvas where it holds no ink.
+    const seen = readPng(await page.screenshot({ clip: { x: 0, y: 0, width: 200, height: 120 } }));
+    const seenAt = (x, y) => Array.from(seen.rgba.subarray(4 * (y * seen.width + x), 4 * (y * seen.width + x) + 3));
+    const composited = { empty: seenAt(190, 110), pen: seenAt(50, 30) };
+    await page.evaluate(() => window.kept.dispose());
+    await page.close();
+    assert.deepEqual(problems, []);
+    for (const [name, p] of Object.entries(result)) {
+        assert.deepEqual(p.empty, [0, 0, 0, 0], `${name}: no ink, nothing written`);
+        assert.deepEqual(p.pen, [0, 0, 0, 255], `${name}: the opaque pen covers`);
+        assert.deepEqual(p.red, [255, 0, 0, 255], `${name}: the red pen covers`);
+        // The highlighter over nothing shows its own yellow, not the black a minimum would give.
+        assert.deepEqual(p.highlighter, [255, 255, 0, 255], `${name}: highlighter ${p.highlighter}`);
+        assert.deepEqual(p.highlighterOverPen, [0, 0, 0, 255], `${name}: a highlighter does not lighten the pen`);
+        assert.ok(p.live[2] > 200 && p.live[3] > 200 && p.live[0] < 40, `${name}: the live stroke ${p.live}`);
+        assert.ok(p.partial > 20, `${name}: ${p.partial} pixels partly covered`);
+        assert.ok(p.premultiplied, `${name}: colours premultiplied by their alpha`);
+    }
+    assert.deepEqual(composited.empty, [0, 255, 0], 'the page shows through the canvas');
+    assert.deepEqual(composited.pen, [0, 0, 0]);
+});
+
+test('an OffscreenCanvas in a worker draws what a canvas in the page draws; a transferred canvas shows it', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async (strokes) => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const inWorker = (message, transfer = []) => new Promise((done) => {
+            const worker = new Worker('/test/surface_worker.js', { type: 'module' });
+            worker.onmessage = ({ data }) => done({ worker, data });
+            worker.onerror = (e) => done({ worker, data: { error: `worker: ${e.message}` } });
+            worker.postMessage(message, transfer);
+        });
+        const options = { background: '#ffffff' };
+        // In the page, on a canvas outside the document.
+        const here = document.createElement('canvas');
+        here.width = 200;
+        here.height = 120;
+        const ink = await createInkSurface(here, options);
+        ink.addStrokes(strokes);
+        ink.draw();
+        const pagePixels = Array.from(ink.readPixels());
+        ink.dispose();
+        // In a worker, on an OffscreenCanvas of its own.
+        const own = await inWorker({ width: 200, height: 120, strokes, options });
+        own.worker.terminate();
+        // A canvas of the document handed to a worker: the worker's drawing shows in the page.
+        const shown = document.getElementById('c');
+        shown.width = 200;
+        shown.height = 120;
+        const offscreen = shown.transferControlToOffscreen();
+        const handed = await inWorker({ canvas: offscreen, strokes, options }, [offscreen]);
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        return {
+            pagePixels,
+            workerPixels: own.data.pixels ? Array.from(own.data.pixels) : own.data.error,
+            handedError: handed.data.error ?? null,
+        };
+    }, layerStrokes);
+    const seen = readPng(await page.screenshot({ clip: { x: 0, y: 0, width: 200, height: 120 } }));
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.equal(result.handedError, null);
+    assert.equal(typeof result.workerPixels, 'object', `the worker: ${result.workerPixels}`);
+    assert.equal(result.workerPixels.length, 200 * 120 * 4);
+    const inked = (pixels) => pixels.filter((v, k) => k % 4 === 0 && v < 128).length;
+    assert.ok(inked(result.pagePixels) > 500, 'the page drew the strokes');
+    assert.deepEqual(result.workerPixels, result.pagePixels, 'the worker draws the same pixels');
+    // The transferred canvas on screen: the pen's line is dark, the corner white.
+    const seenAt = (x, y) => Array.from(seen.rgba.subarray(4 * (y * seen.width + x), 4 * (y * seen.width + x) + 3));
+    assert.deepEqual(seenAt(50, 30), [0, 0, 0]);
+    assert.deepEqual(seenAt(190, 110), [255, 255, 255]);
+});
+
+test('erasing draws again only what the stroke covered, the same pixels as drawing the page anew', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        // Crossing strokes of every kind, so that a redrawn area holds parts of many.
+        const strokes = [];
+        for (let k = 0; k < 60; ++k) {
+            const x = 20 + (k * 37) % 260, y = 20 + (k * 53) % 180;
+            const points = [];
+            for (let j = 0; j < 12; ++j) points.push([x + 8 * j, y + 12 * Math.sin((j + k) / 3), 0.4 + 0.05 * j]);
+            strokes.push({ id: k, points, width: 1 + (k % 4), color: 1 + (k % 7), highlighter: k % 5 === 0 });
+        }
+        const erase = [7, 33, 20, 45, 0, 59];
+        // The dry canvas's own pixels (the overlay shows only live strokes), top row first.
+        const dryPixels = (canvas) => {
+            const gl = canvas.getContext('webgl2');
+            const raw = new Uint8Array(canvas.width * canvas.height * 4);
+            gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, raw);
+            const rows = new Uint8Array(raw.length);
+            const row = canvas.width * 4;
+            for (let y = 0; y < canvas.height; ++y) rows.set(raw.subarray((canvas.height - 1 - y) * row, (canvas.height - y) * row), y * row);
+            return rows;
+        };
+        const outcomes = {};
+        for (const [name, options] of [['single', {}], ['overlay', { overlay: true }], ['transparent', { background: 'transparent' }]]) {
+            const make = async (list) => {
+                const canvas = document.createElement('canvas');
+                canvas.width = 320;
+                canvas.height = 220;
+                const overlay = options.overlay ? document.createElement('canvas') : undefined;
+                const ink = await createInkSurface(canvas, { ...options, overlay });
+                ink.addStrokes(list);
+                ink.draw();
+                const read = () => (overlay ? dryPixels(canvas) : ink.readPixels());
+                return { ink, read };
+            };
+            const erased = await make(strokes);
+            const differences = [];
+            const left = new Set(strokes.map((s) => s.id));
+            for (const id of erase) {
+                erased.ink.removeStroke(id);
+                left.delete(id);
+                erased.ink.draw();
+                const anew = await make(strokes.filter((s) => left.has(s.id)));
+                const a = erased.read(), b = anew.read();
+                let differing = 0;
+                for (let k = 0; k < a.length; ++k) if (a[k] !== b[k]) ++differing;
+                differences.push(differing);
+                anew.ink.dispose();
+            }
+            erased.ink.dispose();
+            outcomes[name] = differences;
+        }
+        return outcomes;
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const none = [0, 0, 0, 0, 0, 0];
+    assert.deepEqual(result, { single: none, overlay: none, transparent: none }, 'bytes that differ after each erase');
 });

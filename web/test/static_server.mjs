@@ -1,6 +1,7 @@
-// A static server on the loopback address for the browser tests and the benchmark: web/ at
+// A static server on the loopback address for the browser tests and the benchmarks: web/ at
 // the root, the module from INK_WEB_DIST at /dist/ (so a test build need not write into the
-// source tree), the sample ink at /examples/, ../shared/data (or INK_SHARED_DATA) at /data/.
+// source tree), the sample ink at /examples/, ../shared/data (or INK_SHARED_DATA) at /data/, and
+// the files the caller names ({'/workload.json': path}).
 
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -13,8 +14,9 @@ const types = {
     '.json': 'application/json', '.wasm': 'application/wasm', '.inkml': 'application/xml',
 };
 
-function resolve(urlPath) {
+function resolve(urlPath, files) {
     const clean = path.posix.normalize(decodeURIComponent(urlPath.split('?')[0]));
+    if (Object.hasOwn(files, clean)) return files[clean];
     const sharedData = process.env.INK_SHARED_DATA ?? path.join(projectRoot, '..', 'shared', 'data');
     const mounts = [['/dist/', distDir()], ['/examples/', path.join(projectRoot, 'examples')],
         ['/data/', sharedData],
@@ -28,14 +30,18 @@ function resolve(urlPath) {
     return null;
 }
 
-export function startServer() {
+export function startServer(files = {}) {
     const server = createServer(async (request, response) => {
-        const file = resolve(request.url);
+        const file = resolve(request.url, files);
         try {
             if (file === null) throw new Error('outside');
             const target = (await stat(file)).isDirectory() ? path.join(file, 'index.html') : file;
             const body = await readFile(target);
-            response.writeHead(200, { 'content-type': types[path.extname(target)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+            // Cross-origin isolated: performance.now() then counts in microseconds, not 0.1 ms.
+            response.writeHead(200, {
+                'content-type': types[path.extname(target)] ?? 'application/octet-stream', 'cache-control': 'no-store',
+                'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp',
+            });
             response.end(body);
         } catch {
             response.writeHead(404);
