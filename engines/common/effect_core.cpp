@@ -84,8 +84,11 @@ void effect_core::setConstants(const std::wstring& name, const void* data, bool)
     if (data == nullptr) {
         raise<std::invalid_argument>(_device->name(), "constants from an empty address");
     }
-    std::memcpy(_constants.data(), data, _constants.size());
-    _constantsChanged = true;
+    // Strokes of one look set the same block one after another: unchanged, nothing is sent.
+    if (std::memcmp(_constants.data(), data, _constants.size()) != 0) {
+        std::memcpy(_constants.data(), data, _constants.size());
+        _constantsChanged = true;
+    }
 }
 
 void effect_core::applyState(const std::wstring& name, const float* blendFactor,

@@ -103,6 +103,9 @@ device::~device() {
         return;  // the context is gone; its objects went with it
     }
     glDeleteVertexArrays(1, &_vertexArray);
+    if (_vertexShader != 0) {
+        glDeleteShader(_vertexShader);
+    }
 #if defined(__EMSCRIPTEN__)
     emscripten_webgl_destroy_context(_context);
 #endif
@@ -118,6 +121,13 @@ void device::makeCurrent() {
         _context->makeCurrent();
     }
 #endif
+}
+
+GLuint device::vertexShader() {
+    if (_vertexShader == 0) {
+        _vertexShader = compile(GL_VERTEX_SHADER, _vertexSource);
+    }
+    return _vertexShader;
 }
 
 std::string device::rendererName() {

@@ -56,6 +56,8 @@ public:
     // top.
     void copy(const surface& source, const surface* destination);
     std::string rendererName();
+    // The vertex program's shader, compiled at the first call and shared by every effect.
+    GLuint vertexShader();
 
     std::string_view vertexProgramCode() const override { return _vertexSource; }
     std::uint32_t maxSurfaceSide() const override { return _maxSurfaceSide; }
@@ -104,6 +106,7 @@ private:
     dialect _dialect = dialect::desktop;
     std::optional<host_framebuffer> _host;
     GLuint _vertexArray = 0;
+    GLuint _vertexShader = 0;
     std::uint32_t _maxSurfaceSide = 0;
     std::string _vertexSource;
     bool _coverageInAlpha = false;

@@ -12,6 +12,8 @@ namespace zarn::graphics::gl {
 
 namespace {
 
+}  // namespace
+
 GLuint compile(GLenum kind, const std::string& source) {
     const GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
@@ -28,21 +30,15 @@ GLuint compile(GLenum kind, const std::string& source) {
     return shader;
 }
 
-GLuint link(common::program_kind pixel, dialect spoken) {
-    const GLuint vertexShader =
-        compile(GL_VERTEX_SHADER, programSource(common::program_kind::vertex, spoken));
-    GLuint pixelShader = 0;
-    try {
-        pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken));
-    } catch (...) {
-        glDeleteShader(vertexShader);
-        throw;
-    }
+namespace {
+
+GLuint link(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
+    const GLuint pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken));
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
     glAttachShader(program, pixelShader);
     glLinkProgram(program);
-    glDeleteShader(vertexShader);
+    glDetachShader(program, vertexShader);
     glDeleteShader(pixelShader);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -86,10 +82,22 @@ device& glDevice(common::device_core& core) {
 
 effect::effect(std::shared_ptr<common::device_core> owner, const effect2_description& description)
     : effect_core(std::move(owner), description) {
+    // In a browser an effect that never draws (the ids effect, where hit testing is geometric)
+    // is never compiled, and those that draw are compiled when they first do: less work before
+    // the first ink. Elsewhere a program that cannot be built is refused here.
+    if (glDevice(owningDevice()).spoken() != dialect::web) {
+        build();
+    }
+}
+
+void effect::build() {
+    if (_program != 0) {
+        return;
+    }
     gl::device& shared = glDevice(owningDevice());
     shared.makeCurrent();
     shared.forgetState();
-    _program = link(pixelProgram(), shared.spoken());
+    _program = link(shared.vertexShader(), pixelProgram(), shared.spoken());
     try {
         const GLuint blockIndex = glGetUniformBlockIndex(_program, constantBlockName);
         if (blockIndex == GL_INVALID_INDEX) {
@@ -108,14 +116,21 @@ effect::effect(std::shared_ptr<common::device_core> owner, const effect2_descrip
     } catch (...) {
         glDeleteBuffers(1, &_constantBuffer);
         glDeleteProgram(_program);
+        _constantBuffer = 0;
+        _program = 0;
         throw;
     }
+    // A new buffer holds the constants as they are: nothing is waiting to be sent.
+    takeConstantsChanged();
 }
 
 effect::~effect() {
     try {
         glDevice(owningDevice()).makeCurrent();
     } catch (const std::exception&) {
+        return;
+    }
+    if (_program == 0) {
         return;
     }
     // A later effect may take this one's address and its program's name.
@@ -138,6 +153,7 @@ std::span<const effect::pass> effect::passes(bool coverageInAlpha) const {
 }
 
 void effect::sendConstants() {
+    build();
     if (!takeConstantsChanged()) {
         return;
     }
@@ -153,6 +169,7 @@ void effect::sendConstants() {
 }
 
 void effect::bind(float flipY, pass drawing) {
+    build();
     glUseProgram(_program);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, _constantBuffer);
     glUniform1f(_flipLocation, flipY);

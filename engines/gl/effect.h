@@ -2,17 +2,22 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "engines/common/effect_core.h"
 #include "engines/gl/dialect.h"
 
 namespace zarn::graphics::gl {
 
+// A compiled shader of `kind`; throws std::runtime_error with GL's log when it does not compile.
+GLuint compile(GLenum kind, const std::string& source);
+
 // An effect (engines/common/effect_core.h) with its GL objects: the linked programs for the
 // context's dialect and the buffer of its constant block.
 class effect final : public common::effect_core {
 public:
-    // Throws as effect_core, and std::runtime_error when the programs do not compile or link.
+    // Throws as effect_core, and std::runtime_error when the programs do not compile or link
+    // (in the WebGL dialect, where programs are built at their first draw, that draw throws).
     effect(std::shared_ptr<common::device_core> owner, const effect2_description& description);
     ~effect() override;
 
@@ -31,6 +36,9 @@ public:
     void sendConstants();
 
 private:
+    // Compiles and links the programs and makes the constant buffer, once.
+    void build();
+
     GLuint _program = 0;
     GLuint _constantBuffer = 0;
     GLint _flipLocation = -1;

@@ -669,10 +669,18 @@ export async function createInkSurface(canvas, options) {
     const background = backgroundOf(options.background);
     const overlay = options.overlay ?? null;
     if (overlay !== null && overlay === canvas) throw new RangeError('the overlay is a canvas of its own, not the surface\'s canvas');
-    // The contexts first: a wrong canvas is said before the module loads.
-    const dryContext = contextOf(canvas, 'canvas', (background >>> 24) !== 0xff);
-    const overlayContext = overlay !== null ? contextOf(overlay, 'overlay canvas', true) : null;
-    const M = await loadInkModule(options);
+    // The contexts first: a wrong canvas is said before the module loads. The module's download
+    // and compilation have begun already and go on meanwhile.
+    const loading = loadInkModule(options);
+    let dryContext, overlayContext;
+    try {
+        dryContext = contextOf(canvas, 'canvas', (background >>> 24) !== 0xff);
+        overlayContext = overlay !== null ? contextOf(overlay, 'overlay canvas', true) : null;
+    } catch (error) {
+        loading.catch(() => {});
+        throw error;
+    }
+    const M = await loading;
     const dry = registerContext(M, dryContext);
     const wet = overlayContext !== null ? registerContext(M, overlayContext) : 0;
     const surface = M.createSurface(configurationOf(options), dry, wet);
