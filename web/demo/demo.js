@@ -239,8 +239,8 @@ $('open').addEventListener('change', async () => {
     if (!file) return;
     const text = await file.text();
     try {
-        if (/\.(inkml|xml)$/i.test(file.name) || text.trimStart().startsWith('<')) ink.loadInkML(text, file.name);
-        else ink.loadJSON(text, file.name);
+        // The module's readers know the format by the text (JSON, InkML, a whiteboard's export).
+        ink.load(text, file.name);
         strokeOfPointer.clear();
         undo.length = 0;
         // An opened drawing is shown whole.

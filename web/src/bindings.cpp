@@ -356,6 +356,12 @@ std::uint32_t storeSize(ink_surface& surface) {
     return surface.storeSize();
 }
 
+// The kept strokes as JSON or InkML text (the host kit's writers).
+std::string save(ink_surface& surface, const std::string& format, std::uint32_t width,
+                 std::uint32_t height) {
+    return guarded(std::string(), [&] { return surface.save(format, width, height); });
+}
+
 void compact(ink_surface& surface) {
     guardedVoid([&] { surface.compact(); });
 }
@@ -386,6 +392,7 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("hitTest", &hitTest)
         .function("readPixels", &readPixels)
         .function("load", &load)
+        .function("save", &save)
         .function("strokeCount", &strokeCount)
         .function("pointCount", &pointCount)
         .function("strokeAt", &strokeAt)

@@ -124,11 +124,15 @@ export declare class InkSurface {
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];
     /** The frame draw shows (with an overlay, both canvases composited), as RGBA bytes, top row first. */
     readPixels(): Uint8Array;
-    /** Replaces the strokes with those of a JSON ink file: {"canvas": {...}, "strokes": [{"id", "width", "color", "highlighter", "points": [[x, y, p], ...]}]}. */
+    /** Replaces the strokes with those of an ink file, read by the host kit's readers as inkr reads it (the format known by the text: JSON, InkML, a whiteboard's export, ...; not gzip). All or nothing; an Error names the file and the place. */
+    load(text: string, name?: string): InkCanvas;
+    /** load, for a JSON ink file: {"canvas": {...}, "strokes": [{"id", "width", "color", "highlighter", "points": [[x, y, p], ...]}]}. */
     loadJSON(text: string, name?: string): InkCanvas;
-    saveJSON(): string;
-    /** InkML read with the browser's XML parser: traces of explicit X, Y (and F) values, brushes with width, color and transparency. */
+    /** load, for InkML: brush colours map to the colour codes as natively ("navy" and "#404080" alike). */
     loadInkML(text: string, name?: string): InkCanvas;
+    /** The kept strokes as JSON, as the host kit writes it; a canvas of the canvas's size. */
+    saveJSON(): string;
+    /** The kept strokes as InkML, as the host kit writes it (ids come back as positions). */
     saveInkML(): string;
     /** Frees the WebAssembly memory and loses the WebGL contexts at once (WEBGL_lose_context); the surface and its canvases cannot be used afterwards. */
     dispose(): void;
@@ -145,6 +149,7 @@ export declare class InkGeometry {
     endStroke(id?: number): void;
     /** x, y, pressure, edge per vertex of a live stroke. */
     liveVertices(id?: number): Float32Array;
+    /** Any ink file the host kit reads (JSON, InkML, ...), by its content. */
     loadJSON(text: string, name?: string): void;
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];
     readonly strokeCount: number;
@@ -161,5 +166,3 @@ export declare function createInkSurface(canvas: HTMLCanvasElement | OffscreenCa
 export declare function createInkGeometry(options?: Omit<SurfaceOptions, 'background' | 'overlay'>): Promise<InkGeometry>;
 /** Bytes the module's allocator holds (for leak checks). */
 export declare function heapBytesInUse(): Promise<number>;
-export declare function inkmlToJson(text: string, name?: string): { strokes: Stroke[] };
-export declare function jsonToInkml(strokes: Stroke[]): string;

@@ -608,30 +608,27 @@ export class InkSurface {
         return strokes;
     }
 
-    // Replaces the strokes with those of a JSON ink file (the format inkr reads); returns its
-    // canvas {x, y, width, height, given}. All or nothing.
-    loadJSON(text, name = 'ink.json') {
-        if (typeof text !== 'string') throw new TypeError(`loadJSON takes the file's text as a string, not ${describe(text)}`);
+    // Replaces the strokes with those of an ink file, read by the host kit's readers, the same
+    // as inkr's (the format known by the text: JSON, InkML, a whiteboard's export, ...);
+    // returns its canvas {x, y, width, height, given}. All or nothing.
+    load(text, name = 'ink') {
+        if (typeof text !== 'string') throw new TypeError(`load takes the file's text as a string, not ${describe(text)}`);
         if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
         const canvas = this.#ink.call('load', text, name);
         this.#live = [];
         this.#requestFrame();
         return { x: canvas[0], y: canvas[1], width: canvas[2], height: canvas[3], given: canvas[4] !== 0 };
     }
-
-    saveJSON() {
-        return JSON.stringify({ canvas: { width: this.#canvas.width, height: this.#canvas.height }, strokes: this.strokes });
+    loadJSON(text, name = 'ink.json') { return this.#loadAs('loadJSON', text, name); }
+    loadInkML(text, name = 'ink.inkml') { return this.#loadAs('loadInkML', text, name); }
+    #loadAs(what, text, name) {
+        if (typeof text !== 'string') throw new TypeError(`${what} takes the file's text as a string, not ${describe(text)}`);
+        return this.load(text, name);
     }
 
-    loadInkML(text, name = 'ink.inkml') {
-        if (typeof text !== 'string') throw new TypeError(`loadInkML takes the file's text as a string, not ${describe(text)}`);
-        if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
-        return this.loadJSON(JSON.stringify(inkmlToJson(text, name)), name);
-    }
-
-    saveInkML() {
-        return jsonToInkml(this.strokes);
-    }
+    // The kept strokes as the host kit writes them (its readers, and inkr, read them back).
+    saveJSON() { return this.#ink.call('save', 'json', this.#canvas.width, this.#canvas.height); }
+    saveInkML() { return this.#ink.call('save', 'inkml', this.#canvas.width, this.#canvas.height); }
 
     // Frees the surface's WebAssembly memory and loses its WebGL contexts at once (the browser
     // keeps only a few alive, and would otherwise drop the oldest while they wait for garbage
@@ -737,6 +734,7 @@ export class InkGeometry {
     }
     /** x, y, pressure, edge per vertex of a live stroke. */
     liveVertices(id) { return this.#ink.call('liveVertices', checkId(id ?? this.#onlyLive())); }
+    // Any ink file the host kit reads (JSON, InkML, ...), by its content.
     loadJSON(text, name = 'ink.json') {
         if (typeof text !== 'string') throw new TypeError(`loadJSON takes the file's text as a string, not ${describe(text)}`);
         this.#ink.call('load', text, String(name));
@@ -754,95 +752,4 @@ export class InkGeometry {
 // Bytes the module's allocator holds (for leak checks).
 export async function heapBytesInUse() {
     return (await loadInkModule()).heapBytesInUse();
-}
-
-// --- InkML, read with the browser's XML parser into the JSON form ---
-
-const codeToHex = { 1: '#000000', 2: '#ff0000', 3: '#ffff00', 4: '#0000ff', 5: '#0000ff', 6: '#008000', 7: '#ff00ff' };
-const hexToCode = Object.fromEntries(Object.entries(codeToHex).filter(([c]) => c !== '4').map(([c, h]) => [h, Number(c)]));
-
-function inkmlColorCode(text) {
-    if (!text) return 1;
-    let hex = text.trim().toLowerCase();
-    if (/^#[0-9a-f]{3}$/.test(hex)) hex = '#' + [...hex.slice(1)].map((c) => c + c).join('');
-    if (!/^#[0-9a-f]{6}([0-9a-f]{2})?$/.test(hex)) return 1;
-    const r = parseInt(hex.slice(1, 3), 16), g = parseInt(hex.slice(3, 5), 16), b = parseInt(hex.slice(5, 7), 16);
-    if (hexToCode[hex.slice(0, 7)]) return hexToCode[hex.slice(0, 7)];
-    // Nearest solid colour at full brightness; greys are black.
-    const max = Math.max(r, g, b), min = Math.min(r, g, b);
-    if (max - min <= 64) return 1;
-    const n = [r / max, g / max, b / max];
-    let best = 1, distance = Infinity;
-    for (const [code, c] of [[2, [1, 0, 0]], [3, [1, 1, 0]], [5, [0, 0, 1]], [6, [0, 0.5, 0]], [7, [1, 0, 1]]]) {
-        const d = (n[0] - c[0]) ** 2 + (n[1] - c[1]) ** 2 + (n[2] - c[2]) ** 2;
-        if (d < distance) { distance = d; best = code; }
-    }
-    return best;
-}
-
-// The subset of InkML this reader takes: traces of X, Y and optional F values written
-// explicitly (in the channel order of a traceFormat), brushes with width, color and
-// transparency referred to by brushRef. Anything it cannot read throws an Error naming it.
-export function inkmlToJson(text, name = 'ink.inkml') {
-    const doc = new DOMParser().parseFromString(text, 'application/xml');
-    const fault = doc.querySelector('parsererror');
-    if (fault) throw new Error(`${name}: not XML: ${fault.textContent.split('\n')[0]}`);
-    const all = (tag) => [...doc.getElementsByTagNameNS('*', tag)];
-    let channels = ['X', 'Y'];
-    const format = all('traceFormat')[0];
-    if (format) channels = [...format.getElementsByTagNameNS('*', 'channel')].map((c) => c.getAttribute('name'));
-    const ix = channels.indexOf('X'), iy = channels.indexOf('Y'), iff = channels.indexOf('F');
-    if (ix < 0 || iy < 0) throw new Error(`${name}: the trace format has no X and Y channels`);
-    const brushes = {};
-    for (const brush of all('brush')) {
-        const props = {};
-        for (const p of brush.getElementsByTagNameNS('*', 'brushProperty')) props[p.getAttribute('name')] = p.getAttribute('value');
-        brushes[brush.getAttribute('xml:id') ?? brush.getAttribute('id')] = props;
-    }
-    const brushOf = (element) => {
-        for (let e = element; e && e.getAttribute; e = e.parentNode) {
-            const ref = e.getAttribute('brushRef');
-            if (ref) return brushes[ref.replace(/^#/, '')] ?? {};
-        }
-        return {};
-    };
-    const strokes = [];
-    let maxForce = 0;
-    for (const trace of all('trace')) {
-        const points = trace.textContent.split(',').map((s) => s.trim()).filter((s) => s !== '').map((s, k) => {
-            const values = s.split(/\s+/).map(Number);
-            if (values.length !== channels.length || values.some((v) => !Number.isFinite(v))) {
-                throw new Error(`${name}: trace ${strokes.length}: point ${k} is not ${channels.length} explicit numbers`);
-            }
-            if (iff >= 0) maxForce = Math.max(maxForce, values[iff]);
-            return [values[ix], values[iy], iff >= 0 ? values[iff] : 1];
-        });
-        const brush = brushOf(trace);
-        strokes.push({
-            id: strokes.length,
-            width: brush.width !== undefined ? Number(brush.width) / 2 : 1,
-            color: inkmlColorCode(brush.color),
-            highlighter: Number(brush.transparency ?? 0) > 0,
-            points,
-        });
-    }
-    if (maxForce > 1) for (const s of strokes) for (const p of s.points) p[2] /= maxForce;
-    return { strokes };
-}
-
-export function jsonToInkml(strokes) {
-    const lines = ['<ink xmlns="http://www.w3.org/2003/InkML">', '  <definitions>',
-        '    <context xml:id="ctx"><traceFormat><channel name="X" type="decimal"/><channel name="Y" type="decimal"/>'
-        + '<channel name="F" type="decimal" min="0" max="1"/></traceFormat></context>'];
-    strokes.forEach((s, k) => {
-        lines.push(`    <brush xml:id="b${k}"><brushProperty name="width" value="${2 * s.width}"/>`
-            + `<brushProperty name="color" value="${codeToHex[s.color] ?? '#000000'}"/>`
-            + `<brushProperty name="transparency" value="${s.highlighter ? 128 : 0}"/></brush>`);
-    });
-    lines.push('  </definitions>');
-    strokes.forEach((s, k) => {
-        lines.push(`  <trace contextRef="#ctx" brushRef="#b${k}">${s.points.map((p) => p.join(' ')).join(', ')}</trace>`);
-    });
-    lines.push('</ink>');
-    return lines.join('\n') + '\n';
 }

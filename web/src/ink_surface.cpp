@@ -11,6 +11,8 @@
 #include "graphics/graphics.h"
 #include "host/configuration_json.h"
 #include "host/formats/format_registry.h"
+#include "host/formats/inkml_writer.h"
+#include "host/formats/json_writer.h"
 #include "host/ink_document.h"
 #include "host/strip_hit_test.h"
 #include "ink_renderer/ink_data/ink_data.h"
@@ -845,6 +847,20 @@ void ink_surface::contextRestored(canvas_contexts contexts) {
         live.renderer->updateStroke(live.stroke);
     }
     replaceStrokes(_strokes);
+}
+
+std::string ink_surface::save(const std::string& format, std::uint32_t width,
+                              std::uint32_t height) const {
+    host::ink_document document;
+    document.canvas = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), true};
+    document.strokes = _strokes;
+    if (format == "json") {
+        return host::jsonInkText(document);
+    }
+    if (format == "inkml") {
+        return host::inkmlText(document);
+    }
+    throw std::invalid_argument("ink is saved as \"json\" or \"inkml\", not \"" + format + "\"");
 }
 
 std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {

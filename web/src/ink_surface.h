@@ -156,6 +156,10 @@ public:
     // kLargestStrokeId.
     std::vector<float> load(const std::string& text, const std::string& name);
 
+    // The kept strokes as a file the readers take back ("json" or "inkml", the host kit's
+    // writers), with a canvas of the given size. Throws std::invalid_argument for another format.
+    std::string save(const std::string& format, std::uint32_t width, std::uint32_t height) const;
+
     // The strokes, in order (for saving): ids, styles and points.
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes() const { return _strokes; }
 

@@ -2,6 +2,8 @@
 // - the sample ink drawn by the page matches `inkr render` of it (edges may move by a pixel);
 // - the drawing page takes scripted mouse and touch input: the strokes are saved and found by a
 //   hit test;
+// - files are read by the host kit's readers, as inkr reads them (an InkML's brush colours draw
+//   the same; a refused file gets inkr's message);
 // - errors arrive as Errors with the library's messages, and many add/remove cycles do not grow
 //   the WebAssembly heap;
 // - the module's vertices in the browser equal the native ones on the golden strokes, kept
@@ -31,7 +33,8 @@ import { projectRoot } from './wasm_module.mjs';
 import { goldenStrokes, goldenConfigurations } from './golden_strokes.mjs';
 
 const inkrIndex = process.argv.indexOf('--inkr');
-const inkr = inkrIndex > 0 ? process.argv[inkrIndex + 1] : process.env.INK_INKR;
+const inkrGiven = inkrIndex > 0 ? process.argv[inkrIndex + 1] : process.env.INK_INKR;
+const inkr = inkrGiven ? path.resolve(inkrGiven) : inkrGiven;
 if (!inkr || !existsSync(inkr)) throw new Error('give the native inkr with --inkr PATH (or INK_INKR)');
 
 const work = mkdtempSync(path.join(tmpdir(), 'ink-web-browser-'));
@@ -61,41 +64,48 @@ async function openPage(pagePath, viewport = { width: 800, height: 600 }) {
     return { page, problems };
 }
 
-test('hello.json drawn in the page matches inkr render within a pixel of every edge', { skip }, async () => {
-    const png = path.join(work, 'hello.png');
-    execFileSync(inkr, ['render', path.join(projectRoot, 'examples', 'hello.json'), '-o', png, '--min-width', '0']);
+// `inkr render` of the file beside the page's drawing of the same text (loaded by `name`): how
+// many pixels differ at all, how many differ beyond what an edge moved by less than a pixel or
+// anti-aliased a little differently by another rasterizer explains, and how many hold ink. A
+// file without a canvas is drawn at scale 1 with inkr's margin of 16 pixels around the ink.
+async function drawnBesideInkr(file, name, label) {
+    const png = path.join(work, `${label}.png`);
+    execFileSync(inkr, ['render', file, '-o', png, '--min-width', '0', '--scale', '1']);
     const native = readPng(readFileSync(png));
-    const text = readFileSync(path.join(projectRoot, 'examples', 'hello.json'), 'utf8');
+    const text = readFileSync(file, 'utf8');
     const { page, problems } = await openPage('/test/page.html');
-    const drawn = await page.evaluate(async (text, width, height) => {
+    const drawn_ = await page.evaluate(async (text, name, width, height) => {
         const { createInkSurface } = await import('/dist/ink.js');
         const canvas = document.getElementById('c');
         canvas.width = width;
         canvas.height = height;
         const ink = await createInkSurface(canvas);
-        ink.loadJSON(text, 'hello.json');
+        const given = ink.load(text, name).given;
+        const b = ink.bounds;
+        if (!given) ink.setView({ x: b.left - 16, y: b.top - 16, scale: 1 });
         ink.draw();
         const pixels = ink.readPixels();
+        const saved = ink.saveJSON();
         ink.dispose();
-        return Array.from(pixels);
-    }, text, native.width, native.height);
+        return { pixels: Array.from(pixels), saved };
+    }, text, name, native.width, native.height);
     await page.close();
     assert.deepEqual(problems, []);
+    const drawn = drawn_.pixels;
     assert.equal(drawn.length, native.rgba.length);
 
     const levels = 4;
-    const at = (image, x, y) => 4 * (y * native.width + x);
-    const close = (a, i, b, j) => [0, 1, 2, 3].every((c) => Math.abs(a[i + c] - b[j + c]) <= levels);
+    const at = (x, y) => 4 * (y * native.width + x);
+    const close = (i) => [0, 1, 2, 3].every((c) => Math.abs(drawn[i + c] - native.rgba[i + c]) <= levels);
     let differing = 0, unexplained = 0, inked = 0;
     for (let y = 0; y < native.height; ++y) {
         for (let x = 0; x < native.width; ++x) {
-            const i = at(native, x, y);
+            const i = at(x, y);
             if (native.rgba[i] !== 255 || native.rgba[i + 1] !== 255 || native.rgba[i + 2] !== 255) ++inked;
-            if (close(drawn, i, native.rgba, i)) continue;
+            if (close(i)) continue;
             ++differing;
-            // The mask: where a pixel differs, each channel must lie within the range the native
-            // picture spans in the pixel's 3 x 3 neighbourhood: an edge moved by less than a
-            // pixel, or anti-aliased a little differently by another rasterizer.
+            // Each channel must lie within the range the native picture spans in the pixel's
+            // 3 x 3 neighbourhood.
             let explained = true;
             for (let c = 0; c < 4 && explained; ++c) {
                 let lo = 255, hi = 0;
@@ -103,7 +113,7 @@ test('hello.json drawn in the page matches inkr render within a pixel of every e
                     for (let dx = -1; dx <= 1; ++dx) {
                         const nx = x + dx, ny = y + dy;
                         if (nx < 0 || ny < 0 || nx >= native.width || ny >= native.height) continue;
-                        const v = native.rgba[at(native, nx, ny) + c];
+                        const v = native.rgba[at(nx, ny) + c];
                         lo = Math.min(lo, v);
                         hi = Math.max(hi, v);
                     }
@@ -116,16 +126,55 @@ test('hello.json drawn in the page matches inkr render within a pixel of every e
     const pixels = native.width * native.height;
     if (unexplained > 0 || differing > 0.01 * pixels) {
         const keep = process.env.INK_WEB_TEST_OUTPUT ?? work;
-        writeFileSync(path.join(keep, 'hello_browser.png'), writePng(native.width, native.height, Uint8Array.from(drawn)));
-        writeFileSync(path.join(keep, 'hello_inkr.png'), readFileSync(png));
-        console.log(`# pictures in ${keep}: hello_browser.png, hello_inkr.png`);
+        writeFileSync(path.join(keep, `${label}_browser.png`), writePng(native.width, native.height, Uint8Array.from(drawn)));
+        writeFileSync(path.join(keep, `${label}_inkr.png`), readFileSync(png));
+        console.log(`# pictures in ${keep}: ${label}_browser.png, ${label}_inkr.png`);
     }
+    return { differing, unexplained, inked, pixels, saved: drawn_.saved };
+}
+
+test('hello.json drawn in the page matches inkr render within a pixel of every edge', { skip }, async () => {
+    const { differing, unexplained, inked, pixels } = await drawnBesideInkr(path.join(projectRoot, 'examples', 'hello.json'), 'hello.json', 'hello');
     assert.ok(inked > pixels / 50, 'the picture holds ink');
     assert.equal(unexplained, 0, `${unexplained} pixels differ from inkr render beyond a one-pixel edge (${differing} differ at all)`);
     // SwiftShader and llvmpipe anti-alias edges a few levels apart (0.35 % of the pixels when
     // this was written); a stroke a pixel wider or thinner all along would pass the mask but not
     // this.
     assert.ok(differing <= 0.01 * pixels, `${differing} of ${pixels} pixels differ`);
+});
+
+test('InkML in the page is read by the host kit\'s reader: navy and #404080 brushes draw as inkr draws them', { skip }, async () => {
+    const file = path.join(work, 'colours.inkml');
+    writeFileSync(file, `<ink xmlns="http://www.w3.org/2003/InkML">
+  <definitions>
+    <brush xml:id="navy"><brushProperty name="width" value="8"/><brushProperty name="color" value="navy"/></brush>
+    <brush xml:id="slate"><brushProperty name="width" value="8"/><brushProperty name="color" value="#404080"/></brush>
+    <brush xml:id="red"><brushProperty name="width" value="6"/><brushProperty name="color" value="#c00"/></brush>
+    <brush xml:id="marker"><brushProperty name="width" value="12"/><brushProperty name="color" value="#ffee00"/><brushProperty name="transparency" value="128"/></brush>
+  </definitions>
+  <trace brushRef="#navy">20 20, 180 20</trace>
+  <trace brushRef="#slate">20 50, 180 50</trace>
+  <trace brushRef="#red">20 80, 180 80</trace>
+  <trace brushRef="#marker">100 10, 100 90</trace>
+</ink>
+`);
+    const { differing, unexplained, inked, pixels, saved } = await drawnBesideInkr(file, 'colours.inkml', 'colours');
+    assert.ok(inked > 800, 'the picture holds ink');
+    assert.equal(unexplained, 0, `${unexplained} pixels differ from inkr render beyond a one-pixel edge (${differing} differ at all)`);
+    assert.ok(differing <= 0.01 * pixels, `${differing} of ${pixels} pixels differ`);
+    // What the page read, saved and drawn by inkr, is what inkr reads from the InkML: the same
+    // colour codes, widths and points, byte for byte in the picture (both without a canvas, so
+    // that inkr frames them alike).
+    const fromPage = path.join(work, 'colours_from_page.json');
+    const page = JSON.parse(saved);
+    delete page.canvas;
+    writeFileSync(fromPage, JSON.stringify(page));
+    const pictures = [file, fromPage].map((f, k) => {
+        const out = path.join(work, `colours_native_${k}.png`);
+        execFileSync(inkr, ['render', f, '-o', out, '--scale', '1']);
+        return readFileSync(out);
+    });
+    assert.ok(pictures[0].equals(pictures[1]), 'inkr draws the page\'s reading as its own');
 });
 
 test('the drawing page: mouse and touch strokes are kept, saved, found by a hit test and erased', { skip }, async () => {
@@ -224,8 +273,17 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
 });
 
 test('errors carry the library\'s messages; add/remove cycles do not grow the heap', { skip }, async () => {
+    // An InkML file the host kit's reader refuses, and what inkr says of it.
+    const badInkml = '<ink><trace>1 2, 3</trace></ink>';
+    writeFileSync(path.join(work, 'bad.inkml'), badInkml);
+    let nativeBadInkml = null;
+    try {
+        execFileSync(inkr, ['stats', 'bad.inkml'], { cwd: work, stdio: 'pipe' });
+    } catch (error) {
+        nativeBadInkml = error.stderr.toString().trim().replace(/^inkr: /, '');
+    }
     const { page, problems } = await openPage('/test/page.html');
-    const result = await page.evaluate(async () => {
+    const result = await page.evaluate(async (badInkml) => {
         const { createInkSurface, heapBytesInUse, loadInkModule } = await import('/dist/ink.js');
         const ink = await createInkSurface(document.getElementById('c'));
         const messageOf = (f) => { try { f(); return null; } catch (e) { return e instanceof Error ? e.message : `not an Error: ${e}`; } };
@@ -238,7 +296,7 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
             twoLive: (ink.beginStroke(), ink.beginStroke(), messageOf(() => ink.extendStroke([[1, 1]]))),
             duplicateInFile: messageOf(() => ink.loadJSON('{"strokes": [{"id": 2, "points": [[1, 2]]}, {"id": 2, "points": [[3, 4]]}]}')),
             badJson: messageOf(() => ink.loadJSON('{"strokes": [{"points": [[1, "x"]]}]}', 'bad.json')),
-            badInkml: messageOf(() => ink.loadInkML('<ink><trace>1 2, 3</trace></ink>', 'bad.inkml')),
+            badInkml: messageOf(() => ink.loadInkML(badInkml, 'bad.inkml')),
             badConfiguration: await createInkSurface(document.createElement('canvas'), { dotSegmentCount: 0 }).then(() => null, (e) => e.message),
             batchTwice: messageOf(() => ink.addStrokes([{ points: [[1, 1]], id: 10 }, { points: [[2, 2]], id: 10 }])),
             batchInUse: messageOf(() => ink.addStrokes([{ points: [[1, 1]], id: 11 }, { points: [[2, 2]], id: 3 }])),
@@ -272,8 +330,9 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         const strokesLeft = ink.strokeCount;
         ink.dispose();
         return { errors, afterRefusals, warm, later, strokesLeft };
-    });
+    }, badInkml);
     await page.close();
+    assert.match(nativeBadInkml ?? '', /^bad\.inkml:/, 'inkr refuses the InkML too');
     assert.deepEqual(problems, []);
     assert.deepEqual(result.errors, {
         duplicate: 'stroke id 3 is already in use',
@@ -283,7 +342,8 @@ test('errors carry the library\'s messages; add/remove cycles do not grow the he
         twoLive: 'extendStroke: 2 strokes are live; name the one meant',
         duplicateInFile: 'ink.json:/strokes/1/id: id 2 is used by an earlier stroke',
         badJson: result.errors.badJson,
-        badInkml: 'bad.inkml: trace 0: point 1 is not 2 explicit numbers',
+        // The host kit's reader, word for word as inkr says it.
+        badInkml: nativeBadInkml,
         badConfiguration: result.errors.badConfiguration,
         batchTwice: 'stroke id 10 is given twice in one batch',
         batchInUse: 'stroke 1 of the batch: stroke id 3 is already in use',
