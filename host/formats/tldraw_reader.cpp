@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -11,12 +10,11 @@
 #include "host/color_codes.h"
 #include "host/formats/part_selection.h"
 #include "host/formats/stroke_widths.h"
+#include "host/formats/tldraw_paths.h"
 
 namespace zarn::ink::host {
 
 namespace {
-
-constexpr unsigned highlightVersionRead = 2;  // AddScale 1, Base64 2
 
 struct tldraw_color {
     const char* name;
@@ -57,66 +55,6 @@ float strokeSize(std::string_view size) {
 // How much thinner a point gets at no pressure, as tldraw's freehand strokes of a pen thin.
 constexpr double penThinning = 0.65;
 constexpr double highlightSizeFactor = 5.0;
-
-// A half-precision float, as tldraw's Float16Array stores it.
-double halfFloat(std::uint16_t bits) {
-    const int sign = bits >> 15;
-    const int exponent = (bits >> 10) & 0x1F;
-    const int fraction = bits & 0x3FF;
-    double magnitude;
-    if (exponent == 0) {
-        magnitude = std::ldexp(fraction, -24);
-    } else if (exponent == 31) {
-        magnitude = fraction != 0 ? std::numeric_limits<double>::quiet_NaN()
-                                  : std::numeric_limits<double>::infinity();
-    } else {
-        magnitude = std::ldexp(1024 + fraction, exponent - 25);
-    }
-    return sign != 0 ? -magnitude : magnitude;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
-// Bytes of standard base64 (padding allowed at the end); nothing for another character.
-std::optional<std::vector<std::uint8_t>> base64Bytes(std::string_view text) {
-    while (!text.empty() && text.back() == '=') {
-        text.remove_suffix(1);
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 3 / 4);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int value = base64Value(c);
-        if (value < 0) {
-            return std::nullopt;
-        }
-        bits = bits << 6 | static_cast<std::uint32_t>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<std::uint8_t>((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
-}
 
 // Where a shape's own coordinates land on its parent: scaled, turned, then moved.
 struct placement {
@@ -249,19 +187,19 @@ private:
         }
         const struct {
             const char* type;
-            unsigned newest;
-        } known[] = {{"draw", tldrawDrawVersion}, {"highlight", highlightVersionRead}};
+            const tldraw_shape_versions& read;
+            unsigned& version;
+        } known[] = {{"draw", tldrawDrawVersions, _drawVersion},
+                     {"highlight", tldrawHighlightVersions, _highlightVersion}};
         for (const auto& k : known) {
             const auto version = shapeVersion(*schema, k.type);
-            if (version && *version > k.newest) {
+            if (version && *version > k.read.newest) {
                 fail("/schema", std::string("a tldraw file whose ") + k.type +
                                     " shapes are of version " + std::to_string(*version) +
                                     ", of a schema not read here (versions up to " +
-                                    std::to_string(k.newest) + " are)");
+                                    std::to_string(k.read.newest) + " are)");
             }
-            if (std::strcmp(k.type, "draw") == 0) {
-                _drawVersion = version.value_or(0);
-            }
+            k.version = version.value_or(0);
         }
     }
 
@@ -315,17 +253,20 @@ private:
         return document;
     }
 
-    struct point3 {
-        double x, y, z;
-    };
-
-    std::vector<point3> segmentPoints(const json_value& points, const std::string& place) const {
-        std::vector<point3> out;
-        if (points.isArray()) {
-            out.reserve(points.size());
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const json_value p = points.element(i);
-                const std::string at = place + "/" + std::to_string(i);
+    // A segment's points as its shape type's version writes them (host/formats/tldraw_paths.h).
+    std::vector<tldraw_point> segmentPoints(const json_value& segment, bool highlight,
+                                            const std::string& place) const {
+        const tldraw_shape_versions& versions =
+            highlight ? tldrawHighlightVersions : tldrawDrawVersions;
+        const unsigned version = highlight ? _highlightVersion : _drawVersion;
+        const auto path = segment.find("path");
+        const auto points = segment.find("points");
+        if (points && points->isArray()) {
+            std::vector<tldraw_point> out;
+            out.reserve(points->size());
+            for (std::size_t i = 0; i < points->size(); ++i) {
+                const json_value p = points->element(i);
+                const std::string at = place + "/points/" + std::to_string(i);
                 if (!p.isObject()) {
                     fail(at, "expected a point {x, y, z}");
                 }
@@ -346,30 +287,43 @@ private:
             }
             return out;
         }
-        if (!points.isString()) {
-            fail(place, std::string("expected points, an array or a base64 string, found ") +
-                            points.typeName());
+        const std::string key = path ? "path" : "points";
+        const auto encoded = path ? path : points;
+        if (!encoded) {
+            fail(place, "expected a segment with a path or points");
         }
-        if (_drawVersion < 3) {
-            fail(place, "points written as text in a file whose schema says they are objects");
+        if (!encoded->isString()) {
+            fail(place + "/" + key,
+                 std::string("expected points, an array or a base64 string, found ") +
+                     encoded->typeName());
         }
-        const auto bytes = base64Bytes(points.string());
-        if (!bytes || bytes->size() % 6 != 0) {
-            fail(place, "points that are not base64 of x, y, z triples");
+        if (version < versions.text) {
+            fail(place + "/" + key,
+                 "points written as text in a file whose schema says they are objects");
         }
-        out.reserve(bytes->size() / 6);
-        for (std::size_t at = 0; at < bytes->size(); at += 6) {
-            auto value = [&](std::size_t offset) {
-                return halfFloat(static_cast<std::uint16_t>((*bytes)[at + offset] |
-                                                            (*bytes)[at + offset + 1] << 8));
-            };
-            const point3 p{value(0), value(2), value(4)};
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                fail(place, "a point that is not a finite number");
+        unsigned dim = 3;
+        if (const auto d = segment.find("dim")) {
+            if (!d->isNumber() || (d->number() != 2.0 && d->number() != 3.0)) {
+                fail(place + "/dim", "expected a dimension of 2 or 3");
             }
-            out.push_back(p);
+            dim = static_cast<unsigned>(d->number());
         }
-        return out;
+        std::optional<std::vector<tldraw_point>> out;
+        const char* expected;
+        if (!path) {
+            out = tldrawHalfTriples(encoded->string());
+            expected = "base64 of float16 x, y, z triples";
+        } else if (version >= versions.residuals) {
+            out = tldrawResidualPath(encoded->string(), dim, maxInkValue);
+            expected = "a path of predicted points within 1e7";
+        } else {
+            out = tldrawDeltaPath(encoded->string(), dim);
+            expected = "base64 of a float32 point and float16 steps";
+        }
+        if (!out) {
+            fail(place + "/" + key, std::string("not ") + expected);
+        }
+        return *std::move(out);
     }
 
     void readShape(const shape_record& shape, const std::vector<const shape_record*>& chain,
@@ -416,18 +370,17 @@ private:
         for (std::size_t s = 0; s < segments->size(); ++s) {
             const json_value segment = segments->element(s);
             const std::string at = place + "/props/segments/" + std::to_string(s);
-            if (!segment.isObject() || !segment.find("points")) {
-                fail(at, "expected a segment with points");
+            if (!segment.isObject()) {
+                fail(at, "expected a segment with a path or points");
             }
-            const std::vector<point3> local =
-                segmentPoints(*segment.find("points"), at + "/points");
+            const std::vector<tldraw_point> local = segmentPoints(segment, highlight, at);
             if (local.empty()) {
                 continue;
             }
             std::vector<ink_point> points;
             std::vector<float> halfWidths;
             points.reserve(local.size());
-            for (const point3& p : local) {
+            for (const tldraw_point& p : local) {
                 double x = p.x * scaleX, y = p.y * scaleY;
                 for (const shape_record* level : chain) {
                     level->place.apply(x, y);
@@ -459,7 +412,7 @@ private:
 
     std::string _name;
     const read_options& _options;
-    unsigned _drawVersion = 0;
+    unsigned _drawVersion = 0, _highlightVersion = 0;
     std::map<std::string, shape_record> _shapes;
     std::vector<std::string> _order;  // shapes in file order
     std::set<std::string> _noted;

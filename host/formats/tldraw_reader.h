@@ -3,10 +3,11 @@
 // Reads tldraw files (.tldr): {"tldrawFileFormatVersion": 1, "schema": {...}, "records": [...]}.
 // Each page record is a part (pages in their "index" order, their names labels); on it, each
 // shape of type "draw" or "highlight" is a stroke per segment:
-// - a segment's points are {x, y, z} objects (draw shapes of versions 0 to 2) or, from version
-//   3, a base64 string of half-precision x, y, z triples; they lie in the shape's space, scaled
-//   by its scaleX and scaleY, then turned by its rotation (radians) and moved to its x and y, and
-//   so through every group or frame it sits in up to the page;
+// - a segment's points are {x, y, z} objects (draw shapes of versions 0 to 2) or, later, text
+//   in one of the encodings tldraw has used, as the shape's schema version says
+//   (host/formats/tldraw_paths.h); they lie in the shape's space, scaled by its scaleX and
+//   scaleY, then turned by its rotation (radians) and moved to its x and y, and so through
+//   every group or frame it sits in up to the page;
 // - the width is the tip's: s 2, m 3.5, l 5, xl 10 (a highlight's five times that), times the
 //   shape's scale. Where the file says the pen pressed (isPen), z is that pressure and the
 //   stroke widens with it as tldraw draws it (half width size x (0.5 - 0.65 (0.5 - z)));
@@ -30,9 +31,5 @@ namespace zarn::ink::host {
 bool isTldrawJson(const json_value& root);
 
 ink_file readTldraw(const json_value& root, const std::string& name, const read_options& options);
-
-// The newest draw and highlight shape versions read.
-constexpr unsigned tldrawDrawVersion = 3;
-constexpr unsigned tldrawHighlightVersion = 3;
 
 }  // namespace zarn::ink::host

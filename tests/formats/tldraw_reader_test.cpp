@@ -139,15 +139,101 @@ TEST(tldraw_reader, readsPointsEncodedAsBase64) {
     EXPECT_FLOAT_EQ(drawnHalfWidth(*d.strokes[0], 1), 10.0f * 0.825f);
 }
 
+// A draw shape of one segment holding `segment`'s keys, at the origin of the page.
+std::string drawShape(const std::string& segment, bool pen) {
+    return R"({"id": "shape:s", "typeName": "shape", "type": "draw", "parentId": "page:page",
+        "x": 0, "y": 0, "props": {"color": "black", "size": "m", "isPen": )" +
+           std::string(pen ? "true" : "false") + R"(, "scale": 1, "scaleX": 1, "scaleY": 1,
+        "segments": [{"type": "free", )" +
+           segment + "}]}}";
+}
+
+void appendFloat(std::vector<std::uint8_t>& bytes, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+}
+
+void appendHalf(std::vector<std::uint8_t>& bytes, float value) {
+    const std::uint16_t h = half(value);
+    bytes.push_back(static_cast<std::uint8_t>(h & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(h >> 8));
+}
+
+struct expected_point {
+    float x, y, halfWidth;
+};
+
+// Each encoding of "path" that tldraw has written, read as the draw shape's version says:
+// float16 steps from a float32 point (versions 3 to 5, with or without pressure) and predicted
+// residuals on a grid of 1/100 (version 6).
+TEST(tldraw_reader, readsEachEncodingOfPaths) {
+    std::vector<std::uint8_t> deltas3, deltas2;
+    appendFloat(deltas3, 100.25f);
+    appendFloat(deltas3, -40.0f);
+    appendFloat(deltas3, 0.25f);
+    for (float v : {2.5f, 0.5f, 0.5f, -1.0f, 4.0f, 0.25f}) {
+        appendHalf(deltas3, v);
+    }
+    appendFloat(deltas2, 7.0f);
+    appendFloat(deltas2, 8.0f);
+    for (float v : {-3.0f, 0.125f}) {
+        appendHalf(deltas2, v);
+    }
+    const float m = 3.5f;  // size m's tip
+    struct encoding {
+        int drawVersion;
+        std::string segment;
+        bool pen;
+        std::vector<expected_point> points;
+    };
+    const encoding encodings[] = {
+        // Pressure from z, each step added to the point before.
+        {4,
+         R"("path": ")" + base64(deltas3) + R"(")",
+         true,
+         {{100.25f, -40.0f, m * (0.5f - 0.65f * 0.25f)},
+          {102.75f, -39.5f, m * (0.5f + 0.65f * 0.25f)},
+          {101.75f, -35.5f, m * (0.5f + 0.65f * 0.5f)}}},
+        // Two values a point: no pressure, drawn at the tip's width.
+        {5,
+         R"("dim": 2, "path": ")" + base64(deltas2) + R"(")",
+         false,
+         {{7.0f, 8.0f, m / 2}, {4.0f, 8.125f, m / 2}}},
+        // x: 0, +1, +1 (residuals 0, 100, 0); y: 0, -0.01, -0.02 (0, -1, 0).
+        {6,
+         R"("dim": 2, "path": "AAoGBAA")",
+         false,
+         {{0.0f, 0.0f, m / 2}, {1.0f, -0.01f, m / 2}, {2.0f, -0.02f, m / 2}}},
+        // z 0.5 at both points (residuals 50, then -50).
+        {6, R"("path": "AAkDAAjD")", true, {{0.0f, 0.0f, m / 2}, {0.0f, 0.0f, m / 2}}},
+    };
+    for (const encoding& e : encodings) {
+        SCOPED_TRACE(e.segment);
+        const ink_document d =
+            readInk(tldrawFile(e.drawVersion, drawShape(e.segment, e.pen)), "paths.tldr");
+        ASSERT_EQ(d.strokes.size(), 1u);
+        const auto& points = d.strokes[0]->points()->points();
+        ASSERT_EQ(points.size(), e.points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_FLOAT_EQ(points[i].x, e.points[i].x);
+            EXPECT_FLOAT_EQ(points[i].y, e.points[i].y);
+            EXPECT_FLOAT_EQ(drawnHalfWidth(*d.strokes[0], i), e.points[i].halfWidth);
+        }
+    }
+}
+
 TEST(tldraw_reader, refusesSchemasItDoesNotKnow) {
     struct refusal {
         std::string text;
         std::string message;
     };
     const refusal refusals[] = {
-        {tldrawFile(4, ""),
-         "x.tldr:/schema: a tldraw file whose draw shapes are of version 4, of a schema not read "
-         "here (versions up to 3 are)"},
+        {tldrawFile(7, ""),
+         "x.tldr:/schema: a tldraw file whose draw shapes are of version 7, of a schema not read "
+         "here (versions up to 6 are)"},
         {R"({"tldrawFileFormatVersion": 2, "records": []})",
          "x.tldr:/tldrawFileFormatVersion: a tldraw file of a format version other than 1, which "
          "is the one read"},
@@ -155,6 +241,14 @@ TEST(tldraw_reader, refusesSchemasItDoesNotKnow) {
             "parentId": "page:page", "props": {"segments": [{"points": "AAAA"}]}})"),
          "x.tldr:/records/0/props/segments/0/points: points written as text in a file whose "
          "schema says they are objects"},
+        // A path ending inside a point, a step that is not a whole float16, an unknown dimension.
+        {tldrawFile(6, drawShape(R"("path": "AAoGA")", false)),
+         "x.tldr:/records/0/props/segments/0/path: not a path of predicted points within 1e7"},
+        {tldrawFile(4, drawShape(R"("path": "AAAAAAAAAAAAAAAAAAA=")", false)),
+         "x.tldr:/records/0/props/segments/0/path: not base64 of a float32 point and float16 "
+         "steps"},
+        {tldrawFile(5, drawShape(R"("dim": 4, "path": "")", false)),
+         "x.tldr:/records/0/props/segments/0/dim: expected a dimension of 2 or 3"},
     };
     for (const refusal& r : refusals) {
         try {

@@ -93,6 +93,12 @@ const real_file realFiles[] = {
     // 20 angels, one a record; this one has its halo at the top left, its body below, no ink
     // in the bottom corners.
     {"quickdraw_ptslab_angel.json", 20, "quickdraw_ptslab_angel-5275268287561728.png", "#***/****/****/.##."},
+    // A shell pipeline drawn as a tree: the root "|" at the top middle, "grep" at the bottom
+    // left, nothing in the top corners.
+    {"tldraw_minishell_pipes.tldr", 1, "tldraw_minishell_pipes.png", ".##./****/****/#*#."},
+    // A binary tree with its depths written by hand: the root's "2" at the top, a line of
+    // handwriting along the bottom, right of the left edge.
+    {"tldraw_dsa_tree_diameter.tldr", 1, "tldraw_dsa_tree_diameter.png", "**#./****/****/.###"},
     // Pages drawn from the top, the lower quarter or half left empty.
     {"xournalpp_load_strokes.xopp", 1, "xournalpp_load_strokes.png", "####/####/####/...."},
     {"xournalpp_packaged_suite.xopp", 1, "xournalpp_packaged_suite.png", "####/####/####/...."},
