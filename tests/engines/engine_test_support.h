@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers for tests that hold every engine to the same pixels: the engines under test (each made
-// once per test program), blend images, and a painter that fills rectangles (in pixels, y down)
-// with any effect.
+// once per test program: natively the CPU engine and the OpenGL engine in its desktop and GLES
+// dialects, in the browser its WebGL dialect), blend images, and a painter that fills
+// rectangles (in pixels, y down) with any effect.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "engines/cpu/cpu_engine.h"
 #include "graphics/graphics.h"
+#if defined(__EMSCRIPTEN__)
+// In the browser (web.engine_table): the OpenGL engine on WebGL 2.
+#include <emscripten/html5.h>
+
+#include "engines/gl/gl_engine.h"
+#define INK_TEST_GL_KINDS
+#else
+#include "engines/cpu/cpu_engine.h"
+#endif
 #if defined(INK_TEST_GL_ENGINE)
 #include "engines/gl/engine.h"
 #include "engines/gl/gl_engine.h"
+#define INK_TEST_GL_KINDS
 #endif
 
 namespace zarn::graphics::test {
@@ -31,6 +41,7 @@ struct engine_kind {
     std::function<std::shared_ptr<isurface>(std::uint32_t, std::uint32_t)> colorTarget;
 };
 
+#if !defined(__EMSCRIPTEN__)
 // Made once: GL contexts are cheap, compiling the programs for every test is not.
 inline const engine_kind& cpuEngine() {
     static const engine_kind kind = [] {
@@ -41,14 +52,39 @@ inline const engine_kind& cpuEngine() {
     }();
     return kind;
 }
+#endif
 
-#if defined(INK_TEST_GL_ENGINE)
+#if defined(INK_TEST_GL_KINDS)
 inline engine_kind glKind(const char* name, std::shared_ptr<gl::igl_engine> made) {
     return engine_kind{name, made, [made](std::uint32_t w, std::uint32_t h) {
                            return made->createColorTarget(w, h);
                        }};
 }
+#endif
 
+#if defined(__EMSCRIPTEN__)
+// The engine on a WebGL 2 context of the test page's canvas (#engine-test-canvas), as a page
+// makes it for the web package.
+inline const engine_kind& webglEngine() {
+    static const engine_kind kind = [] {
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.majorVersion = 2;
+        attributes.minorVersion = 0;
+        attributes.alpha = true;
+        attributes.depth = false;
+        attributes.stencil = false;
+        attributes.antialias = false;
+        attributes.premultipliedAlpha = true;
+        attributes.preserveDrawingBuffer = true;
+        const auto handle = emscripten_webgl_create_context("#engine-test-canvas", &attributes);
+        return glKind("webgl", gl::createContextEngine(static_cast<int>(handle)));
+    }();
+    return kind;
+}
+#endif
+
+#if defined(INK_TEST_GL_ENGINE)
 // The OpenGL engine in its desktop dialect (OpenGL 3.3 core) and in its GLES dialect (OpenGL ES
 // 3.0, the dialect of WebGL 2 but for buffer mapping), both on Mesa's software rasterizer.
 inline const engine_kind& glEngine() {
@@ -63,7 +99,9 @@ inline const engine_kind& glesEngine() {
 
 // The names of the engines built, for INSTANTIATE_TEST_SUITE_P; engineNamed finds each.
 inline std::vector<std::string> engineNames() {
-#if defined(INK_TEST_GL_ENGINE)
+#if defined(__EMSCRIPTEN__)
+    return {"webgl"};
+#elif defined(INK_TEST_GL_ENGINE)
     return {"gl", "gles", "cpu"};
 #else
     return {"cpu"};
@@ -71,6 +109,12 @@ inline std::vector<std::string> engineNames() {
 }
 
 inline const engine_kind& engineNamed(const std::string& name) {
+#if defined(__EMSCRIPTEN__)
+    if (name != "webgl") {
+        throw std::invalid_argument("no engine " + name);
+    }
+    return webglEngine();
+#else
 #if defined(INK_TEST_GL_ENGINE)
     if (name == "gl") {
         return glEngine();
@@ -83,6 +127,7 @@ inline const engine_kind& engineNamed(const std::string& name) {
         throw std::invalid_argument("no engine " + name);
     }
     return cpuEngine();
+#endif
 }
 
 // A test parameterised over the engines.
