@@ -84,4 +84,9 @@ void findStrokesInArea(const ink_data& data, const hit_area& area,
     }
 }
 
+void findStrokesInArea(const iink_data& data, const hit_area& area,
+                       std::map<unsigned int, bool>& ids) {
+    findStrokesInArea(static_cast<const ink_data&>(data), area, ids);
+}
+
 }  // namespace zarn::ink::host

@@ -26,4 +26,9 @@ struct hit_area {
 void findStrokesInArea(const ink_data& data, const hit_area& area,
                        std::map<unsigned int, bool>& ids);
 
+// The same for a host that holds ink data by its interface (getInkData, createInkData): the
+// library makes every one as its ink_data record.
+void findStrokesInArea(const iink_data& data, const hit_area& area,
+                       std::map<unsigned int, bool>& ids);
+
 }  // namespace zarn::ink::host

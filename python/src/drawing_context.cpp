@@ -140,9 +140,7 @@ std::map<unsigned int, bool> drawing_context::strokesIn(
     pen& pen = penFor(settings);
     tessellate(*pen.measure, *pen.configuration, strokes);
     std::map<unsigned int, bool> ids;
-    // The library makes every ink data as its ink_data record; the host kit's test reads it.
-    const std::shared_ptr<iink_data> data = pen.measure->getInkData();
-    host::findStrokesInArea(static_cast<const ink_data&>(*data), area, ids);
+    host::findStrokesInArea(*pen.measure->getInkData(), area, ids);
     return ids;
 }
 
