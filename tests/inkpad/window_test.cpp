@@ -429,6 +429,8 @@ std::vector<std::string> partialRedrawSteps() {
         drag(500, 90, 520, 380) + R"(, {"do": "undo"})",
         R"({"do": "tool", "value": "select"}, )" + drag(250, 150, 380, 280) + ", " +
             drag(300, 200, 360, 250) + R"(, {"do": "key", "key": "escape"})",
+        // The move taken back and done again while nothing else changed: kept pixels both ways.
+        R"({"do": "undo"}, {"do": "redo"}, {"do": "undo"}, {"do": "redo"})",
         drag(300, 200, 250, 160, R"(, "button": "middle")"),
         // Taken back and forth again, after the pan: kept pixels of another view must not come
         // back, and those of this one must.
@@ -490,13 +492,13 @@ TEST_P(window_redraw, partialRedrawsGiveTheWholeRedrawsPixels) {
     fs::remove_all(dir, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(steps, window_redraw,
-                         ::testing::Values(redraw_case{"partialErase", 1}, redraw_case{"undo", 2},
-                                           redraw_case{"redo", 3},
-                                           redraw_case{"anotherEraseUndone", 4},
-                                           redraw_case{"moveSelection", 5}, redraw_case{"pan", 6},
-                                           redraw_case{"undoRedoAfterThePan", 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    steps, window_redraw,
+    ::testing::Values(redraw_case{"partialErase", 1}, redraw_case{"undo", 2},
+                      redraw_case{"redo", 3}, redraw_case{"anotherEraseUndone", 4},
+                      redraw_case{"moveSelection", 5}, redraw_case{"moveUndoneAndRedone", 6},
+                      redraw_case{"pan", 7}, redraw_case{"undoRedoAfterThePan", 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the pen does shows: three pen pressures and three mouse speeds each draw three widths
 // that differ by pixels, measured across the screenshot's ink (pressure mapping, host/input).

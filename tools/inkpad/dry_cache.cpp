@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace zarn::ink::inkpad {
 
@@ -168,7 +169,7 @@ void dry_cache::drawPaper(GLuint framebuffer, std::uint32_t height, const canvas
 
 void dry_cache::redrawArea(dry_layer& layer, const pad_document& document,
                            const std::set<std::uint32_t>& hidden, const canvas_view& view,
-                           background paper, const pixel_rect& marked) {
+                           background paper, const pixel_rect& marked, GLuint target) {
     // The area's corner lands on the scratch's corner: both on even pixels, so that the 2 x 2
     // pixel groups the outline's anti-aliasing is computed over stay those of the layer.
     const pixel_rect area{marked.x1 & ~1, marked.y1 & ~1, marked.x2, marked.y2};
@@ -189,13 +190,13 @@ void dry_cache::redrawArea(dry_layer& layer, const pad_document& document,
         }
     }
     draw(pieces, view, area);
-    layer.takeFromScratch(area);
+    layer.takeFromScratch(area, target == 0 ? layer.framebuffer() : target);
 }
 
 void dry_cache::update(dry_layer& layer, const pad_document& document,
                        const std::vector<document_change>& changes,
                        const std::set<std::uint32_t>& hidden, const canvas_view& view,
-                       background paper) {
+                       background paper, const std::set<std::uint32_t>& selected) {
     const auto start = std::chrono::steady_clock::now();
     _lastWork = work::none;
     // Whether the layer shows the page as it was at the last update, in the same view: then its
@@ -205,7 +206,9 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
     if (!sameView) {
         _pixels.clear();  // kept pixels show another view
     }
-    const bool steady = sameView && hidden.empty() && _hidden.empty();
+    // (A layer with a selection lifted off shows no state of the page but one of its own, which
+    // the end of the drag leaves as any change does.)
+    const bool steady = sameView && hidden.empty();
     if (view.frameSerial() != _frame) {
         // Geometry is made relative to the frame: a new frame needs new geometry.
         _frame = view.frameSerial();
@@ -243,23 +246,55 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
                 marked.push_back(r);
             }
         } else {
-            mark(change.removed);
+            // Strokes lifted off the layer (a selection being dragged) are not on it: nothing
+            // of theirs needs taking away when they leave the page (the end of the drag).
+            std::vector<stroke_ptr> shown;
+            std::copy_if(change.removed.begin(), change.removed.end(), std::back_inserter(shown),
+                         [&](const stroke_ptr& s) { return _hidden.count(s->getId()) == 0; });
+            mark(shown);
             mark(change.inserted);
         }
     }
     if (hidden != _hidden) {
-        std::vector<stroke_ptr> changed;
-        for (std::size_t i = 0; i < document.strokes().size(); ++i) {
-            const std::uint32_t id = document.strokes()[i]->getId();
-            if ((hidden.count(id) != 0) != (_hidden.count(id) != 0)) {
-                changed.push_back(document.strokes()[i]);
+        if (!hidden.empty() && _hidden.empty()) {
+            // Lifting off: the pixels it takes away are kept, for the end of the drag to take
+            // back (a drag that moved nothing, or its undo).
+            if (sameView && changes.empty()) {
+                page_rect bounds = nothing;
+                for (std::size_t i = 0; i < document.strokes().size(); ++i) {
+                    if (hidden.count(document.strokes()[i]->getId()) != 0) {
+                        bounds = unite(bounds, document.bounds()[i]);
+                    }
+                }
+                const std::uint64_t lifted = _nextLift++;
+                _pixels.keep(layer, {onScreen(bounds, view, layer)}, lifted, _state);
+                _state = lifted;
+            } else {
+                _pixels.clear();
             }
         }
-        mark(changed);
-        // The strokes lifted off are drawn apart once, before the layer is drawn without them.
-        _hidden = hidden;
-        if (!_hidden.empty()) {
-            drawPicture(layer, document, view);
+        if (!hidden.empty() && _hidden.empty() && _lift.ready && _lift.ids == hidden &&
+            changes.empty() && sameView) {
+            // Lifted ahead, when it was selected: the layer without it is a copy away.
+            layer.takeLifted();
+            _picture = _lift.image;
+            _hidden = hidden;
+        } else {
+            std::vector<stroke_ptr> changed;
+            for (std::size_t i = 0; i < document.strokes().size(); ++i) {
+                const std::uint32_t id = document.strokes()[i]->getId();
+                if ((hidden.count(id) != 0) != (_hidden.count(id) != 0)) {
+                    changed.push_back(document.strokes()[i]);
+                }
+            }
+            mark(changed);
+            // The strokes lifted off are drawn apart once, before the layer is drawn without
+            // them.
+            _hidden = hidden;
+            _picture.reset();
+            if (!_hidden.empty()) {
+                _picture = drawPicture(layer, document, view, _hidden);
+            }
         }
     }
     const float dx = view.panX() - _panX, dy = view.panY() - _panY;
@@ -343,45 +378,17 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
             }
         }
     }
+    if (_lastWork != work::none || !changes.empty()) {
+        _lift.ready = false;  // made from the layer as it was
+    } else if (!selected.empty() && hidden.empty() && !(_lift.ready && _lift.ids == selected)) {
+        // A frame that drew nothing else makes the lift of the selection ahead of its drag.
+        prepareLift(layer, document, view, paper, selected);
+    }
     if (_lastWork != work::none) {
         glFinish();  // so that the time measured is the drawing's, not the next frame's
     }
     _lastMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::optional<dry_cache::picture> dry_cache::hiddenPicture() const {
-    return _hidden.empty() ? std::nullopt : _picture;
-}
-
-void dry_cache::drawPicture(dry_layer& layer, const pad_document& document,
-                            const canvas_view& view) {
-    _picture.reset();
-    page_rect bounds = nothing;
-    std::vector<const piece*> pieces;
-    const auto& strokes = document.strokes();
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-        if (_hidden.count(strokes[i]->getId()) != 0) {
-            bounds = unite(bounds, document.bounds()[i]);
-            pieces.push_back(&pieceOf(strokes[i]));
-        }
-    }
-    const pixel_rect seen = onScreen(bounds, view, layer);
-    const pixel_rect area{seen.x1 & ~1, seen.y1 & ~1, seen.x2, seen.y2};
-    if (area.empty()) {
-        return;
-    }
-    const auto h = static_cast<int>(layer.height());
-    glBindFramebuffer(GL_FRAMEBUFFER, layer.pictureFramebuffer());
-    glEnable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glScissor(0, h - (area.y2 - area.y1), area.x2 - area.x1, area.y2 - area.y1);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    bindHostFramebuffer(*_engine, layer.pictureFramebuffer(), layer.width(), layer.height());
-    draw(pieces, view, area);
-    _picture = picture{layer.pictureTexture(), area, layer.width(), layer.height()};
 }
 
 std::shared_ptr<iink_data> dry_cache::pageInk(const pad_document& document, double originX,

@@ -42,10 +42,12 @@ public:
               std::shared_ptr<graphics::gl::igl_engine> engine);
 
     // Brings the layer up to the page: `changes` from pad_document::takeChanges(), `hidden` the
-    // strokes not to draw (a selection being dragged), under `view` on `paper`.
+    // strokes not to draw (a selection being dragged), under `view` on `paper`. `selected`: the
+    // selection, which a frame with nothing else to do lifts ahead of its drag (the layer
+    // without it drawn apart), so that the drag starts with a copy.
     void update(dry_layer& layer, const pad_document& document,
                 const std::vector<document_change>& changes, const std::set<std::uint32_t>& hidden,
-                const canvas_view& view, background paper);
+                const canvas_view& view, background paper, const std::set<std::uint32_t>& selected);
     // The layer must be drawn whole at the next update (its size changed).
     void invalidate() { _whole = true; }
 
@@ -87,9 +89,10 @@ private:
     // `clip`'s far edges.
     void draw(const std::vector<const piece*>& pieces, const canvas_view& view,
               const pixel_rect& clip);
+    // Draws `area` again into `target` (0: the layer) from the strokes not `hidden`.
     void redrawArea(dry_layer& layer, const pad_document& document,
                     const std::set<std::uint32_t>& hidden, const canvas_view& view,
-                    background paper, const pixel_rect& area);
+                    background paper, const pixel_rect& area, GLuint target = 0);
     void drawPaper(GLuint framebuffer, std::uint32_t height, const canvas_view& view,
                    background paper, const pixel_rect& area);
     pixel_rect onScreen(const page_rect& area, const canvas_view& view,
@@ -119,8 +122,19 @@ private:
     std::set<std::uint32_t> _hidden;
     pixel_history _pixels;
     std::uint64_t _state = ~std::uint64_t{0};  // the page's state the layer shows
+    // States of the layer with a selection lifted off, which no state of the page can be.
+    std::uint64_t _nextLift = std::uint64_t{1} << 63;
     std::optional<picture> _picture;
-    void drawPicture(dry_layer& layer, const pad_document& document, const canvas_view& view);
+    // The strokes `ids` drawn on white into the layer's picture buffer.
+    std::optional<picture> drawPicture(dry_layer& layer, const pad_document& document,
+                                       const canvas_view& view, const std::set<std::uint32_t>& ids);
+    struct lift {
+        bool ready = false;
+        std::set<std::uint32_t> ids;
+        std::optional<dry_cache::picture> image;
+    } _lift;
+    void prepareLift(dry_layer& layer, const pad_document& document, const canvas_view& view,
+                     background paper, const std::set<std::uint32_t>& ids);
     work _lastWork = work::none;
     double _lastMs = 0.0;
 };

@@ -73,12 +73,22 @@ void dry_layer::shift(int dx, int dy) {
     _front = 1 - _front;
 }
 
-void dry_layer::takeFromScratch(const pixel_rect& area) {
+void dry_layer::copyToLifted() const {
+    blit(framebuffer(), liftedFramebuffer(),
+         {0, 0, static_cast<int>(_width), static_cast<int>(_height)}, 0, 0);
+}
+
+void dry_layer::takeLifted() const {
+    blit(liftedFramebuffer(), framebuffer(),
+         {0, 0, static_cast<int>(_width), static_cast<int>(_height)}, 0, 0);
+}
+
+void dry_layer::takeFromScratch(const pixel_rect& area, GLuint target) const {
     const int w = static_cast<int>(_width), h = static_cast<int>(_height);
     if (area.x1 < 0 || area.y1 < 0 || area.x2 > w || area.y2 > h || area.empty()) {
         return;  // areas are clipped to the layer before they are drawn
     }
-    blit(scratch(), framebuffer(), {0, 0, area.x2 - area.x1, area.y2 - area.y1}, area.x1, area.y1);
+    blit(scratch(), target, {0, 0, area.x2 - area.x1, area.y2 - area.y1}, area.x1, area.y1);
 }
 
 void dry_layer::copyTo(GLuint target) const {

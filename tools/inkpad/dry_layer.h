@@ -33,14 +33,20 @@ public:
     // A third buffer of the same size for a picture drawn apart (a selection being dragged).
     GLuint pictureFramebuffer() const { return _buffers[2].framebuffer; }
     GLuint pictureTexture() const { return _buffers[2].texture; }
+    // A fourth: the layer as it will be once a selection is lifted off it, made ahead.
+    GLuint liftedFramebuffer() const { return _buffers[3].framebuffer; }
+    // Copies the whole layer into the lifted buffer, and back.
+    void copyToLifted() const;
+    void takeLifted() const;
     std::uint32_t width() const { return _width; }
     std::uint32_t height() const { return _height; }
 
     // Moves the layer's pixels by (dx, dy); what comes into view is undefined until redrawn.
     void shift(int dx, int dy);
     // Copies the scratch framebuffer's corner of `area`'s size (from its pixel (0, 0)) into the
-    // layer's `area`.
-    void takeFromScratch(const pixel_rect& area);
+    // layer's `area`, or into that of `target` (another of the layer's framebuffers).
+    void takeFromScratch(const pixel_rect& area) const { takeFromScratch(area, framebuffer()); }
+    void takeFromScratch(const pixel_rect& area, GLuint target) const;
     // Copies the whole layer into `target` (0 for the window) of the same size.
     void copyTo(GLuint target) const;
 
@@ -52,7 +58,7 @@ private:
     void release();
     void blit(GLuint from, GLuint to, const pixel_rect& source, int dx, int dy) const;
 
-    buffer _buffers[3];
+    buffer _buffers[4];
     int _front = 0;
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;

@@ -53,7 +53,7 @@ private:
     bool pumpEvents();
     bool replayScript();
     void frame();
-    const char* frameKind() const;
+    const char* frameKind(bool wasMoving) const;
     // The selection being dragged, where it is dragged (dry_cache::hiddenPicture).
     void drawDragged();
     void printStats();
@@ -84,7 +84,8 @@ private:
     std::size_t _scriptNext = 0;
     double _scriptStart = -1.0;
     bool _screenshotDue = false;
-    int _framesWanted = 2;  // frames still to draw after something happened (the UI settles)
+    bool _wasMoving = false;  // a selection was being dragged in the last frame
+    int _framesWanted = 2;    // frames still to draw after something happened (the UI settles)
     frame_stats _stats;
     std::vector<double> _pendingInputTimes;
 };
@@ -264,9 +265,13 @@ int pad_window::run() {
     return _session->exitCode();
 }
 
-const char* pad_window::frameKind() const {
+const char* pad_window::frameKind(bool wasMoving) const {
     if (_session->activePen().liveStroke()) {
         return "drawing";
+    }
+    // A drag's frames, its first (the lift) and its last (the drop) with them.
+    if (wasMoving || _session->selection().moving()) {
+        return "move";
     }
     switch (_dry->lastWork()) {
         case dry_cache::work::pan:
@@ -282,7 +287,7 @@ const char* pad_window::frameKind() const {
         case dry_cache::work::none:
             break;
     }
-    return _session->selection().moving() ? "move" : "other";
+    return "other";
 }
 
 void pad_window::frame() {
@@ -293,7 +298,7 @@ void pad_window::frame() {
     const std::set<std::uint32_t> hidden =
         s.selection().moving() ? s.selection().ids() : std::set<std::uint32_t>();
     _dry->update(*_layer, s.document(), s.document().takeChanges(), hidden, s.view(),
-                 s.pageBackground());
+                 s.pageBackground(), s.selection().ids());
     pen_tool& pen = s.activePen();
     if (pen.takeLiveChange() || !pen.liveStroke()) {
         _live->update(pen.liveStroke(), s.view());
@@ -316,7 +321,8 @@ void pad_window::frame() {
     }
     _gl->present();
     const double presented = now();
-    _stats.addFrame(presented - frameStart, frameKind());
+    _stats.addFrame(presented - frameStart, frameKind(_wasMoving));
+    _wasMoving = s.selection().moving();
     for (double t : _pendingInputTimes) {
         _stats.addLatency(std::max(0.0, presented - t), pen.liveStroke() != nullptr);
     }
