@@ -14,10 +14,9 @@ for (let k = 0; k < 60; ++k) points.push([100 + 6 * k, 200 + 40 * Math.sin(k / 6
 
 async function ours(steps) {
     const mark = (name) => steps.push([name, performance.now()]);
-    const { createInkSurface, loadInkModule } = await import('../dist/ink.js');
+    const { createInkSurface } = await import('../dist/ink.js');
     mark('imported');
-    await loadInkModule();
-    mark('module');
+    // As a page does it: the module loads while the surface's context is made.
     const ink = await createInkSurface(canvas);
     mark('surface');
     ink.addStroke(points, { width: 2 });

@@ -304,6 +304,8 @@ export class InkSurface {
                 if (this.#lost.size === 0 && this.#ink.alive) this.#restore();
             });
         }
+        // The background shows at the next animation frame, with whatever the page adds first.
+        this.#requestFrame();
     }
 
     #listen(target, type, handler) {
@@ -695,7 +697,6 @@ export async function createInkSurface(canvas, options) {
         ink.dispose();
         throw failure;
     }
-    ink.draw();
     return ink;
 }
 
