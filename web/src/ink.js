@@ -12,29 +12,47 @@
 // says otherwise. Every error is an Error (RangeError or TypeError for a bad argument) with the
 // library's message, and a method that throws leaves the surface as it was. See ink.d.ts.
 
-import createInkModule from './ink_module.js';
-
 let modulePromise = null;
 
 // The WebAssembly module, loaded once per page and shared by every surface. `wasmURL` says
 // where ink_module.wasm is (default: beside this file), `locateFile` the same as emscripten's.
+// The .wasm is fetched (and compiled as it arrives) while the module's JavaScript loads.
 export function loadInkModule(options = {}) {
     if (options === null || typeof options !== 'object') throw new TypeError('loadInkModule takes an options object');
     modulePromise ??= (async () => {
         const { wasmURL, locateFile } = options;
+        const wasmAddress = wasmURL !== undefined ? String(wasmURL)
+            : typeof locateFile === 'function' ? null : new URL('./ink_module.wasm', import.meta.url).href;
         const settings = {
             locateFile: (file, prefix) => {
-                if (file.endsWith('.wasm')) {
-                    if (wasmURL !== undefined) return String(wasmURL);
-                    if (typeof locateFile === 'function') return locateFile(file, prefix);
-                    return new URL('./ink_module.wasm', import.meta.url).href;
-                }
+                if (file.endsWith('.wasm') && wasmAddress !== null) return wasmAddress;
                 return typeof locateFile === 'function' ? locateFile(file, prefix) : prefix + file;
             },
         };
-        if (options.wasmBinary !== undefined) settings.wasmBinary = options.wasmBinary;
+        let failed = null;
+        if (options.wasmBinary !== undefined) {
+            settings.wasmBinary = options.wasmBinary;
+        } else if (wasmAddress !== null && typeof fetch === 'function') {
+            const response = fetch(wasmAddress, { credentials: 'same-origin' });
+            let fail;
+            failed = new Promise((_, reject) => { fail = reject; });
+            settings.instantiateWasm = (imports, receive) => {
+                response.then(async (r) => {
+                    if (!r.ok) throw new Error(`${wasmAddress} answered ${r.status}`);
+                    const copy = r.clone();
+                    try {
+                        return await WebAssembly.instantiateStreaming(r, imports);
+                    } catch {
+                        // A server that does not say application/wasm: compiled from the bytes.
+                        return WebAssembly.instantiate(await copy.arrayBuffer(), imports);
+                    }
+                }).then(({ instance, module }) => receive(instance, module), fail);
+                return {};
+            };
+        }
         try {
-            return await createInkModule(settings);
+            const { default: createInkModule } = await import('./ink_module.js');
+            return await (failed === null ? createInkModule(settings) : Promise.race([createInkModule(settings), failed]));
         } catch (error) {
             modulePromise = null;
             throw new Error(`the ink WebAssembly module cannot load: ${error?.message ?? error} (give its address as wasmURL)`);
