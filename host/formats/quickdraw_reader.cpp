@@ -236,7 +236,9 @@ ink_file readQuickDrawJson(const json_value& root, const std::string& name,
         }
         try {
             file.parts.push_back(
-                partOf(readQuickDrawRecord(root.element(i), name, "/" + std::to_string(i)), i + 1));
+                partOf(readQuickDrawRecord(root.element(i), name,
+                                           std::string("/").append(std::to_string(i))),
+                       i + 1));
         } catch (const ink_file_error& fault) {
             file.faults.push_back(fault);
         }

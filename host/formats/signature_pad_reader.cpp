@@ -22,7 +22,7 @@ public:
     ink_document read(const json_value& root) {
         ink_document document;
         for (std::size_t g = 0; g < root.size(); ++g) {
-            readGroup(root.element(g), "/" + std::to_string(g), document);
+            readGroup(root.element(g), std::string("/").append(std::to_string(g)), document);
         }
         document.canvas = canvasAroundInk(document.strokes);
         return document;

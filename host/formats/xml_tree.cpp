@@ -88,7 +88,8 @@ public:
         while (!_open.empty()) {
             if (_p == _text.size()) {
                 const xml_tree::node_data& open = _tree._nodes[_open.back()];
-                fail(open.offset, "<" + std::string(_tree.view(open.name)) + "> is not closed");
+                fail(open.offset,
+                     std::string("<").append(_tree.view(open.name)).append("> is not closed"));
             }
             if (_text[_p] != '<') {
                 textRun();
@@ -266,8 +267,9 @@ private:
             const std::size_t beforeSpace = _p;
             skipSpace();
             if (_p == _text.size()) {
-                fail(start, "<" + std::string(_text.substr(nameStart, _p - nameStart)) +
-                                "> is not closed");
+                fail(start, std::string("<")
+                                .append(_text.substr(nameStart, _p - nameStart))
+                                .append("> is not closed"));
             }
             if (_text[_p] == '>') {
                 ++_p;

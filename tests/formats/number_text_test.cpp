@@ -95,7 +95,7 @@ TEST(number_text, randomDecimalsAgreeWithTheCLibrary) {
             }
         }
         if (coin(random) != 0) {
-            text += "e" + std::to_string(exponent(random));
+            text.append("e").append(std::to_string(exponent(random)));
         }
         const double expected = reference(text);
         if (!std::isfinite(expected)) {

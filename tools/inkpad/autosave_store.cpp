@@ -57,8 +57,9 @@ autosave_store::autosave_store(fs::path folder) : _folder(std::move(folder)) {
                              .count();
     // A name no autosave has: several stores in one process may start within a millisecond.
     for (int n = 0;; ++n) {
-        const std::string stem = std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(started) + (n == 0 ? "" : "-" + std::to_string(n));
+        const std::string stem =
+            std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(started) +
+            (n == 0 ? std::string() : std::string("-").append(std::to_string(n)));
         _own = _folder / (stem + ".json");
         _lockFile = _folder / (stem + ".lock");
         std::error_code ignored;
