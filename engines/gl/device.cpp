@@ -125,7 +125,7 @@ void device::makeCurrent() {
 
 GLuint device::vertexShader() {
     if (_vertexShader == 0) {
-        _vertexShader = compile(GL_VERTEX_SHADER, _vertexSource);
+        _vertexShader = compile(GL_VERTEX_SHADER, _vertexSource, _dialect);
     }
     return _vertexShader;
 }

@@ -10,15 +10,16 @@
 
 namespace zarn::graphics::gl {
 
-namespace {
-
-}  // namespace
-
-GLuint compile(GLenum kind, const std::string& source) {
+GLuint compile(GLenum kind, const std::string& source, dialect spoken) {
     const GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
+    // A browser is asked once, whether the program links (its log holds the shaders'): each
+    // question waits for the GPU process.
+    if (spoken == dialect::web) {
+        return shader;
+    }
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
@@ -33,7 +34,7 @@ GLuint compile(GLenum kind, const std::string& source) {
 namespace {
 
 GLuint link(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
-    const GLuint pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken));
+    const GLuint pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken), spoken);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
     glAttachShader(program, pixelShader);
@@ -103,16 +104,25 @@ void effect::build() {
         if (blockIndex == GL_INVALID_INDEX) {
             throw std::runtime_error("ink GL engine: program without its constant block");
         }
-        checkConstantLayout(_program, blockIndex);
+        // std140 fixes the layout; a browser is asked no more than it must (each question waits
+        // for the GPU process), and reports exhausted memory by losing the context.
+        const bool web = shared.spoken() == dialect::web;
+        if (!web) {
+            checkConstantLayout(_program, blockIndex);
+        }
         glUniformBlockBinding(_program, blockIndex, 0);
         _flipLocation = glGetUniformLocation(_program, flipUniformName);
         _premultipliedLocation = glGetUniformLocation(_program, premultipliedUniformName);
-        clearGlErrors();
+        if (!web) {
+            clearGlErrors();
+        }
         glGenBuffers(1, &_constantBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, _constantBuffer);
         glBufferData(GL_UNIFORM_BUFFER, common::constant_block::size, constants().data(),
                      GL_DYNAMIC_DRAW);
-        checkGl("creating a constant buffer");
+        if (!web) {
+            checkGl("creating a constant buffer");
+        }
     } catch (...) {
         glDeleteBuffers(1, &_constantBuffer);
         glDeleteProgram(_program);

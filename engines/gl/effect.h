@@ -9,8 +9,9 @@
 
 namespace zarn::graphics::gl {
 
-// A compiled shader of `kind`; throws std::runtime_error with GL's log when it does not compile.
-GLuint compile(GLenum kind, const std::string& source);
+// A compiled shader of `kind`; throws std::runtime_error with GL's log when it does not compile
+// (in the WebGL dialect the program's link says so instead).
+GLuint compile(GLenum kind, const std::string& source, dialect spoken);
 
 // An effect (engines/common/effect_core.h) with its GL objects: the linked programs for the
 // context's dialect and the buffer of its constant block.
