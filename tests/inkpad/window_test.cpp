@@ -500,6 +500,70 @@ INSTANTIATE_TEST_SUITE_P(
                       redraw_case{"pan", 7}, redraw_case{"undoRedoAfterThePan", 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A drop of more strokes than one frame draws is drawn over several frames; what it leaves is
+// what a whole redraw of the page gives.
+TEST(window_dry_layer, aDropDrawnOverFramesGivesTheWholeRedrawsPixels) {
+    std::string why;
+    x_server* server = x_server::shared(why);
+    if (server == nullptr) {
+        GTEST_SKIP() << "no X server for the window tests: " << why;
+    }
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("inkpad_drop_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // 200 crossing strokes of 80 points: 16,000 points, twice a frame's share.
+    {
+        std::ofstream page(dir / "page.json");
+        page << R"({"canvas": {"width": 640, "height": 480}, "strokes": [)";
+        for (int k = 0; k < 200; ++k) {
+            page << (k > 0 ? "," : "") << R"({"id": )" << k << R"(, "width": 1.5, "points": [)";
+            for (int i = 0; i < 80; ++i) {
+                const double x = 40 + 7 * i, y = 40 + 2 * k + 30 * std::sin(0.15 * i + k);
+                page << (i > 0 ? "," : "") << "[" << x << "," << y << ",0.5]";
+            }
+            page << "]}";
+        }
+        page << "]}";
+    }
+    const std::string edits = R"({"t": 300, "do": "tool", "value": "select"}, )" +
+                              drag(300, 150, 340, 190) + ", " + drag(320, 170, 380, 220) +
+                              R"(, {"do": "key", "key": "escape"})";
+    {
+        std::ofstream(dir / "partial.json") << R"({"events": [)" << edits << "]}";
+        std::ofstream(dir / "whole.json")
+            << R"({"events": [)" << edits
+            << R"(, {"t": 2500, "do": "background", "value": "ruled"},)"
+            << R"( {"t": 2800, "do": "background", "value": "plain"}]})";
+    }
+    std::vector<host::rgba_image> images;
+    for (const char* name : {"partial", "whole"}) {
+        const fs::path shot = dir / (std::string(name) + ".png");
+        run_result run = runOn(server->display(),
+                               {INKPAD_PATH, (dir / "page.json").string(), "--script",
+                                (dir / (std::string(name) + ".json")).string(), "--screenshot",
+                                shot.string(), "--no-ui", "--no-autosave", "--size", "640x480"},
+                               std::chrono::seconds(60));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        images.push_back(host::readPng(shot));
+    }
+    std::size_t differ = 0, far = 0, inked = 0;
+    for (std::size_t i = 0; i < images[0].pixels.size(); i += 4) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            most = std::max(most,
+                            std::abs(int(images[0].pixels[i + c]) - int(images[1].pixels[i + c])));
+        }
+        differ += most > 0 ? 1 : 0;
+        far += most > 2 ? 1 : 0;
+        inked += images[1].pixels[i] < 250 || images[1].pixels[i + 1] < 250 ? 1 : 0;
+    }
+    EXPECT_EQ(far, 0u);
+    // A level apart in a pixel of anti-aliasing here and there (see window_redraw above).
+    EXPECT_LE(differ, inked / 100) << "of " << inked << " inked pixels";
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 // What the pen does shows: three pen pressures and three mouse speeds each draw three widths
 // that differ by pixels, measured across the screenshot's ink (pressure mapping, host/input).
 TEST(window_pen_feel, pressureAndSpeedDrawVisiblyDifferentWidths) {

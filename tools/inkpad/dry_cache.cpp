@@ -209,6 +209,28 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
     // (A layer with a selection lifted off shows no state of the page but one of its own, which
     // the end of the drag leaves as any change does.)
     const bool steady = sameView && hidden.empty();
+    if (_spread) {
+        const bool quiet = changes.empty() && hidden == _hidden && sameView &&
+                           (!_spread->lift || selected == _lift.ids);
+        const bool liftTaken =
+            _spread->lift && changes.empty() && sameView && _hidden.empty() && hidden == _lift.ids;
+        if (quiet) {
+            const bool lifting = _spread->lift;
+            continueSpread(layer, view, pointsPerFrame);
+            _lastWork = lifting ? work::lifting : work::dropping;
+            glFinish();
+            _lastMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            return;
+        }
+        if (liftTaken) {
+            continueSpread(layer, view, ~std::size_t{0});  // the drag starts: the lift is needed
+        } else {
+            settleSpread(layer, view);
+        }
+    }
+    const bool dropping = hidden.empty() && !_hidden.empty();
     if (view.frameSerial() != _frame) {
         // Geometry is made relative to the frame: a new frame needs new geometry.
         _frame = view.frameSerial();
@@ -290,8 +312,8 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
             mark(changed);
             // The strokes lifted off are drawn apart once, before the layer is drawn without
             // them.
+            // (Dropped, the picture stays: a drop drawn over several frames goes on showing it.)
             _hidden = hidden;
-            _picture.reset();
             if (!_hidden.empty()) {
                 _picture = drawPicture(layer, document, view, _hidden);
             }
@@ -358,6 +380,18 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
         _whole = false;
         _lastWork = work::whole;
     } else {
+        if (dropping && !marked.empty() && _lastWork != work::pan) {
+            // A drop of many strokes' worth is drawn over the next frames.
+            pixel_rect all = marked.front();
+            for (const pixel_rect& r : marked) {
+                all = around(all, r);
+            }
+            if (startSpread(layer, document, view, paper, all, hidden, layer.framebuffer(),
+                            false)) {
+                marked.clear();
+                _lastWork = work::dropping;
+            }
+        }
         for (const pixel_rect& r : marked) {
             redrawArea(layer, document, hidden, view, paper, r);
         }

@@ -18,6 +18,7 @@
 // Usage: update() once a frame with the document's changes, then the window copies the layer
 // and draws the floating selection and the live stroke over it.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,16 @@ public:
         std::uint32_t width, height;  // the texture's
     };
     std::optional<picture> hiddenPicture() const;
+    // While a drop is being drawn over several frames, the picture of what was dropped, which
+    // the window goes on showing where it was dropped.
+    std::optional<picture> droppingPicture() const;
+    // Whether work is left for the next frames (an area drawn over several frames): the window
+    // then draws frames without waiting for events.
+    bool busy() const { return _spread.has_value(); }
+    // Draws what is left of that work now (before a screenshot).
+    void settle(dry_layer& layer, const canvas_view& view) { settleSpread(layer, view); }
+    // A frame's share of strokes to draw, in points (about 10 ms of llvmpipe's drawing).
+    static constexpr std::size_t pointsPerFrame = 8000;
 
     // The geometry of the page as one ink data relative to (originX, originY), for export: each
     // stroke tessellated as the layer draws it (smoothed or not as when it was drawn).
@@ -71,7 +82,7 @@ public:
     // Whether smoothing is used for strokes whose geometry is made from now on.
     void setSmoothing(bool on) { _smoothing = on; }
     // What the last update did and how long it took, for the statistics.
-    enum class work { none, added, partial, restored, pan, whole };
+    enum class work { none, added, partial, restored, pan, whole, lifting, dropping };
     work lastWork() const { return _lastWork; }
     double lastMs() const { return _lastMs; }
 
@@ -135,6 +146,23 @@ private:
     } _lift;
     void prepareLift(dry_layer& layer, const pad_document& document, const canvas_view& view,
                      background paper, const std::set<std::uint32_t>& ids);
+
+    struct spread {
+        pixel_rect area;
+        std::vector<stroke_ptr> strokes;  // those meeting the area, in page order
+        std::size_t next = 0;
+        GLuint target = 0;  // where the area goes once drawn: the layer or the lifted buffer
+        bool lift = false;  // the lift made ahead, ready once it is drawn
+    };
+    std::optional<spread> _spread;
+    // Starts drawing `area` over several frames when its strokes are more than a frame's share;
+    // false when one frame can draw it (then nothing was done).
+    bool startSpread(dry_layer& layer, const pad_document& document, const canvas_view& view,
+                     background paper, const pixel_rect& area,
+                     const std::set<std::uint32_t>& hidden, GLuint target, bool lift);
+    void continueSpread(dry_layer& layer, const canvas_view& view, std::size_t budget);
+    // Before anything else changes the layer: a drop is drawn to its end, a lift dropped.
+    void settleSpread(dry_layer& layer, const canvas_view& view);
     work _lastWork = work::none;
     double _lastMs = 0.0;
 };

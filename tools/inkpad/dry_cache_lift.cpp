@@ -52,10 +52,12 @@ void dry_cache::prepareLift(dry_layer& layer, const pad_document& document, cons
     }
     _lift.image = drawPicture(layer, document, view, ids);
     layer.copyToLifted();
-    redrawArea(layer, document, ids, view, paper, onScreen(bounds, view, layer),
-               layer.liftedFramebuffer());
     _lift.ids = ids;
-    _lift.ready = true;
+    const pixel_rect area = onScreen(bounds, view, layer);
+    if (!startSpread(layer, document, view, paper, area, ids, layer.liftedFramebuffer(), true)) {
+        redrawArea(layer, document, ids, view, paper, area, layer.liftedFramebuffer());
+        _lift.ready = true;
+    }
 }
 
 }  // namespace zarn::ink::inkpad

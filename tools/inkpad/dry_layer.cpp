@@ -83,12 +83,12 @@ void dry_layer::takeLifted() const {
          {0, 0, static_cast<int>(_width), static_cast<int>(_height)}, 0, 0);
 }
 
-void dry_layer::takeFromScratch(const pixel_rect& area, GLuint target) const {
+void dry_layer::takeCorner(GLuint from, const pixel_rect& area, GLuint target) const {
     const int w = static_cast<int>(_width), h = static_cast<int>(_height);
     if (area.x1 < 0 || area.y1 < 0 || area.x2 > w || area.y2 > h || area.empty()) {
         return;  // areas are clipped to the layer before they are drawn
     }
-    blit(scratch(), target, {0, 0, area.x2 - area.x1, area.y2 - area.y1}, area.x1, area.y1);
+    blit(from, target, {0, 0, area.x2 - area.x1, area.y2 - area.y1}, area.x1, area.y1);
 }
 
 void dry_layer::copyTo(GLuint target) const {

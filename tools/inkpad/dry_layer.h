@@ -35,6 +35,8 @@ public:
     GLuint pictureTexture() const { return _buffers[2].texture; }
     // A fourth: the layer as it will be once a selection is lifted off it, made ahead.
     GLuint liftedFramebuffer() const { return _buffers[3].framebuffer; }
+    // A fifth, where an area drawn over several frames is drawn (its own scratch).
+    GLuint spreadFramebuffer() const { return _buffers[4].framebuffer; }
     // Copies the whole layer into the lifted buffer, and back.
     void copyToLifted() const;
     void takeLifted() const;
@@ -46,7 +48,11 @@ public:
     // Copies the scratch framebuffer's corner of `area`'s size (from its pixel (0, 0)) into the
     // layer's `area`, or into that of `target` (another of the layer's framebuffers).
     void takeFromScratch(const pixel_rect& area) const { takeFromScratch(area, framebuffer()); }
-    void takeFromScratch(const pixel_rect& area, GLuint target) const;
+    void takeFromScratch(const pixel_rect& area, GLuint target) const {
+        takeCorner(scratch(), area, target);
+    }
+    // The same from `from`'s corner (one of the layer's framebuffers).
+    void takeCorner(GLuint from, const pixel_rect& area, GLuint target) const;
     // Copies the whole layer into `target` (0 for the window) of the same size.
     void copyTo(GLuint target) const;
 
@@ -58,7 +64,7 @@ private:
     void release();
     void blit(GLuint from, GLuint to, const pixel_rect& source, int dx, int dy) const;
 
-    buffer _buffers[4];
+    buffer _buffers[5];
     int _front = 0;
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;

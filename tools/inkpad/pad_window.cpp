@@ -55,7 +55,7 @@ private:
     void frame();
     const char* frameKind(bool wasMoving) const;
     // The selection being dragged, where it is dragged (dry_cache::hiddenPicture).
-    void drawDragged();
+    void drawDragged(const std::optional<dry_cache::picture>& picture);
     void printStats();
     double now() const {
         return std::chrono::duration<double, std::milli>(clock_type::now() - _start).count();
@@ -85,7 +85,9 @@ private:
     double _scriptStart = -1.0;
     bool _screenshotDue = false;
     bool _wasMoving = false;  // a selection was being dragged in the last frame
-    int _framesWanted = 2;    // frames still to draw after something happened (the UI settles)
+    float _dragX = 0.0f;      // where it was drawn, in pixels from where it was lifted
+    float _dragY = 0.0f;
+    int _framesWanted = 2;  // frames still to draw after something happened (the UI settles)
     frame_stats _stats;
     std::vector<double> _pendingInputTimes;
 };
@@ -251,10 +253,14 @@ int pad_window::run() {
         if (_framesWanted > 0 && _session->running()) {
             frame();
             --_framesWanted;
+            if (_dry->busy()) {
+                _framesWanted = std::max(_framesWanted, 1);  // work spread over frames goes on
+            }
         }
         if (scriptDone && _session->running()) {
             // One frame shows the script's last event (and is the screenshot); then the pad ends.
             _screenshotDue = !_options.screenshot.empty();
+            _dry->settle(*_layer, _session->view());
             frame();
             _session->quitWithoutSaving();
         }
@@ -284,6 +290,10 @@ const char* pad_window::frameKind(bool wasMoving) const {
             return "whole";
         case dry_cache::work::added:
             return "added";
+        case dry_cache::work::dropping:
+            return "move";  // the drop's strokes drawn over several frames
+        case dry_cache::work::lifting:
+            return "other";  // the lift of a selection made ahead, over several frames
         case dry_cache::work::none:
             break;
     }
@@ -310,7 +320,11 @@ void pad_window::frame() {
     _live->draw(s.view());
     _gl->beginUi();
     if (s.selection().moving()) {
-        drawDragged();
+        _dragX = std::round(s.selection().offsetX() * s.view().zoom());
+        _dragY = std::round(s.selection().offsetY() * s.view().zoom());
+        drawDragged(_dry->hiddenPicture());
+    } else {
+        drawDragged(_dry->droppingPicture());  // where it was dropped, until drawn in place
     }
     _ui.draw(s, _stats, _gl->scaleX(), _gl->scaleY());
     s.view().setInsets(_ui.topInset() * _gl->scaleY(), _ui.bottomInset() * _gl->scaleY());
@@ -329,15 +343,12 @@ void pad_window::frame() {
     _pendingInputTimes.clear();
 }
 
-void pad_window::drawDragged() {
-    const std::optional<dry_cache::picture> picture = _dry->hiddenPicture();
+void pad_window::drawDragged(const std::optional<dry_cache::picture>& picture) {
     if (!picture) {
         return;
     }
     // Whole pixels, as the page is drawn; multiplied into the frame (dry_cache::picture).
-    const canvas_view& view = _session->view();
-    const float dx = std::round(_session->selection().offsetX() * view.zoom());
-    const float dy = std::round(_session->selection().offsetY() * view.zoom());
+    const float dx = _dragX, dy = _dragY;
     const pixel_rect a = picture->area;
     const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
