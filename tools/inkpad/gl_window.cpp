@@ -65,6 +65,8 @@ gl_window::gl_window(int width, int height, bool vsync, bool quiet) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the user's folder
+    // The pointer's shape is the tool's (tool_cursors.h), an arrow over the bar.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsLight();
     ImGui_ImplSDL2_InitForOpenGL(_window, _context);
     ImGui_ImplOpenGL3_Init("#version 330 core");

@@ -106,6 +106,7 @@ public:
 
     pad_document& document() { return _document; }
     canvas_view& view() { return _view; }
+    const canvas_view& view() const { return _view; }
     const class selection& selection() const { return _selection; }
     tool_settings& settings() { return _settings; }
     tool currentTool() const { return _tool; }

@@ -28,6 +28,7 @@
 #include "tools/inkpad/page_renderer.h"
 #include "tools/inkpad/sdl_input.h"
 #include "tools/inkpad/termination_signals.h"
+#include "tools/inkpad/tool_cursors.h"
 #include "tools/inkpad/x11_pen.h"
 
 namespace zarn::ink::inkpad {
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<gl_window> _gl;
     std::optional<sdl_input> _input;
     std::unique_ptr<x11_pen> _pen;
+    std::unique_ptr<tool_cursors> _cursors;
 
     std::shared_ptr<host::ink_configuration> _configuration;
     std::shared_ptr<graphics::gl::igl_engine> _engine;
@@ -116,6 +118,7 @@ pad_window::pad_window(const pad_options& options)
     _dry = std::make_unique<dry_cache>(_configuration, _engine);
     _live = std::make_unique<live_ink>(_configuration, _engine);
     _pen = std::make_unique<x11_pen>(_gl->window());
+    _cursors = std::make_unique<tool_cursors>();
     _session.emplace(_options.session, [this](const pad_document& document) {
         return renderPage(_engine, *_dry, document);
     });
@@ -126,6 +129,7 @@ pad_window::pad_window(const pad_options& options)
 pad_window::~pad_window() {
     // Everything made through the engine goes before the context.
     _session.reset();
+    _cursors.reset();
     _pen.reset();
     _live.reset();
     _dry.reset();
@@ -327,6 +331,10 @@ void pad_window::frame() {
         drawDragged(_dry->droppingPicture());  // where it was dropped, until drawn in place
     }
     _ui.draw(s, _stats, _gl->scaleX(), _gl->scaleY());
+    int mouseX = 0, mouseY = 0;
+    SDL_GetMouseState(&mouseX, &mouseY);
+    _cursors->show(s, static_cast<float>(mouseX), static_cast<float>(mouseY), _gl->scaleX(),
+                   _gl->scaleY(), ImGui::GetIO().WantCaptureMouse);
     s.view().setInsets(_ui.topInset() * _gl->scaleY(), _ui.bottomInset() * _gl->scaleY());
     _gl->endUi();
     if (_screenshotDue) {
