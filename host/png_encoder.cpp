@@ -1,10 +1,17 @@
 // encodePng: the PNG container (signature, IHDR, IDAT, IEND) written here, the scanlines filtered
-// here and compressed into one zlib stream by libdeflate, which compresses a whole buffer at once
-// several times faster than zlib at a like size.
+// here and compressed into one zlib stream: fast, by zlib in pieces on several threads; small, by
+// libdeflate's strongest level, which compresses a whole buffer at once.
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,17 +40,18 @@ std::size_t channelsOf(png_layout layout) {
     return 4;
 }
 
-png_layout layoutFor(const rgba_image& image) {
+// What rows [first, last) need: 1 grey, 3 colour, 4 with transparency.
+int channelsNeeded(const rgba_image& image, std::uint32_t first, std::uint32_t last) {
     bool grey = true;
-    const std::uint8_t* p = image.pixels.data();
-    const std::uint8_t* end = p + image.pixels.size();
+    const std::uint8_t* p = image.pixels.data() + std::size_t{first} * image.width * 4;
+    const std::uint8_t* end = image.pixels.data() + std::size_t{last} * image.width * 4;
     for (; p != end; p += 4) {
         if (p[3] != 0xFF) {
-            return png_layout::rgba;
+            return 4;
         }
         grey = grey && p[0] == p[1] && p[1] == p[2];
     }
-    return grey ? png_layout::grey : png_layout::rgb;
+    return grey ? 1 : 3;
 }
 
 // The pixels of one row in the layout's channels.
@@ -116,25 +124,33 @@ std::uint64_t filteredCost(const std::uint8_t* bytes, std::size_t n) {
     return cost;
 }
 
-// Every row: the filter byte, then the filtered row.
-std::vector<std::uint8_t> filteredScanlines(const rgba_image& image, png_layout layout,
-                                            png_compression compression) {
+// Rows [first, last) into `out`, each the filter byte and then the filtered row; the row before
+// `first` (zeros above the first row) is packed again where a filter looks at it.
+void filterRows(const rgba_image& image, png_layout layout, png_compression compression,
+                std::uint32_t first, std::uint32_t last, std::uint8_t* out) {
     const std::size_t bpp = channelsOf(layout);
     const std::size_t rowBytes = bpp * image.width;
-    std::vector<std::uint8_t> out((rowBytes + 1) * image.height);
-    std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes), trial(rowBytes);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        packRow(image.pixels.data() + std::size_t{y} * image.width * 4, image.width, layout,
-                current.data());
-        std::uint8_t* line = out.data() + std::size_t{y} * (rowBytes + 1);
-        if (compression == png_compression::fast && layout == png_layout::grey) {
+    const bool fast = compression == png_compression::fast;
+    std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes), trial(fast ? 0 : rowBytes);
+    const auto rowOf = [&](std::uint32_t y) {
+        return image.pixels.data() + std::size_t{y} * image.width * 4;
+    };
+    if (!fast && first > 0) {
+        packRow(rowOf(first - 1), image.width, layout, previous.data());
+    }
+    for (std::uint32_t y = first; y < last; ++y) {
+        std::uint8_t* line = out + std::size_t{y - first} * (rowBytes + 1);
+        if (fast && layout == png_layout::grey) {
             // Grey ink on white, one byte a pixel: unfiltered, the white runs are runs of one
             // byte value that deflate takes as well as zeros, while "sub" turns every
             // anti-aliased edge into two unlike bytes. Measured on handwriting pages and
             // scribbles: 14 to 19 % smaller than "sub", and faster to encode.
             line[0] = none;
-            std::copy(current.begin(), current.end(), line + 1);
-        } else if (compression == png_compression::fast) {
+            packRow(rowOf(y), image.width, layout, line + 1);
+            continue;
+        }
+        packRow(rowOf(y), image.width, layout, current.data());
+        if (fast) {
             // Ink on white: "sub" turns the white runs into zeros, and measured on handwriting
             // pages it compresses about 8 % smaller than "up" at the same speed.
             line[0] = sub;
@@ -157,7 +173,141 @@ std::vector<std::uint8_t> filteredScanlines(const rgba_image& image, png_layout 
         }
         previous.swap(current);
     }
+}
+
+// Calls task(i) for every i in [0, count) on up to `threads` threads, the calling one among
+// them; the first exception of a call is rethrown once all have returned. Where no thread can be
+// started, the calling thread does the rest.
+template <typename Task>
+void inParallel(unsigned threads, std::size_t count, const Task& task) {
+    std::atomic<std::size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                task(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next = count;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), count);
+        for (std::size_t k = 1; k < wanted; ++k) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// The rows of a piece of the image: each piece is filtered and compressed on its own, so that
+// pieces go to several threads. Pieces of about this many bytes of scanlines cost a few hundred
+// bytes of a 640 KB page (each starts its matches and codes afresh); the cut depends on the image
+// only, so the file is the same whatever the thread count.
+constexpr std::size_t pieceBytes = std::size_t{128} << 10;
+
+std::uint32_t rowsPerPiece(const rgba_image& image, png_layout layout) {
+    const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
+    return static_cast<std::uint32_t>(std::clamp<std::size_t>(pieceBytes / rowBytes, 1,
+                                                              image.height));
+}
+
+struct zlib_stream {
+    z_stream stream{};
+    zlib_stream() {
+        // Raw deflate (no header of its own) that looks only for runs: ink pages are runs of
+        // white broken by anti-aliased edges, and on handwriting pages and scribbles this
+        // takes 13 to 15 % fewer bytes than libdeflate's fastest level (zlib's own fastest
+        // takes 13 % more) at the speed of either.
+        if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~zlib_stream() { deflateEnd(&stream); }
+    zlib_stream(const zlib_stream&) = delete;
+    zlib_stream& operator=(const zlib_stream&) = delete;
+};
+
+// One piece's scanlines as deflate blocks: the last piece ends the stream, the others end on a
+// byte boundary with an empty stored block (a sync flush), so that the pieces put one after the
+// other are one deflate stream.
+std::vector<std::uint8_t> deflatePiece(std::vector<std::uint8_t>& scanlines, bool last) {
+    zlib_stream z;
+    std::vector<std::uint8_t> out(deflateBound(&z.stream, scanlines.size()) + 64);
+    z.stream.next_in = scanlines.data();
+    z.stream.avail_in = static_cast<uInt>(scanlines.size());
+    std::size_t written = 0;
+    for (;;) {
+        z.stream.next_out = out.data() + written;
+        z.stream.avail_out = static_cast<uInt>(out.size() - written);
+        const int result = deflate(&z.stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        written = out.size() - z.stream.avail_out;
+        if (result == Z_STREAM_ERROR) {
+            throw std::logic_error("the PNG's pixels could not be compressed");
+        }
+        if ((last && result == Z_STREAM_END) || (!last && z.stream.avail_out > 0)) {
+            break;
+        }
+        out.resize(out.size() * 2);  // never with the bound's room; kept for safety
+    }
+    out.resize(written);
     return out;
+}
+
+// The zlib stream of the image's scanlines, fast: pieces compressed on up to `threads` threads,
+// joined with the adler-32 of the whole.
+std::vector<std::uint8_t> fastStream(const rgba_image& image, png_layout layout,
+                                     unsigned threads) {
+    const std::uint32_t rows = rowsPerPiece(image, layout);
+    const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
+    const std::size_t pieces = (image.height + rows - 1) / rows;
+    std::vector<std::vector<std::uint8_t>> compressed(pieces);
+    std::vector<uLong> checksums(pieces);
+    std::vector<std::size_t> lengths(pieces);
+    inParallel(threads, pieces, [&](std::size_t k) {
+        const auto first = static_cast<std::uint32_t>(k * rows);
+        const std::uint32_t last = std::min(first + rows, image.height);
+        std::vector<std::uint8_t> scanlines(rowBytes * (last - first));
+        filterRows(image, layout, png_compression::fast, first, last, scanlines.data());
+        checksums[k] = adler32(adler32(0, nullptr, 0), scanlines.data(),
+                               static_cast<uInt>(scanlines.size()));
+        lengths[k] = scanlines.size();
+        compressed[k] = deflatePiece(scanlines, k + 1 == pieces);
+    });
+    std::size_t total = 2 + 4;
+    for (const auto& piece : compressed) {
+        total += piece.size();
+    }
+    std::vector<std::uint8_t> stream;
+    stream.reserve(total);
+    // CMF: deflate with a 32 KiB window; FLG: the fastest level, and the check bits that make
+    // CMF * 256 + FLG a multiple of 31.
+    stream.push_back(0x78);
+    stream.push_back(0x01);
+    uLong checksum = checksums[0];
+    for (std::size_t k = 0; k < pieces; ++k) {
+        stream.insert(stream.end(), compressed[k].begin(), compressed[k].end());
+        if (k > 0) {
+            checksum = adler32_combine(checksum, checksums[k], static_cast<z_off_t>(lengths[k]));
+        }
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        stream.push_back(static_cast<std::uint8_t>(checksum >> shift));
+    }
+    return stream;
 }
 
 // Writes the file's bytes into a buffer sized beforehand.
@@ -198,8 +348,7 @@ struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// libdeflate's levels: 1 is its fastest; 12 its strongest.
-constexpr int fastLevel = 1;
+// libdeflate's strongest level.
 constexpr int smallLevel = 12;
 
 // A chunk's length is at most 2^31 - 1 bytes; the compressed stream is cut into IDAT chunks.
@@ -207,7 +356,8 @@ constexpr std::size_t maxChunkData = std::size_t{1} << 30;
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression) {
+std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression,
+                                    unsigned threads) {
     if (image.width == 0 || image.height == 0 || image.width > maxPngSide ||
         image.height > maxPngSide) {
         throw std::invalid_argument("a PNG needs a size from 1 x 1 to " +
@@ -216,22 +366,48 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
     if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
         throw std::invalid_argument("the pixels do not match the image's size");
     }
-    const png_layout layout = layoutFor(image);
-    const std::vector<std::uint8_t> scanlines = filteredScanlines(image, layout, compression);
+    // Which channels the image needs, found band by band.
+    const std::uint32_t bandRows = std::max<std::uint32_t>(1, (1u << 16) / image.width);
+    const std::size_t bands = (image.height + bandRows - 1) / bandRows;
+    std::vector<int> needed(bands);
+    inParallel(threads, bands, [&](std::size_t b) {
+        const auto first = static_cast<std::uint32_t>(b * bandRows);
+        needed[b] = channelsNeeded(image, first, std::min(first + bandRows, image.height));
+    });
+    const int channels = *std::max_element(needed.begin(), needed.end());
+    const png_layout layout = channels == 1   ? png_layout::grey
+                              : channels == 3 ? png_layout::rgb
+                                              : png_layout::rgba;
 
-    std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
-        libdeflate_alloc_compressor(compression == png_compression::fast ? fastLevel : smallLevel));
-    if (!compressor) {
-        throw std::bad_alloc();
+    std::vector<std::uint8_t> stream;
+    if (compression == png_compression::fast) {
+        stream = fastStream(image, layout, threads);
+    } else {
+        // The strongest compression works on the whole stream at once (libdeflate has no
+        // flush between pieces); only the filtering is spread out.
+        const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
+        const std::uint32_t rows = rowsPerPiece(image, layout);
+        std::vector<std::uint8_t> scanlines(rowBytes * image.height);
+        inParallel(threads, (image.height + rows - 1) / rows, [&](std::size_t k) {
+            const auto first = static_cast<std::uint32_t>(k * rows);
+            filterRows(image, layout, compression, first, std::min(first + rows, image.height),
+                       scanlines.data() + first * rowBytes);
+        });
+        std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
+            libdeflate_alloc_compressor(smallLevel));
+        if (!compressor) {
+            throw std::bad_alloc();
+        }
+        stream.resize(libdeflate_zlib_compress_bound(compressor.get(), scanlines.size()));
+        const std::size_t size = libdeflate_zlib_compress(
+            compressor.get(), scanlines.data(), scanlines.size(), stream.data(), stream.size());
+        if (size == 0) {
+            // Cannot happen with a buffer of the bound's size.
+            throw std::logic_error("the PNG's pixels did not fit the compressor's bound");
+        }
+        stream.resize(size);
     }
-    std::vector<std::uint8_t> stream(
-        libdeflate_zlib_compress_bound(compressor.get(), scanlines.size()));
-    const std::size_t streamSize = libdeflate_zlib_compress(
-        compressor.get(), scanlines.data(), scanlines.size(), stream.data(), stream.size());
-    if (streamSize == 0) {
-        // Cannot happen with a buffer of the bound's size; a stored stream is no excuse to fail.
-        throw std::logic_error("the PNG's pixels did not fit the compressor's bound");
-    }
+    const std::size_t streamSize = stream.size();
 
     static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::uint8_t header[13] = {};

@@ -22,8 +22,8 @@ struct png_image_guard {
 }  // namespace
 
 void writePng(const std::filesystem::path& path, const rgba_image& image,
-              png_compression compression) {
-    const std::vector<std::uint8_t> bytes = encodePng(image, compression);
+              png_compression compression, unsigned threads) {
+    const std::vector<std::uint8_t> bytes = encodePng(image, compression, threads);
     try {
         writeFileAtomically(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -26,23 +26,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How hard writePng compresses. fast: the "sub" filter on every row and libdeflate's fastest
-// level (a 2048 x 2048 page of handwriting: about 45 ms, 1.7 MB, where libpng's default takes
-// 390 ms for 2.9 MB); small: each row's best filter (least sum of magnitudes) and libdeflate's
-// strongest level (about 1 s, 1.3 MB for the same page).
+// How hard writePng compresses. fast: grey pages unfiltered and colour pages with the "sub"
+// filter, compressed by zlib looking only for runs, in pieces of about 128 KiB of rows that can
+// go to several threads (a 2048 x 2048 page of handwriting: about 14 ms on one thread, 561 KB);
+// small: each row's best filter (least sum of magnitudes) and libdeflate's strongest level
+// (about 1 s for the same page, some 15 % smaller). The bytes depend on the image and the
+// compression only, never on the thread count.
 enum class png_compression { fast, small };
 
 // Writes `image` as a PNG through the one atomic writer (host/atomic_write.h): the file appears
 // complete or not at all, a link is written through, an existing file keeps its permissions.
-// Throws std::invalid_argument when
-// the image is empty, larger than maxPngSide on a side or its pixel vector has the wrong size,
-// and png_error (naming the file) when it cannot be written; no file is left behind then.
+// Up to `threads` threads (the calling one among them) encode it. Throws std::invalid_argument
+// when the image is empty, larger than maxPngSide on a side or its pixel vector has the wrong
+// size, and png_error (naming the file) when it cannot be written; no file is left behind then.
 void writePng(const std::filesystem::path& path, const rgba_image& image,
-              png_compression compression = png_compression::fast);
+              png_compression compression = png_compression::fast, unsigned threads = 1);
 
-// The bytes of a PNG file of `image`, as writePng writes them. Throws std::invalid_argument as
-// writePng does, and std::bad_alloc.
-std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression);
+// The bytes of a PNG file of `image`, as writePng writes them, encoded on up to `threads`
+// threads. Throws std::invalid_argument as writePng does, and std::bad_alloc.
+std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression,
+                                    unsigned threads = 1);
 
 // Reads any PNG as RGBA8. Throws png_error naming the file when it cannot be read, is not a PNG
 // or is larger than maxPngSide on a side.

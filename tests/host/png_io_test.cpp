@@ -97,6 +97,42 @@ INSTANTIATE_TEST_SUITE_P(
                       png_case{"transparentSmall", png_compression::small, 4, 6}),
     [](const ::testing::TestParamInfo<png_case>& info) { return std::string(info.param.name); });
 
+// A page tall enough to be compressed in several pieces (each about 128 KiB of rows, the last
+// one shorter), in each layout: the file does not depend on the thread count, and reads back to
+// the same pixels.
+TEST_F(png_io, piecesOnSeveralThreadsMakeOneFileThatReadsBack) {
+    for (const int channels : {1, 3, 4}) {
+        rgba_image image;
+        image.width = 301;
+        image.height = 1000;
+        image.pixels.assign(std::size_t{image.width} * image.height * 4, 255);
+        std::uint32_t state = 99u + static_cast<std::uint32_t>(channels);
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            state = state * 1664525u + 1013904223u;
+            if ((i / 4 % image.width * 7 + i / 4 / image.width * 3) % 29 < 4) {
+                const auto level = static_cast<std::uint8_t>(state >> 24);
+                image.pixels[i] = level;
+                image.pixels[i + 1] = channels == 1 ? level : static_cast<std::uint8_t>(state >> 16);
+                image.pixels[i + 2] = channels == 1 ? level : static_cast<std::uint8_t>(state >> 8);
+                image.pixels[i + 3] = channels == 4 ? static_cast<std::uint8_t>(state) : 255;
+            }
+        }
+        for (const png_compression compression : {png_compression::fast, png_compression::small}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " +
+                         (compression == png_compression::fast ? "fast" : "small"));
+            const std::vector<std::uint8_t> one = encodePng(image, compression, 1);
+            for (const unsigned threads : {2u, 16u}) {
+                EXPECT_TRUE(encodePng(image, compression, threads) == one) << threads;
+            }
+            writePng(dir / "pieces.png", image, compression, 5);
+            const rgba_image back = readPng(dir / "pieces.png");
+            EXPECT_EQ(back.width, image.width);
+            EXPECT_EQ(back.height, image.height);
+            EXPECT_TRUE(back.pixels == image.pixels);
+        }
+    }
+}
+
 TEST(png_encoding, smallIsSmallerThanFastOnInk) {
     rgba_image page;
     page.width = 256;

@@ -123,12 +123,12 @@ prepared_file prepare(const picture& picture, const render_settings& settings, u
 }
 
 void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path& output,
-                  const render_settings& settings) {
+                  const render_settings& settings, unsigned threads) {
     host::rgba_image image =
         drawing.render(file.ink.data, file.view, settings.configuration, settings.background);
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = host::encodePng(image, settings.compression);
+        bytes = host::encodePng(image, settings.compression, threads);
     } catch (const host::png_error& error) {
         throw usage_error(error.what());
     }
@@ -184,7 +184,7 @@ void renderOne(const picture& input, const fs::path& output, const render_settin
     if (engineFault) {
         std::rethrow_exception(engineFault);
     }
-    drawAndWrite(*drawing, file, output, settings);
+    drawAndWrite(*drawing, file, output, settings, threads);
 }
 
 // Several files: `workers` threads, each with an engine of its own, take the next file until
@@ -209,7 +209,7 @@ void renderMany(const std::vector<picture>& inputs, const std::vector<fs::path>&
             for (std::size_t i = next++; i < inputs.size() && !stop; i = next++) {
                 try {
                     drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile, workers),
-                                 outputs[i], settings);
+                                 outputs[i], settings, threadsPerFile);
                     progress.fileDone(nullptr);
                 } catch (const usage_error& error) {
                     progress.fileDone(&error);
