@@ -1,6 +1,6 @@
 // encodePng: the PNG container (signature, IHDR, IDAT, IEND) written here, the scanlines filtered
-// here and compressed into one zlib stream: fast, by zlib in pieces on several threads; small, by
-// libdeflate's strongest level, which compresses a whole buffer at once.
+// here and compressed into one zlib stream: grey pages fast by zlib in pieces on several
+// threads, the rest by libdeflate, which compresses a whole buffer at once.
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -228,10 +228,10 @@ std::uint32_t rowsPerPiece(const rgba_image& image, png_layout layout) {
 struct zlib_stream {
     z_stream stream{};
     zlib_stream() {
-        // Raw deflate (no header of its own) that looks only for runs: ink pages are runs of
-        // white broken by anti-aliased edges, and on handwriting pages and scribbles this
-        // takes 13 to 15 % fewer bytes than libdeflate's fastest level (zlib's own fastest
-        // takes 13 % more) at the speed of either.
+        // Raw deflate (no header of its own) that looks only for runs: grey ink pages are runs
+        // of white broken by anti-aliased edges, and on handwriting pages and scribbles this
+        // takes 13 % fewer bytes than libdeflate's fastest level (zlib's own fastest takes
+        // 13 % more) at the speed of either on one thread.
         if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
             throw std::bad_alloc();
         }
@@ -267,9 +267,9 @@ std::vector<std::uint8_t> deflatePiece(std::vector<std::uint8_t>& scanlines, boo
     return out;
 }
 
-// The zlib stream of the image's scanlines, fast: pieces compressed on up to `threads` threads,
-// joined with the adler-32 of the whole.
-std::vector<std::uint8_t> fastStream(const rgba_image& image, png_layout layout,
+// The zlib stream of the image's scanlines as fast compression filters them, in pieces
+// compressed on up to `threads` threads, joined with the adler-32 of the whole.
+std::vector<std::uint8_t> runStream(const rgba_image& image, png_layout layout,
                                      unsigned threads) {
     const std::uint32_t rows = rowsPerPiece(image, layout);
     const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
@@ -348,7 +348,8 @@ struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// libdeflate's strongest level.
+// libdeflate's levels: 1 is its fastest; 12 its strongest.
+constexpr int fastLevel = 1;
 constexpr int smallLevel = 12;
 
 // A chunk's length is at most 2^31 - 1 bytes; the compressed stream is cut into IDAT chunks.
@@ -380,11 +381,13 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
                                               : png_layout::rgba;
 
     std::vector<std::uint8_t> stream;
-    if (compression == png_compression::fast) {
-        stream = fastStream(image, layout, threads);
+    if (compression == png_compression::fast && layout == png_layout::grey) {
+        stream = runStream(image, layout, threads);
     } else {
-        // The strongest compression works on the whole stream at once (libdeflate has no
-        // flush between pieces); only the filtering is spread out.
+        // Colour, and the strongest compression: one stream of the whole image from libdeflate
+        // (which has no flush to cut it into pieces); only the filtering is spread out. On
+        // colour pages libdeflate's fastest level takes 4 to 15 % fewer bytes than the pieces
+        // looking for runs, whose "sub" filter leaves the rows' likeness to each other unused.
         const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
         const std::uint32_t rows = rowsPerPiece(image, layout);
         std::vector<std::uint8_t> scanlines(rowBytes * image.height);
@@ -394,7 +397,8 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
                        scanlines.data() + first * rowBytes);
         });
         std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor(
-            libdeflate_alloc_compressor(smallLevel));
+            libdeflate_alloc_compressor(compression == png_compression::fast ? fastLevel
+                                                                             : smallLevel));
         if (!compressor) {
             throw std::bad_alloc();
         }
@@ -406,6 +410,13 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
             throw std::logic_error("the PNG's pixels did not fit the compressor's bound");
         }
         stream.resize(size);
+        if (compression == png_compression::small && layout == png_layout::grey) {
+            // Grey ink on white is runs and little else: the fast stream can be the smaller.
+            std::vector<std::uint8_t> runs = runStream(image, layout, threads);
+            if (runs.size() < stream.size()) {
+                stream = std::move(runs);
+            }
+        }
     }
     const std::size_t streamSize = stream.size();
 

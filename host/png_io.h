@@ -26,12 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How hard writePng compresses. fast: grey pages unfiltered and colour pages with the "sub"
-// filter, compressed by zlib looking only for runs, in pieces of about 128 KiB of rows that can
-// go to several threads (a 2048 x 2048 page of handwriting: about 14 ms on one thread, 561 KB);
-// small: each row's best filter (least sum of magnitudes) and libdeflate's strongest level
-// (about 1 s for the same page, some 15 % smaller). The bytes depend on the image and the
-// compression only, never on the thread count.
+// How hard writePng compresses. fast: grey pages unfiltered, compressed by zlib looking only for
+// runs, in pieces of about 128 KiB of rows that can go to several threads (a 2048 x 2048 page
+// of handwriting: about 14 ms on one thread, 561 KB); colour pages with the "sub" filter and
+// libdeflate's fastest level; small: each row's best filter (least sum of magnitudes) and
+// libdeflate's strongest level, or for grey pages the fast stream where that is smaller (ink on
+// white, whose runs are all there is to take), many times slower. The bytes depend on the image
+// and the compression only, never on the thread count.
 enum class png_compression { fast, small };
 
 // Writes `image` as a PNG through the one atomic writer (host/atomic_write.h): the file appears

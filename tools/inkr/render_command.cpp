@@ -287,7 +287,7 @@ command addRenderCommand(CLI::App& tool) {
     app->add_option("--background", options->background,
                     "background colour: #RRGGBB or a name such as white (the default)");
     app->add_option("--compression", options->compression,
-                    "PNG compression: fast (the default) or small (about a fifth smaller, many "
+                    "PNG compression: fast (the default) or small (colour some 15 % smaller, many "
                     "times slower)")
         ->check(CLI::IsMember({"fast", "small"}));
     addEngineOption(*app, options->engine);
