@@ -120,15 +120,32 @@ std::size_t strokeCount(pad_session& s) {
 INSTANTIATE_TEST_SUITE_P(
     tables, pad_tools,
     ::testing::Values(
-        tool_case{"penDrawsOneStrokeOfTheNominalWidth", drag(100, 100, 300, 120, 1, 0.5f),
+        tool_case{"penDrawsOneStrokeOfTheNominalWidth",
+                  std::vector<input_event>{command("input-pipeline", {}, 0)} +
+                      drag(100, 100, 300, 120, 1, 0.5f),
                   [](pad_session& s) {
                       ASSERT_EQ(strokeCount(s), 1u);
                       const auto& stroke = *s.document().strokes()[0];
-                      EXPECT_EQ(stroke.points()->points().size(),
-                                21u);  // the release adds no point at the last place
+                      // The press and every move; the release adds nothing at the last place.
+                      EXPECT_EQ(stroke.points()->points().size(), 21u);
                       // Mean pressure: the drawn half width is the tool's width.
                       EXPECT_FLOAT_EQ(stroke.width() * stroke.points()->points()[5].pressure,
                                       s.settings().penWidth);
+                  }},
+        // Through the input pipeline (the default): the points resampled, the middle at the
+        // tool's width, both ends tapered narrower.
+        tool_case{"penThroughThePipelineTapersTheEnds", drag(100, 100, 300, 120, 1, 0.5f),
+                  [](pad_session& s) {
+                      ASSERT_EQ(strokeCount(s), 1u);
+                      const auto& stroke = *s.document().strokes()[0];
+                      const auto& points = stroke.points()->points();
+                      ASSERT_GE(points.size(), 10u);
+                      const float middle = stroke.width() * points[points.size() / 2].pressure;
+                      EXPECT_NEAR(middle, s.settings().penWidth, 1e-3f);
+                      EXPECT_LT(stroke.width() * points.front().pressure, middle);
+                      EXPECT_LT(stroke.width() * points.back().pressure, middle);
+                      EXPECT_NEAR(points.back().x, 300.0f,
+                                  2.0f);  // ends where the pen lifts, filtered
                   }},
         tool_case{"aStrokeEndsWhereThePointerLeavesTheWindow", drag(500, 100, 700, 100, 1, 0.5f),
                   [](pad_session& s) {

@@ -206,11 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {{100, 100, 300, 100, 4, segment::red},
                      {100, 200, 190, 200, 4, segment::blue},
                      {210, 200, 300, 200, 4, segment::blue}}},
-        // Events that all fall in one frame, as on a slow machine: the stroke put on the page
+        // Events that all fall in one frame, as on a slow machine (the pipeline left out: it would
+        // resample points that all come at one time into few): the stroke put on the page
         // and cut by the eraser before the layer is drawn must not be drawn whole over it.
         window_case{
             "drawnAndErasedInOneFrame",
             R"({"t": 100, "do": "color", "value": 5}, {"do": "width", "value": 4},
+                       {"do": "input-pipeline", "value": false},
                        {"do": "drag", "from": [100, 200], "to": [300, 200], "steps": 20,
                         "duration": 0, "pressure": 0.5},
                        {"do": "tool", "value": "eraser"},

@@ -115,6 +115,7 @@ const std::pair<const char*, value_kind> commands[] = {
     {"zoom", value_kind::number},
     {"pressure-shape", value_kind::text},
     {"pressure-range", value_kind::number},
+    {"input-pipeline", value_kind::flag},
 };
 
 }  // namespace

@@ -21,9 +21,9 @@
 // eraser (partial, whole), background (plain, ruled, grid), zoom (a factor, about the window's
 // centre), pressure-shape (linear, soft, firm), pressure-range (the widest ink over the
 // narrowest), and the flags smoothing, pressure-curve (a mouse's pressure from its speed), ui,
-// lasso (true or false). Commands with a
-// "path": open, save, export. Commands alone: undo, redo, fit, clear, delete, copy, cut, paste,
-// select-all, quit.
+// lasso, input-pipeline (the host kit's filter, prediction and tapers) (true or false). Commands
+// with a "path": open, save, export. Commands alone: undo, redo, fit, clear, delete, copy, cut,
+// paste, select-all, quit.
 
 #include <stdexcept>
 #include <string>

@@ -4,12 +4,30 @@ namespace zarn::ink::inkpad {
 
 live_ink::live_ink(std::shared_ptr<host::ink_configuration> configuration,
                    std::shared_ptr<graphics::gl::igl_engine> engine)
-    : _engine(std::move(engine)), _renderer(createInkRenderer(std::move(configuration), _engine)) {}
+    : _engine(std::move(engine)),
+      _renderer(createInkRenderer(configuration, _engine)),
+      _tailRenderer(createInkRenderer(std::move(configuration), _engine)) {}
+
+void live_ink::setTail(const std::vector<ink_point>& tail, const canvas_view& view) {
+    if (tail.size() < 2 || !_source) {
+        _tail.reset();
+        return;
+    }
+    _tail = _source->withoutPoints();
+    _tail->points()->reserve(tail.size());
+    for (const ink_point& p : tail) {
+        _tail->append({static_cast<float>(p.x - view.frameX()),
+                       static_cast<float>(p.y - view.frameY()), p.pressure, p.aux1, p.aux2});
+    }
+    _tailRenderer->reset(_tail);
+    _tailRenderer->updateStroke(_tail);
+}
 
 void live_ink::update(const stroke_ptr& stroke, const canvas_view& view) {
     if (!stroke) {
         _source.reset();
         _framed.reset();
+        _tail.reset();
         return;
     }
     const bool framed = view.frameX() != 0.0 || view.frameY() != 0.0;
@@ -47,6 +65,9 @@ void live_ink::draw(const canvas_view& view) {
     _engine->setViewport(area, false);
     std::shared_ptr<graphics::iengine> engine = _engine;
     _renderer->drawInk(engine, view.shaderVector(), area->viewport, 0, 0, false, false);
+    if (_tail) {
+        _tailRenderer->drawInk(engine, view.shaderVector(), area->viewport, 0, 0, false, false);
+    }
 }
 
 }  // namespace zarn::ink::inkpad

@@ -113,6 +113,8 @@ void pad_session::command(const input_event& event) {
         _smoothing = event.number != 0.0;
     } else if (c == "pressure-curve") {
         _settings.speedPressure = event.number != 0.0;
+    } else if (c == "input-pipeline") {
+        _settings.inputPipeline = event.number != 0.0;
     } else if (c == "lasso") {
         _settings.lasso = event.number != 0.0;
     } else if (c == "ui") {

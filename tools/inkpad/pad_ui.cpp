@@ -100,6 +100,11 @@ void pad_ui::toolBar(pad_session& session) {
             session.setSmoothing(smooth);
         }
         ImGui::SameLine();
+        ImGui::Checkbox("predict", &settings.inputPipeline);
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("filter the pen's points, draw ahead of it, taper the ends");
+        }
+        ImGui::SameLine();
         ImGui::Checkbox("speed pressure", &settings.speedPressure);
         if (ImGui::IsItemHovered()) {
             ImGui::SetTooltip("mouse: slow is wide, fast is thin; off: the nominal width");

@@ -317,6 +317,7 @@ void pad_window::frame() {
     if (pen.takeLiveChange() || !pen.liveStroke()) {
         _live->update(pen.liveStroke(), s.view());
     }
+    _live->setTail(pen.tail(now()), s.view());
 
     // The frame: the dry layer, the dragged selection, the stroke under the pen, the tool bar.
     _layer->copyTo(0);

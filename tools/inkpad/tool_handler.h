@@ -31,6 +31,10 @@ struct tool_settings {
     std::string pressureCurve = "linear";
     // A mouse's pressure from its speed (slow is wide); off, it draws the nominal width.
     bool speedPressure = true;
+    // The host kit's input pipeline (host/input/stroke_input.h): resampling, a jitter filter,
+    // a predicted tail drawn ahead of the pen, tapered ends. Off: the events' points as they
+    // come, through the pressure mapping alone.
+    bool inputPipeline = true;
     float eraserRadius = 6.0f;  // drawable pixels, at any zoom
     bool partialEraser = true;  // erase the ink under the eraser, not whole strokes
     bool lasso = false;         // select with a free outline instead of a rectangle
