@@ -214,14 +214,23 @@ void draw_queue::shadeTile(std::uint32_t tile, std::uint32_t tilesX,
     }
     std::size_t d = 0;
     for (std::uint32_t chunk = start; chunk < _chunks; ++chunk) {
-        for (const std::uint32_t t : _bins[chunk][tile]) {
-            while (t >= _draws[d].firstTriangle + _draws[d].triangles) {
+        const std::vector<std::uint32_t>& list = _bins[chunk][tile];
+        // The list's triangles a draw at a time, so that each draw's program is made once.
+        for (std::size_t k = 0; k < list.size();) {
+            while (list[k] >= _draws[d].firstTriangle + _draws[d].triangles) {
                 ++d;
             }
             const draw_record& draw = _draws[d];
-            const std::size_t vertex = draw.firstVertex + (t - draw.firstTriangle);
-            rasterizeTriangle(_vertices.data() + vertex, _fixed.data() + vertex, draw.shading,
-                              intersect(area, draw.clip), view);
+            const std::size_t drawEnd = draw.firstTriangle + draw.triangles;
+            std::size_t end = k + 1;
+            while (end < list.size() && list[end] < drawEnd) {
+                ++end;
+            }
+            const triangle_run run{_vertices.data(), _fixed.data(), list.data() + k, end - k,
+                                   static_cast<std::ptrdiff_t>(draw.firstVertex) -
+                                       static_cast<std::ptrdiff_t>(draw.firstTriangle)};
+            rasterizeTriangles(run, draw.shading, intersect(area, draw.clip), view);
+            k = end;
         }
     }
 }

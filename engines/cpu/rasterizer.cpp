@@ -1,6 +1,7 @@
 #include "engines/cpu/rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -19,7 +20,8 @@ namespace zarn::graphics::cpu {
 
 namespace {
 
-constexpr std::int64_t subpixels = 256;  // 8 bits of sub-pixel precision, as GL implementations
+constexpr int subpixelBits = 8;  // of sub-pixel precision, as GL implementations
+constexpr std::int64_t subpixels = std::int64_t{1} << subpixelBits;
 constexpr std::int64_t halfPixel = subpixels / 2;
 
 // clamp(v, 0, 1) that maps NaN to 0, so that no conversion to an integer is undefined.
@@ -33,10 +35,6 @@ std::int32_t clampTo(double value, std::int32_t low, std::int32_t high) {
     return static_cast<std::int32_t>(clamped);
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 // An attribute as a plane over pixel coordinates: value = c + dx * x + dy * y.
 struct plane {
     double c = 0.0;
@@ -46,7 +44,7 @@ struct plane {
     float at(double x, double y) const { return static_cast<float>(c + dx * x + dy * y); }
 };
 
-// The triangle's pressure and edge planes, from its vertices as the vertex stage left them (not
+// The triangle's pressure (when asked for) and edge planes, from its vertices as the vertex stage left them (not
 // snapped), and the width of the coverage ramp: the larger of edgeFactor and the change of edge
 // per pixel, which is constant over a triangle and so computed exactly here rather than from
 // differences of neighbouring pixels.
@@ -58,7 +56,7 @@ struct triangle_setup {
 };
 
 triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                     float edgeFactor) {
+                     float edgeFactor, bool pressure) {
     const double x0 = a.x;
     const double y0 = a.y;
     const double x1 = b.x - x0;
@@ -79,7 +77,9 @@ triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const scree
         return plane{f0 - dx * x0 - dy * y0, dx, dy};
     };
     triangle_setup setup;
-    setup.pressure = planeOf(a.pressure, b.pressure, c.pressure);
+    if (pressure) {
+        setup.pressure = planeOf(a.pressure, b.pressure, c.pressure);
+    }
     setup.edge = planeOf(a.edge, b.edge, c.edge);
     const auto perPixel = static_cast<float>(
         std::sqrt(setup.edge.dx * setup.edge.dx + setup.edge.dy * setup.edge.dy));
@@ -160,7 +160,7 @@ void writePixel(const draw_shading& shading, const target_view& target, std::uin
 // How the pixels of a draw are shaded: the ballpen over an RGBA8 target and the ids pass have
 // their own programs (nearly every pixel is one of theirs); everything else takes the general
 // one.
-enum class pixel_path { general, ballpenOver, idsUnblended };
+enum class pixel_path : std::uint8_t { general, ballpenOver, idsUnblended };
 
 pixel_path pathOf(const draw_shading& shading, const target_view& target) {
     const blend_state& b = shading.blend;
@@ -176,132 +176,226 @@ pixel_path pathOf(const draw_shading& shading, const target_view& target) {
     return pixel_path::general;
 }
 
-// The pixel programs as functors the scan loops call for every covered pixel, one kind per path
-// so that each loop is compiled with its own program inlined. Attribute planes are set up at the
-// first covered pixel: most of ink's slivers cover none.
-class lazy_setup {
+std::uint32_t* cellAt(const target_view& target, std::int32_t x, std::int32_t y) {
+    return target.cells + static_cast<std::size_t>(y) * target.width + static_cast<std::size_t>(x);
+}
+
+// The pixel programs as classes the scans call for each run of covered pixels of a row
+// (run(first, end, y)), one kind per path so that each scan is compiled with its program
+// inlined. A program is made once for a draw's triangles in a tile; begin() starts each
+// triangle. Attribute planes are set up at the first covered pixel: most of ink's slivers cover
+// none.
+class triangle_planes {
 public:
-    lazy_setup(const screen_vertex* const (&v)[3], float edgeFactor)
-        : _v(v), _edgeFactor(edgeFactor) {}
+    triangle_planes(float edgeFactor, bool pressure)
+        : _edgeFactor(edgeFactor), _pressure(pressure) {}
+
+    void begin(const screen_vertex* v) {
+        _v = v;
+        _ready = false;
+    }
 
     const triangle_setup& get() {
         if (!_ready) {
-            _setup = setUp(*_v[0], *_v[1], *_v[2], _edgeFactor);
+            _setup = setUp(_v[0], _v[1], _v[2], _edgeFactor, _pressure);
             _ready = true;
         }
         return _setup;
     }
 
 private:
-    const screen_vertex* const (&_v)[3];
+    const screen_vertex* _v = nullptr;
     float _edgeFactor;
+    bool _pressure;
     bool _ready = false;
     triangle_setup _setup;
 };
 
-std::uint32_t* cellAt(const target_view& target, std::int32_t x, std::int32_t y) {
-    return target.cells + static_cast<std::size_t>(y) * target.width + static_cast<std::size_t>(x);
-}
-
-class ids_shader {
+class ids_program {
 public:
-    ids_shader(const screen_vertex* const (&)[3], const draw_shading& shading,
-               const target_view& target)
-        : _id(shading.idPlusOne),
-          _write((shading.blend.writeMask & codes::write_mask::red) != 0),
-          _target(target) {}
+    ids_program(const draw_shading& shading, const target_view& target)
+        : _write((shading.blend.writeMask & codes::write_mask::red) != 0), _target(target) {
+        std::memcpy(&_id, &shading.idPlusOne, sizeof _id);
+    }
 
-    void operator()(std::int32_t x, std::int32_t y) const {
+    void begin(const screen_vertex*) {}
+
+    void run(std::int32_t first, std::int32_t end, std::int32_t y) {
         if (_write) {
-            std::memcpy(cellAt(_target, x, y), &_id, sizeof _id);
+            std::uint32_t* row = cellAt(_target, 0, y);
+            std::fill(row + first, row + end, _id);
         }
     }
 
 private:
-    float _id;
+    std::uint32_t _id;  // the float's bits
     bool _write;
-    const target_view& _target;
+    target_view _target;
 };
 
 // shade() and writePixel() for the ballpen's blend over an RGBA8 target, without the general
 // factor switch; alpha is not written. A colour that does not change with pressure is taken as
-// it is.
-class ballpen_shader {
+// it is, and four pixels are shaded at once in single-precision lanes (the same operations in
+// the same order, so the same bytes).
+class ballpen_program {
 public:
-    ballpen_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
-                   const target_view& target)
-        : _setup(v, shading.edgeFactor), _shading(shading), _target(target) {
-        _constant = true;
-        for (int c = 0; c < 4; ++c) {
-            _constant = _constant && shading.colorA[c] == shading.colorB[c];
+    ballpen_program(const draw_shading& shading, const target_view& target)
+        : _planes(shading.edgeFactor, !constantInk(shading)),
+          _shading(shading),
+          _target(target),
+          _constant(constantInk(shading)) {}
+
+    void begin(const screen_vertex* v) { _planes.begin(v); }
+
+    void run(std::int32_t first, std::int32_t end, std::int32_t y) {
+        const triangle_setup& setup = _planes.get();
+        const double cy = y + 0.5;
+        // c + dx * x + dy * y, as plane::at sums it.
+        const double edgeRow = setup.edge.dy * cy;
+        const double pressureRow = setup.pressure.dy * cy;
+        std::uint32_t* row = cellAt(_target, 0, y);
+#if defined(INK_CPU_SSE2)
+        std::int32_t x = first;
+        for (; end - x >= 4; x += 4) {
+            shadeFour(setup, edgeRow, pressureRow, x, row + x);
         }
+        if (x < end) {
+            // The last one to three pixels through four lanes of their own.
+            const auto count = static_cast<std::size_t>(end - x);
+            std::uint32_t cells[4] = {};
+            std::copy_n(row + x, count, cells);
+            shadeFour(setup, edgeRow, pressureRow, x, cells);
+            std::copy_n(cells, count, row + x);
+        }
+#else
+        for (std::int32_t x = first; x < end; ++x) {
+            const double cx = x + 0.5;
+            float ink[4];
+            if (_constant) {
+                std::memcpy(ink, _shading.colorA.data(), sizeof ink);
+            } else {
+                const float t = clampUnit(
+                    static_cast<float>(setup.pressure.c + setup.pressure.dx * cx + pressureRow));
+                for (int c = 0; c < 4; ++c) {
+                    ink[c] = _shading.colorA[c] * (1.0f - t) + _shading.colorB[c] * t;
+                }
+            }
+            const float edge = static_cast<float>(setup.edge.c + setup.edge.dx * cx + edgeRow);
+            const float alpha = clampUnit(ink[3] * coverageOf(setup, edge));
+            const float inverse = 1.0f - alpha;
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, row + x, sizeof bytes);
+            for (int c = 0; c < 3; ++c) {
+                bytes[c] = toByte(clampUnit(ink[c]) * alpha + unorm.values[bytes[c]] * inverse);
+            }
+            std::memcpy(row + x, bytes, sizeof bytes);
+        }
+#endif
     }
 
-    void operator()(std::int32_t x, std::int32_t y) {
-        const triangle_setup& setup = _setup.get();
-        const double cx = x + 0.5;
-        const double cy = y + 0.5;
-        float ink[4];
+private:
+    static bool constantInk(const draw_shading& shading) {
+        bool constant = true;
+        for (int c = 0; c < 4; ++c) {
+            constant = constant && shading.colorA[c] == shading.colorB[c];
+        }
+        return constant;
+    }
+
+#if defined(INK_CPU_SSE2)
+    // clampUnit in lanes (maxps gives its second operand for NaN, so NaN becomes 0 as there; a
+    // negative zero may become a positive one, which gives the same bytes).
+    static __m128 clampLanes(__m128 v) {
+        return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    }
+
+    // A plane's values at the centres of the pixels x .. x + 3 of a row, `rowTerm` being its
+    // dy * y there: in double, then rounded to float, as plane::at.
+    static __m128 planeLanes(const plane& p, double rowTerm, std::int32_t x) {
+        const __m128d c = _mm_set1_pd(p.c);
+        const __m128d dx = _mm_set1_pd(p.dx);
+        const __m128d row = _mm_set1_pd(rowTerm);
+        const __m128d cx01 = _mm_setr_pd(x + 0.5, x + 1.5);
+        const __m128d cx23 = _mm_setr_pd(x + 2.5, x + 3.5);
+        const __m128 low = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(c, _mm_mul_pd(dx, cx01)), row));
+        const __m128 high = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(c, _mm_mul_pd(dx, cx23)), row));
+        return _mm_movelh_ps(low, high);
+    }
+
+    // The pixels x .. x + 3 of a row, held at `cells`: the scalar steps in four lanes.
+    void shadeFour(const triangle_setup& setup, double edgeRow, double pressureRow,
+                   std::int32_t x, std::uint32_t* cells) const {
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 ink[4];
         if (_constant) {
-            std::memcpy(ink, _shading.colorA.data(), sizeof ink);
-        } else {
-            const float t = clampUnit(setup.pressure.at(cx, cy));
             for (int c = 0; c < 4; ++c) {
-                ink[c] = _shading.colorA[c] * (1.0f - t) + _shading.colorB[c] * t;
+                ink[c] = _mm_set1_ps(_shading.colorA[c]);
+            }
+        } else {
+            const __m128 t = clampLanes(planeLanes(setup.pressure, pressureRow, x));
+            const __m128 rest = _mm_sub_ps(one, t);
+            for (int c = 0; c < 4; ++c) {
+                ink[c] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(_shading.colorA[c]), rest),
+                                    _mm_mul_ps(_mm_set1_ps(_shading.colorB[c]), t));
             }
         }
-        const float alpha = clampUnit(ink[3] * coverageOf(setup, setup.edge.at(cx, cy)));
-        const float inverse = 1.0f - alpha;
-        std::uint32_t* cell = cellAt(_target, x, y);
-        std::uint8_t bytes[4];
-        std::memcpy(bytes, cell, sizeof bytes);
-        for (int c = 0; c < 3; ++c) {
-            bytes[c] = toByte(clampUnit(ink[c]) * alpha + unorm.values[bytes[c]] * inverse);
+        __m128 coverage = one;
+        if (setup.fade > 0.0f) {
+            const __m128 edge = planeLanes(setup.edge, edgeRow, x);
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 inside = _mm_sub_ps(one, _mm_and_ps(_mm_sub_ps(edge, one), magnitude));
+            coverage = clampLanes(_mm_add_ps(_mm_set1_ps(0.5f),
+                                             _mm_mul_ps(inside, _mm_set1_ps(setup.inverseFade))));
         }
-        std::memcpy(cell, bytes, sizeof bytes);
+        const __m128 alpha = clampLanes(_mm_mul_ps(ink[3], coverage));
+        const __m128 inverse = _mm_sub_ps(one, alpha);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+        const __m128i byteMask = _mm_set1_epi32(0xFF);
+        __m128i result = _mm_andnot_si128(_mm_set1_epi32(0x00FFFFFF), old);
+        for (int c = 0; c < 3; ++c) {
+            const __m128i shift = _mm_cvtsi32_si128(8 * c);
+            // unorm's table, b / 255, divided in lanes.
+            const __m128 destination = _mm_div_ps(
+                _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(old, shift), byteMask)),
+                _mm_set1_ps(255.0f));
+            const __m128 value = _mm_add_ps(_mm_mul_ps(clampLanes(ink[c]), alpha),
+                                            _mm_mul_ps(destination, inverse));
+            const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(
+                _mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+            result = _mm_or_si128(result, _mm_sll_epi32(bytes, shift));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), result);
     }
+#endif
 
-private:
-    lazy_setup _setup;
+    triangle_planes _planes;
     const draw_shading& _shading;
-    const target_view& _target;
-    bool _constant = false;
+    target_view _target;
+    bool _constant;
 };
 
-class general_shader {
+class general_program {
 public:
-    general_shader(const screen_vertex* const (&v)[3], const draw_shading& shading,
-                   const target_view& target)
-        : _setup(v, shading.edgeFactor), _shading(shading), _target(target) {}
+    general_program(const draw_shading& shading, const target_view& target)
+        : _planes(shading.edgeFactor, true), _shading(shading), _target(target) {}
 
-    void operator()(std::int32_t x, std::int32_t y) {
-        const triangle_setup& setup = _setup.get();
-        const double cx = x + 0.5;
+    void begin(const screen_vertex* v) { _planes.begin(v); }
+
+    void run(std::int32_t first, std::int32_t end, std::int32_t y) {
+        const triangle_setup& setup = _planes.get();
         const double cy = y + 0.5;
-        writePixel(_shading, _target, cellAt(_target, x, y),
-                   shade(_shading, setup, setup.pressure.at(cx, cy), setup.edge.at(cx, cy)));
+        for (std::int32_t x = first; x < end; ++x) {
+            const double cx = x + 0.5;
+            writePixel(_shading, _target, cellAt(_target, x, y),
+                       shade(_shading, setup, setup.pressure.at(cx, cy), setup.edge.at(cx, cy)));
+        }
     }
 
 private:
-    lazy_setup _setup;
+    triangle_planes _planes;
     const draw_shading& _shading;
-    const target_view& _target;
+    target_view _target;
 };
-
-struct edge_function {
-    std::int64_t dx;
-    std::int64_t dy;
-    // A pixel centre exactly on the edge belongs to the triangle only when the edge is a top edge
-    // (horizontal, interior below) or a left edge (interior to its right).
-    std::int64_t bias;
-};
-
-edge_function edgeOf(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
-    const std::int64_t dx = xb - xa;
-    const std::int64_t dy = yb - ya;
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    return {dx, dy, topLeft ? 0 : -1};
-}
 
 // Round half away from zero, as llround, for values the fixed-point limit keeps far inside
 // int64.
@@ -311,158 +405,271 @@ std::int64_t snap(float value) {
                          : -static_cast<std::int64_t>(0.5 - scaled);
 }
 
-// A box this small (in sub-pixels) keeps every edge function value of its pixels within 2^30, so
-// four pixels are tested at once in 32-bit lanes.
-constexpr std::int64_t smallBox = std::int64_t{1} << 14;
+// An edge from (xa, ya) to (xb, yb) in sub-pixels, as integers of type T.
+template <typename T>
+struct edge_function {
+    T dx;
+    T dy;
+    // A pixel centre exactly on the edge belongs to the triangle only when the edge is a top edge
+    // (horizontal, interior below) or a left edge (interior to its right).
+    T bias;
+};
 
-template <typename Shade>
-void scanSmall(const edge_function (&edges)[3], const std::int64_t (&row)[3], std::int64_t left,
-               std::int64_t right, std::int64_t top, std::int64_t bottom, Shade& shadePixel) {
-#if defined(INK_CPU_SSE2)
-    __m128i rowE[3];
-    __m128i step4[3];
-    __m128i stepY[3];
+template <typename T>
+edge_function<T> edgeOf(T xa, T ya, T xb, T yb) {
+    const T dx = xb - xa;
+    const T dy = yb - ya;
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    return {dx, dy, static_cast<T>(topLeft ? 0 : -1)};
+}
+
+// A triangle's three edge functions (edgeOf's) at the pixel centres of its box: the value at
+// pixel (left + k, top + j) is row[i] + k * stepX[i] + j * stepY[i], and the pixel is inside when
+// all three are at least 0.
+template <typename T>
+struct fixed_edges {
+    T row[3];
+    T stepX[3];
+    T stepY[3];
+};
+
+// The triangle (x[i], y[i]), wound so that its area is positive, in the box whose top left pixel
+// centre is (startX, startY).
+template <typename T>
+fixed_edges<T> edgesOf(const T (&x)[3], const T (&y)[3], T startX, T startY) {
+    fixed_edges<T> edges;
     for (int i = 0; i < 3; ++i) {
-        const auto e = static_cast<std::int32_t>(row[i]);
-        const auto sx = static_cast<std::int32_t>(-edges[i].dy * subpixels);
-        rowE[i] = _mm_setr_epi32(e, e + sx, e + 2 * sx, e + 3 * sx);
-        step4[i] = _mm_set1_epi32(4 * sx);
-        stepY[i] = _mm_set1_epi32(static_cast<std::int32_t>(edges[i].dx * subpixels));
+        const int j = i == 2 ? 0 : i + 1;
+        const edge_function<T> edge = edgeOf(x[i], y[i], x[j], y[j]);
+        edges.row[i] = edge.dx * (startY - y[i]) - edge.dy * (startX - x[i]) + edge.bias;
+        edges.stepX[i] = -edge.dy * static_cast<T>(subpixels);
+        edges.stepY[i] = edge.dx * static_cast<T>(subpixels);
     }
-    for (std::int64_t py = top; py < bottom; ++py) {
-        __m128i e0 = rowE[0];
-        __m128i e1 = rowE[1];
-        __m128i e2 = rowE[2];
-        for (std::int64_t px = left; px < right; px += 4) {
-            const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
-            // Sign bits set where a pixel lies outside an edge.
-            int inside = ~_mm_movemask_ps(_mm_castsi128_ps(any)) & 15;
-            const std::int64_t lanes = right - px;
-            if (lanes < 4) {
-                inside &= (1 << lanes) - 1;
-            }
-            for (int lane = 0; inside != 0; ++lane, inside >>= 1) {
-                if ((inside & 1) != 0) {
-                    shadePixel(static_cast<std::int32_t>(px + lane), static_cast<std::int32_t>(py));
+    return edges;
+}
+
+// The box's pixels with their centres inside, row by row, as runs (the inside of a convex
+// triangle is one run a row): each edge's first or last inside pixel of the row, estimated in
+// double precision and then settled by the exact integer test, so that only the pixels
+// covered are visited.
+template <typename T, typename Program>
+void scanRuns(const fixed_edges<T>& edges, std::int32_t left, std::int32_t right,
+              std::int32_t top, std::int32_t bottom, Program& program) {
+    const std::int64_t width = right - left;
+    double inverse[3];
+    std::int64_t row[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = edges.stepX[i] != 0 ? -1.0 / static_cast<double>(edges.stepX[i]) : 0.0;
+        row[i] = edges.row[i];
+    }
+    for (std::int32_t py = top; py < bottom; ++py) {
+        std::int64_t first = 0;
+        std::int64_t end = width;
+        for (int i = 0; i < 3 && first < end; ++i) {
+            const std::int64_t r = row[i];
+            const std::int64_t a = edges.stepX[i];
+            if (a == 0) {
+                if (r < 0) {
+                    end = first;
                 }
+                continue;
             }
-            e0 = _mm_add_epi32(e0, step4[0]);
-            e1 = _mm_add_epi32(e1, step4[1]);
-            e2 = _mm_add_epi32(e2, step4[2]);
+            // Where r + a * k crosses 0; clamped, so that the conversion stays defined.
+            const double crossing = std::clamp(static_cast<double>(r) * inverse[i],
+                                               static_cast<double>(first) - 1.0,
+                                               static_cast<double>(end) + 1.0);
+            auto k = static_cast<std::int64_t>(crossing);
+            if (a > 0) {  // inside from the crossing on
+                k = std::clamp(k, first, end);
+                while (k < end && r + a * k < 0) {
+                    ++k;
+                }
+                while (k > first && r + a * (k - 1) >= 0) {
+                    --k;
+                }
+                first = k;
+            } else {  // inside up to the crossing
+                k = std::clamp(k + 1, first, end);
+                while (k > first && r + a * (k - 1) < 0) {
+                    --k;
+                }
+                while (k < end && r + a * k >= 0) {
+                    ++k;
+                }
+                end = k;
+            }
+        }
+        if (first < end) {
+            program.run(static_cast<std::int32_t>(left + first),
+                        static_cast<std::int32_t>(left + end), py);
         }
         for (int i = 0; i < 3; ++i) {
-            rowE[i] = _mm_add_epi32(rowE[i], stepY[i]);
+            row[i] += edges.stepY[i];
+        }
+    }
+}
+
+// A triangle whose box is at most this many sub-pixels on each side keeps its set-up and every
+// edge function value of its pixels within 2^30: 32-bit integers, and 32-bit lanes.
+constexpr std::int32_t smallBox = std::int32_t{1} << 14;
+
+// Small boxes at most this many pixels wide are tested whole, a row at a time (two groups of four
+// lanes); wider ones by runs.
+constexpr std::int32_t narrowBox = 8;
+
+// A small, narrow box: every pixel of a row tested at once, the inside pixels (one run, the
+// triangle being convex) handed on together.
+template <typename Program>
+void scanNarrow(const fixed_edges<std::int32_t>& edges, std::int32_t left, std::int32_t right,
+                std::int32_t top, std::int32_t bottom, Program& program) {
+    const std::int32_t width = right - left;
+#if defined(INK_CPU_SSE2)
+    __m128i low[3];
+    __m128i high[3];
+    __m128i stepY[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::int32_t sx = edges.stepX[i];
+        low[i] = _mm_add_epi32(_mm_set1_epi32(edges.row[i]), _mm_setr_epi32(0, sx, 2 * sx, 3 * sx));
+        stepY[i] = _mm_set1_epi32(edges.stepY[i]);
+    }
+    const unsigned lanes = (1u << width) - 1u;
+    if (width <= 4) {
+        for (std::int32_t py = top; py < bottom; ++py) {
+            // Sign bits set where a pixel lies outside an edge.
+            const __m128i out = _mm_or_si128(_mm_or_si128(low[0], low[1]), low[2]);
+            const unsigned inside = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(out))) & lanes;
+            if (inside != 0) {
+                program.run(left + std::countr_zero(inside), left + std::bit_width(inside), py);
+            }
+            for (int i = 0; i < 3; ++i) {
+                low[i] = _mm_add_epi32(low[i], stepY[i]);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        high[i] = _mm_add_epi32(low[i], _mm_set1_epi32(4 * edges.stepX[i]));
+    }
+    for (std::int32_t py = top; py < bottom; ++py) {
+        const __m128i outLow = _mm_or_si128(_mm_or_si128(low[0], low[1]), low[2]);
+        const __m128i outHigh = _mm_or_si128(_mm_or_si128(high[0], high[1]), high[2]);
+        const unsigned out = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outLow))) |
+                             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outHigh))) << 4;
+        const unsigned inside = ~out & lanes;
+        if (inside != 0) {
+            program.run(left + std::countr_zero(inside), left + std::bit_width(inside), py);
+        }
+        for (int i = 0; i < 3; ++i) {
+            low[i] = _mm_add_epi32(low[i], stepY[i]);
+            high[i] = _mm_add_epi32(high[i], stepY[i]);
         }
     }
 #else
-    std::int32_t rowE[3];
-    std::int32_t stepX[3];
-    std::int32_t stepY[3];
-    for (int i = 0; i < 3; ++i) {
-        rowE[i] = static_cast<std::int32_t>(row[i]);
-        stepX[i] = static_cast<std::int32_t>(-edges[i].dy * subpixels);
-        stepY[i] = static_cast<std::int32_t>(edges[i].dx * subpixels);
-    }
-    for (std::int64_t py = top; py < bottom; ++py) {
-        std::int32_t e0 = rowE[0];
-        std::int32_t e1 = rowE[1];
-        std::int32_t e2 = rowE[2];
-        for (std::int64_t px = left; px < right; ++px) {
+    std::int32_t row[3] = {edges.row[0], edges.row[1], edges.row[2]};
+    for (std::int32_t py = top; py < bottom; ++py) {
+        std::int32_t e0 = row[0];
+        std::int32_t e1 = row[1];
+        std::int32_t e2 = row[2];
+        std::int32_t first = width;
+        std::int32_t end = 0;
+        for (std::int32_t k = 0; k < width; ++k) {
             if ((e0 | e1 | e2) >= 0) {
-                shadePixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
+                first = std::min(first, k);
+                end = k + 1;
             }
-            e0 += stepX[0];
-            e1 += stepX[1];
-            e2 += stepX[2];
+            e0 += edges.stepX[0];
+            e1 += edges.stepX[1];
+            e2 += edges.stepX[2];
+        }
+        if (first < end) {
+            program.run(left + first, left + end, py);
         }
         for (int i = 0; i < 3; ++i) {
-            rowE[i] += stepY[i];
+            row[i] += edges.stepY[i];
         }
     }
 #endif
 }
 
-template <typename Shade>
-void scanLarge(const edge_function (&edges)[3], const std::int64_t (&start)[3], std::int64_t left,
-               std::int64_t right, std::int64_t top, std::int64_t bottom, Shade& shadePixel) {
-    std::int64_t row[3] = {start[0], start[1], start[2]};
-    for (std::int64_t py = top; py < bottom; ++py) {
-        std::int64_t e0 = row[0];
-        std::int64_t e1 = row[1];
-        std::int64_t e2 = row[2];
-        for (std::int64_t px = left; px < right; ++px) {
-            if ((e0 | e1 | e2) >= 0) {
-                shadePixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
-            }
-            e0 -= edges[0].dy * subpixels;
-            e1 -= edges[1].dy * subpixels;
-            e2 -= edges[2].dy * subpixels;
-        }
-        for (int i = 0; i < 3; ++i) {
-            row[i] += edges[i].dx * subpixels;
-        }
-    }
+// The pixels whose centres (p * 256 + 128) lie within [low, high] sub-pixels: [first, end).
+template <typename T>
+T firstCentreFrom(T low) {
+    return (low + static_cast<T>(halfPixel - 1)) >> subpixelBits;
+}
+template <typename T>
+T endCentreTo(T high) {
+    return ((high - static_cast<T>(halfPixel)) >> subpixelBits) + 1;
 }
 
-template <typename Shader>
-void rasterizeFixed(const screen_vertex* const (&v)[3], const fixed_vertex* f,
-                    const draw_shading& shading, const pixel_rect& clip,
-                    const target_view& target) {
-    std::int64_t x[3];
-    std::int64_t y[3];
+// The triangle's vertices, wound so that its area is positive; false when it has none.
+template <typename T>
+bool woundVertices(const fixed_vertex* f, T (&x)[3], T (&y)[3]) {
     for (int i = 0; i < 3; ++i) {
         x[i] = f[i].x;
         y[i] = f[i].y;
     }
-    const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    const T area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) {
-        return;
+        return false;
     }
     if (area < 0) {  // strips alternate their winding; nothing is culled
         std::swap(x[1], x[2]);
         std::swap(y[1], y[2]);
     }
-    const std::int64_t minX = std::min(x[0], std::min(x[1], x[2]));
-    const std::int64_t maxX = std::max(x[0], std::max(x[1], x[2]));
-    const std::int64_t minY = std::min(y[0], std::min(y[1], y[2]));
-    const std::int64_t maxY = std::max(y[0], std::max(y[1], y[2]));
-    // Pixels whose centres (p * 256 + 128) lie within the box.
-    const std::int64_t left =
-        std::max<std::int64_t>(-floorDiv(halfPixel - minX, subpixels), clip.left);
-    const std::int64_t right =
-        std::min<std::int64_t>(floorDiv(maxX - halfPixel, subpixels) + 1, clip.right);
-    const std::int64_t top =
-        std::max<std::int64_t>(-floorDiv(halfPixel - minY, subpixels), clip.top);
-    const std::int64_t bottom =
-        std::min<std::int64_t>(floorDiv(maxY - halfPixel, subpixels) + 1, clip.bottom);
+    return true;
+}
+
+template <typename Program>
+void rasterizeFixed(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
+                    Program& program) {
+    // Snapped coordinates lie within 2^28 of 0, so that their differences fit 32 bits.
+    const std::int32_t minX = std::min(f[0].x, std::min(f[1].x, f[2].x));
+    const std::int32_t maxX = std::max(f[0].x, std::max(f[1].x, f[2].x));
+    const std::int32_t minY = std::min(f[0].y, std::min(f[1].y, f[2].y));
+    const std::int32_t maxY = std::max(f[0].y, std::max(f[1].y, f[2].y));
+    const std::int32_t left = std::max(firstCentreFrom(minX), clip.left);
+    const std::int32_t right = std::min(endCentreTo(maxX), clip.right);
+    const std::int32_t top = std::max(firstCentreFrom(minY), clip.top);
+    const std::int32_t bottom = std::min(endCentreTo(maxY), clip.bottom);
     if (left >= right || top >= bottom) {
         return;
     }
-    const edge_function edges[3] = {edgeOf(x[0], y[0], x[1], y[1]), edgeOf(x[1], y[1], x[2], y[2]),
-                                    edgeOf(x[2], y[2], x[0], y[0])};
-    const std::int64_t startX = left * subpixels + halfPixel;
-    const std::int64_t startY = top * subpixels + halfPixel;
-    std::int64_t row[3];
-    for (int i = 0; i < 3; ++i) {
-        row[i] = edges[i].dx * (startY - y[i]) - edges[i].dy * (startX - x[i]) + edges[i].bias;
-    }
-    Shader shadePixel(v, shading, target);
+    const std::int32_t startX = left * static_cast<std::int32_t>(subpixels) + halfPixel;
+    const std::int32_t startY = top * static_cast<std::int32_t>(subpixels) + halfPixel;
     if (maxX - minX <= smallBox && maxY - minY <= smallBox) {
-        scanSmall(edges, row, left, right, top, bottom, shadePixel);
-    } else {
-        scanLarge(edges, row, left, right, top, bottom, shadePixel);
+        std::int32_t x[3];
+        std::int32_t y[3];
+        if (!woundVertices(f, x, y)) {
+            return;
+        }
+        const fixed_edges<std::int32_t> edges = edgesOf(x, y, startX, startY);
+        program.begin(v);
+        if (right - left <= narrowBox) {
+            scanNarrow(edges, left, right, top, bottom, program);
+        } else {
+            scanRuns(edges, left, right, top, bottom, program);
+        }
+        return;
     }
+    std::int64_t x[3];
+    std::int64_t y[3];
+    if (!woundVertices(f, x, y)) {
+        return;
+    }
+    const fixed_edges<std::int64_t> edges =
+        edgesOf(x, y, std::int64_t{startX}, std::int64_t{startY});
+    program.begin(v);
+    scanRuns(edges, left, right, top, bottom, program);
 }
 
 // Vertices too far out for fixed point: the same rules on unsnapped coordinates in double.
-template <typename Shader>
-void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shading,
-                   const pixel_rect& clip, const target_view& target) {
+template <typename Program>
+void rasterizeWide(const screen_vertex* v, const pixel_rect& clip, Program& program) {
     double x[3];
     double y[3];
     for (int i = 0; i < 3; ++i) {
-        x[i] = v[i]->x;
-        y[i] = v[i]->y;
+        x[i] = v[i].x;
+        y[i] = v[i].y;
     }
     const double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (!(area != 0.0) || !std::isfinite(area)) {
@@ -480,7 +687,7 @@ void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shadi
         clampTo(std::floor(std::min({y[0], y[1], y[2]}) - 0.5), clip.top, clip.bottom);
     const std::int32_t bottom =
         clampTo(std::ceil(std::max({y[0], y[1], y[2]}) + 0.5), clip.top, clip.bottom);
-    Shader shadePixel(v, shading, target);
+    program.begin(v);
     for (std::int32_t py = top; py < bottom; ++py) {
         for (std::int32_t px = left; px < right; ++px) {
             const double cx = px + 0.5;
@@ -494,8 +701,26 @@ void rasterizeWide(const screen_vertex* const (&v)[3], const draw_shading& shadi
                 inside = e > 0.0 || (e == 0.0 && ((dy == 0.0 && dx > 0.0) || dy < 0.0));
             }
             if (inside) {
-                shadePixel(px, py);
+                program.run(px, px + 1, py);
             }
+        }
+    }
+}
+
+// A draw's triangles into one rectangle with one program.
+template <typename Program>
+void rasterizeAll(const triangle_run& batch, const draw_shading& shading,
+                  const pixel_rect& clip, const target_view& target) {
+    Program program(shading, target);
+    for (std::size_t k = 0; k < batch.count; ++k) {
+        const std::size_t first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(batch.triangles[k]) + batch.offset);
+        const screen_vertex* v = batch.vertices + first;
+        const fixed_vertex* f = batch.fixed + first;
+        if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
+            rasterizeFixed(v, f, clip, program);
+        } else if (std::isfinite(v[0].x) && std::isfinite(v[0].y) && std::isfinite(v[1].x) &&
+                   std::isfinite(v[1].y) && std::isfinite(v[2].x) && std::isfinite(v[2].y)) {
+            rasterizeWide(v, clip, program);
         }
     }
 }
@@ -634,7 +859,7 @@ bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_sh
     if (pathOf(shading, target) == pixel_path::idsUnblended) {
         return true;
     }
-    return fullCoverage(setUp(v[0], v[1], v[2], shading.edgeFactor), area);
+    return fullCoverage(setUp(v[0], v[1], v[2], shading.edgeFactor, false), area);
 }
 
 pixel_rect intersect(const pixel_rect& a, const pixel_rect& b) {
@@ -652,26 +877,21 @@ fixed_vertex snapVertex(const screen_vertex& vertex) {
 bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
                     pixel_rect& bounds) {
     if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
-        const std::int64_t x0 = f[0].x;
-        const std::int64_t y0 = f[0].y;
-        const std::int64_t area = (f[1].x - x0) * (f[2].y - y0) - (f[1].y - y0) * (f[2].x - x0);
-        if (area == 0) {
+        // Exactly the pixels whose centres (p * 256 + 128) lie within the box.
+        const std::int32_t minX = std::min(f[0].x, std::min(f[1].x, f[2].x));
+        const std::int32_t maxX = std::max(f[0].x, std::max(f[1].x, f[2].x));
+        const std::int32_t minY = std::min(f[0].y, std::min(f[1].y, f[2].y));
+        const std::int32_t maxY = std::max(f[0].y, std::max(f[1].y, f[2].y));
+        bounds.left = std::max(firstCentreFrom(minX), clip.left);
+        bounds.right = std::min(endCentreTo(maxX), clip.right);
+        bounds.top = std::max(firstCentreFrom(minY), clip.top);
+        bounds.bottom = std::min(endCentreTo(maxY), clip.bottom);
+        if (bounds.empty()) {
             return false;
         }
-        // Exactly the pixels whose centres (p * 256 + 128) lie within the box.
-        const std::int64_t minX = std::min(x0, std::int64_t{std::min(f[1].x, f[2].x)});
-        const std::int64_t maxX = std::max(x0, std::int64_t{std::max(f[1].x, f[2].x)});
-        const std::int64_t minY = std::min(y0, std::int64_t{std::min(f[1].y, f[2].y)});
-        const std::int64_t maxY = std::max(y0, std::int64_t{std::max(f[1].y, f[2].y)});
-        bounds.left = static_cast<std::int32_t>(
-            std::max<std::int64_t>(-floorDiv(halfPixel - minX, subpixels), clip.left));
-        bounds.right = static_cast<std::int32_t>(
-            std::min<std::int64_t>(floorDiv(maxX - halfPixel, subpixels) + 1, clip.right));
-        bounds.top = static_cast<std::int32_t>(
-            std::max<std::int64_t>(-floorDiv(halfPixel - minY, subpixels), clip.top));
-        bounds.bottom = static_cast<std::int32_t>(
-            std::min<std::int64_t>(floorDiv(maxY - halfPixel, subpixels) + 1, clip.bottom));
-        return !bounds.empty();
+        const std::int64_t x0 = f[0].x;
+        const std::int64_t y0 = f[0].y;
+        return (f[1].x - x0) * (f[2].y - y0) != (f[1].y - y0) * (f[2].x - x0);
     }
     if (!finite(v[0]) || !finite(v[1]) || !finite(v[2])) {
         return false;
@@ -689,27 +909,28 @@ bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_r
     return !bounds.empty();
 }
 
-void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
-                       const pixel_rect& clip, const target_view& target) {
-    if (clip.empty() || !finite(v[0]) || !finite(v[1]) || !finite(v[2])) {
+void rasterizeTriangles(const triangle_run& run, const draw_shading& shading,
+                        const pixel_rect& clip, const target_view& target) {
+    if (clip.empty() || run.count == 0) {
         return;
     }
-    const screen_vertex* const corners[3] = {&v[0], &v[1], &v[2]};
-    const bool fixed = f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed;
     switch (pathOf(shading, target)) {
         case pixel_path::ballpenOver:
-            fixed ? rasterizeFixed<ballpen_shader>(corners, f, shading, clip, target)
-                  : rasterizeWide<ballpen_shader>(corners, shading, clip, target);
+            rasterizeAll<ballpen_program>(run, shading, clip, target);
             return;
         case pixel_path::idsUnblended:
-            fixed ? rasterizeFixed<ids_shader>(corners, f, shading, clip, target)
-                  : rasterizeWide<ids_shader>(corners, shading, clip, target);
+            rasterizeAll<ids_program>(run, shading, clip, target);
             return;
         case pixel_path::general:
-            fixed ? rasterizeFixed<general_shader>(corners, f, shading, clip, target)
-                  : rasterizeWide<general_shader>(corners, shading, clip, target);
+            rasterizeAll<general_program>(run, shading, clip, target);
             return;
     }
+}
+
+void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
+                       const pixel_rect& clip, const target_view& target) {
+    const std::uint32_t first = 0;
+    rasterizeTriangles({v, f, &first, 1, 0}, shading, clip, target);
 }
 
 }  // namespace zarn::graphics::cpu

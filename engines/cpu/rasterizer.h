@@ -5,6 +5,7 @@
 // the pixel programs and blend of the draw. Everything a pixel gets depends only on the triangle,
 // the draw and what the pixel held, so tiles can be drawn in any order on any thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engines/common/pixel_box.h"
@@ -75,6 +76,21 @@ bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_sh
 
 // Whether a draw's triangles can overwrite areas at all (overwritesArea can be true for them).
 bool canOverwrite(const draw_shading& shading, const target_view& target);
+
+// Triangles of one draw: triangle k has the vertices at triangles[k] + offset and the two after
+// it (a strip's), in `vertices` and snapped in `fixed`.
+struct triangle_run {
+    const screen_vertex* vertices;
+    const fixed_vertex* fixed;
+    const std::uint32_t* triangles;
+    std::size_t count;
+    std::ptrdiff_t offset;
+};
+
+// Draws the triangles' pixels inside `clip`, which lies inside the target, one triangle after
+// the other; the draw's program is made once for them all.
+void rasterizeTriangles(const triangle_run& run, const draw_shading& shading,
+                        const pixel_rect& clip, const target_view& target);
 
 // Draws the triangle's pixels inside `clip`, which lies inside the target.
 void rasterizeTriangle(const screen_vertex* v, const fixed_vertex* f, const draw_shading& shading,
