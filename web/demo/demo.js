@@ -1,11 +1,12 @@
 // The drawing pad: the dry ink on one canvas and the wet ink (the live strokes, one per
-// pointer) on a transparent overlay above it, so a frame while drawing costs only the live
-// strokes; pen/highlighter/eraser, undo, files, pan (middle button or Space + drag), zoom (wheel)
-// and fit, and a readout of the time of the draw call and of the input latency: from the
-// timestamp of the oldest pointer event not yet drawn to the start of the frame after the one it
-// was drawn in. That next animation frame's timestamp is when the browser begins the following
-// frame, so the frame holding the draw has been produced by then; what the compositor and the
-// display add after it is not seen from a page.
+// pointer, each with its predicted tail) on a transparent overlay above it, so a frame while
+// drawing costs only the live strokes; pen/highlighter/eraser, prediction on or off, undo,
+// files, pan (middle button or Space + drag), zoom (wheel) and fit, and a readout of the time of
+// the draw call and of the input latency: from the timestamp of the oldest pointer event not yet
+// drawn to the start of the frame after the one it was drawn in. That next animation frame's
+// timestamp is when the browser begins the following frame, so the frame holding the draw has
+// been produced by then; what the compositor and the display add after it is not seen from a
+// page.
 
 import { createInkSurface } from '../dist/ink.js';
 
@@ -273,7 +274,8 @@ async function makeSurface() {
         ink = null;
         freshCanvases();
     }
-    const made = await createInkSurface(canvas, { overlay, smoothing: $('smoothing').checked });
+    // Pointer input through the host kit's pipeline: filtered, tapered, the tail predicted.
+    const made = await createInkSurface(canvas, { overlay, smoothing: $('smoothing').checked, input: { prediction: $('prediction').checked } });
     made.addStrokes(strokes);
     if (view !== null) made.setView(view);
     ink = made;
@@ -282,6 +284,8 @@ async function makeSurface() {
     requestFrame();
 }
 $('smoothing').addEventListener('change', () => { window.demo.ready = makeSurface(); });
+// Strokes begun from now on predict, or not.
+$('prediction').addEventListener('change', () => ink?.setInput({ prediction: $('prediction').checked }));
 
 // For scripts and tests: the surface, undo, the latest medians of the readout.
 window.demo = {

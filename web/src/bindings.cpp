@@ -168,20 +168,65 @@ double nextId(ink_surface& surface) {
     return guarded<double>(4294967295.0, [&] { return surface.nextId(); });
 }
 
+// `unitsPerPixel`: ink units per pixel of the page, for the input pipeline's lengths.
 void beginStroke(ink_surface& surface, std::uint32_t id, float width, std::uint32_t color,
-                 bool highlighter) {
-    guardedVoid([&] { surface.beginStroke(id, styleOf(width, color, highlighter)); });
+                 bool highlighter, double unitsPerPixel) {
+    guardedVoid(
+        [&] { surface.beginStroke(id, styleOf(width, color, highlighter), unitsPerPixel); });
 }
 
-// `kind`: 0 points (triples), 1 a pen or touch's samples, 2 a mouse's (quadruples with times).
+// `kind`: 0 points (triples), 1 a pen or touch's samples, 2 a mouse's (quadruples with times in
+// ms after `originMs`, the page's clock at the stroke's first sample).
 void extendStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCount,
-                  std::uint32_t kind) {
+                  std::uint32_t kind, double originMs) {
     guardedVoid([&] {
         if (kind > 2) {
             throw std::invalid_argument("unknown kind of samples " + std::to_string(kind));
         }
         surface.extendStroke(id, stagedPoints.view<float>(floatCount),
-                             static_cast<sample_kind>(kind));
+                             static_cast<sample_kind>(kind), originMs);
+    });
+}
+
+// The input pipeline for strokes begun from now on; `enabled` false: samples as they come.
+// Lengths in the page's pixels, times in ms.
+void setInput(ink_surface& surface, bool enabled, bool prediction, double frameMs,
+              double latencyMs, bool filter, double minCutoffHz, double beta,
+              double derivativeCutoffHz, double taperStart, double taperEnd) {
+    guardedVoid([&] {
+        if (!enabled) {
+            surface.setInput(std::nullopt);
+            return;
+        }
+        input::input_settings settings;
+        settings.prediction.enabled = prediction;
+        settings.prediction.frameMs = frameMs;
+        settings.prediction.latencyMs = latencyMs;
+        settings.filter.enabled = filter;
+        settings.filter.minCutoffHz = minCutoffHz;
+        settings.filter.betaPerPixel = beta;
+        settings.filter.derivativeCutoffHz = derivativeCutoffHz;
+        settings.taper.startLength = static_cast<float>(taperStart);
+        settings.taper.endLength = static_cast<float>(taperEnd);
+        surface.setInput(settings);
+    });
+}
+
+// {points: Float32Array of x, y, pressure, predicted: how many of the last are predicted}.
+val liveTail(ink_surface& surface, std::uint32_t id) {
+    return guarded(val::null(), [&] {
+        const live_tail tail = surface.liveTail(id);
+        std::vector<float> xyp;
+        xyp.reserve(tail.points.size() * 3);
+        for (const ink_point& p : tail.points) {
+            xyp.insert(xyp.end(), {p.x, p.y, p.pressure});
+        }
+        val result = val::object();
+        result.set("points", val::global("Float32Array")
+                                 .new_(emscripten::typed_memory_view(xyp.size(), xyp.data()))
+                                 .call<val>("slice"));
+        result.set("predicted", static_cast<std::uint32_t>(tail.predicted));
+        return result;
     });
 }
 
@@ -260,8 +305,10 @@ void resize(ink_surface& surface, std::uint32_t width, std::uint32_t height) {
     guardedVoid([&] { surface.resize(width, height); });
 }
 
-void draw(ink_surface& surface, std::uint32_t background) {
-    guardedVoid([&] { surface.draw(background); });
+// `nowMs`: the page's clock (performance.now()). True when predicted ink was drawn: another
+// frame is due.
+bool draw(ink_surface& surface, std::uint32_t background, double nowMs) {
+    return guarded(false, [&] { return surface.draw(background, nowMs); });
 }
 
 val hitTest(ink_surface& surface, double x1, double y1, double x2, double y2) {
@@ -383,6 +430,8 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("nextId", &nextId)
         .function("setView", &setView)
         .function("setPressure", &setPressure)
+        .function("setInput", &setInput)
+        .function("liveTail", &liveTail)
         .function("bounds", &bounds)
         .function("contextLost", &contextLost)
         .function("releaseContexts", &releaseContexts)

@@ -51,7 +51,44 @@ export interface PressureOptions {
     meanPressure?: number;
 }
 
+/**
+ * How PointerEvents become points (host/input's pipeline): resampled onto a 240 Hz clock,
+ * filtered (One Euro), the ends tapered, and each frame a provisional tail drawn after the live
+ * stroke, predicted to where the pen will be when the frame is shown. The tail is never part of
+ * the kept stroke. Lengths are in the page's pixels (CSS pixels). A wrong value throws a
+ * RangeError or TypeError naming it.
+ */
+export interface InputOptions {
+    /** Draw the predicted tail (default true). */
+    prediction?: boolean;
+    /** The display's refresh period in ms, above 0 (default 1000 / 60). */
+    frameMs?: number;
+    /** What the page's pipeline adds after a frame is drawn until it is shown (compositor, display), in ms, not below 0 (default 1000 / 60). The prediction reaches frameMs + latencyMs beyond the latest event, at most 50 ms. */
+    latencyMs?: number;
+    /** The jitter filter (default true): false, or its settings (cutoff in Hz = minCutoffHz + beta x speed in px/s). */
+    filter?: boolean | { minCutoffHz?: number; beta?: number; derivativeCutoffHz?: number };
+    /** Start and end tapers over lengths in pixels (default { start: 6, end: 12 }); false: none. */
+    taper?: false | { start?: number; end?: number };
+}
+
+/** InputOptions with every value given, as InkSurface.input says them. */
+export interface InputSettings {
+    prediction: boolean; frameMs: number; latencyMs: number;
+    filter: false | { minCutoffHz: number; beta: number; derivativeCutoffHz: number };
+    taper: { start: number; end: number };
+}
+
+/** A live stroke's provisional tail as the last frame drew it. */
+export interface LiveTail {
+    /** The stroke's last point, the head (the latest event, filtered), then the predicted points. */
+    points: [number, number, number][];
+    /** How many of the last points are predicted. */
+    predicted: number;
+}
+
 export interface SurfaceOptions extends ModuleOptions {
+    /** PointerEvents through the input pipeline (default {}: on, with InputOptions' defaults), or false: the events' samples as they come. Needs the pressure mapping (pressure: false takes samples as they come too). */
+    input?: InputOptions | boolean;
     /** Pressure of PointerEvents through the mapping (default {}): a pen's or touch's pressure, a mouse's from its speed; the stroke's width is then the width the mean pressure draws. false: event pressures are taken as the library's factors. Points given as numbers are never mapped. */
     pressure?: PressureOptions | false;
     /** '#rrggbb' (default '#ffffff'), or 'transparent': the canvas stays clear where there is no ink (ink is written premultiplied; a highlighter multiplies what lies beneath on its layer). */
@@ -98,13 +135,19 @@ export declare class InkSurface {
     clear(): void;
     /** Starts a live stroke (several may be live: one per pointer). Returns its id. */
     beginStroke(options?: StrokeOptions): number;
-    /** Adds points to a live stroke (tessellated incrementally); `id` may be left out while only one is live. */
+    /** Adds points to a live stroke (tessellated incrementally); `id` may be left out while only one is live. PointerEvents (with their coalesced events and timeStamps) go through the pressure mapping and the input pipeline; a stroke begun with events goes on with events. */
     extendStroke(points: InkPoints, id?: number): void;
     /** The live stroke joins the kept ink. */
     endStroke(id?: number): void;
     cancelStroke(id?: number): void;
     /** The pressure mapping for strokes begun from now on (see SurfaceOptions.pressure). */
     setPressure(pressure: PressureOptions | false): void;
+    /** The input pipeline for strokes begun from now on (see SurfaceOptions.input); a refused value changes nothing. */
+    setInput(input: InputOptions | boolean): void;
+    /** The input options in force, every value given, or false. */
+    readonly input: InputSettings | false;
+    /** The provisional tail the last frame drew after a live stroke (empty points without one). */
+    liveTail(id?: number): LiveTail;
     readonly view: InkView;
     /** Throws a RangeError for a scale that is not above 0 or values that are not finite. */
     setView(view: Partial<InkView>): void;
@@ -118,7 +161,7 @@ export declare class InkSurface {
     readonly bounds: InkRect | null;
     /** A canvas pixel, or a PointerEvent, in ink units. */
     toInk(x: number | PointerEvent, y?: number): [number, number];
-    /** Draws a frame now; changes also schedule one for the next animation frame. */
+    /** Draws a frame now; changes also schedule one for the next animation frame (and while a predicted tail shows, the frames after it, until the pen rests). */
     draw(): void;
     /** Ids of kept strokes whose triangles meet the rectangle (ink units, edges included, corners in either order), ascending: exact, on the CPU, without drawing. Corners that are not finite throw a RangeError. */
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];

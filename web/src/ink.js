@@ -145,6 +145,16 @@ function contextOf(canvas, role, transparent) {
     return context;
 }
 
+// The page's clock, which PointerEvent.timeStamp is on.
+const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+
+// Canvas pixels per pixel of the page (devicePixelRatio, as the canvas's CSS size says it); 1 for
+// an OffscreenCanvas or a canvas not laid out.
+function canvasPixelsPerPagePixel(canvas) {
+    const rect = typeof canvas?.getBoundingClientRect === 'function' ? canvas.getBoundingClientRect() : null;
+    return rect !== null && rect.width > 0 && canvas.width > 0 ? canvas.width / rect.width : 1;
+}
+
 function registerContext(M, context) {
     return M.registerContext(context);
 }
@@ -250,6 +260,71 @@ function stageBatch(M, strokes, nextIds, style, fromEvent) {
     return [floats, entries.length, ids];
 }
 
+// The input pipeline's defaults (host/input): prediction a frame plus a frame of latency ahead,
+// the One Euro filter, tapers over 6 and 12 pixels.
+const inputDefaults = Object.freeze({
+    prediction: true, frameMs: 1000 / 60, latencyMs: 1000 / 60,
+    filter: Object.freeze({ minCutoffHz: 2, beta: 0.16, derivativeCutoffHz: 20 }),
+    taper: Object.freeze({ start: 6, end: 12 }),
+});
+
+function checkKeys(options, known, what) {
+    for (const key of Object.keys(options)) {
+        if (!known.includes(key)) throw new TypeError(`${what}: unknown option ${describe(key)} (one of ${known.join(', ')})`);
+    }
+}
+
+function checkBoolean(value, what) {
+    if (typeof value !== 'boolean') throw new TypeError(`${what} is true or false, not ${describe(value)}`);
+    return value;
+}
+
+function checkAtLeast(value, least, what, above = false) {
+    checkFinite(value, what);
+    if (above ? !(value > least) : !(value >= least)) throw new RangeError(`${what} is a finite number ${above ? 'above' : 'not below'} ${least}, not ${describe(value)}`);
+    return value;
+}
+
+// The module's setInput arguments for input options: false (the samples as they come), or
+// { prediction, frameMs, latencyMs, filter: boolean or { minCutoffHz, beta, derivativeCutoffHz },
+// taper: false or { start, end } (lengths in the page's pixels) }, each defaulting to
+// inputDefaults. A wrong value is a RangeError or TypeError naming it.
+function inputArguments(input, what) {
+    if (input === false) return [false, false, 0, 0, false, 1, 0, 1, 0, 0];
+    if (input === true) input = {};
+    input = checkOptions(input, what);
+    checkKeys(input, ['prediction', 'frameMs', 'latencyMs', 'filter', 'taper'], what);
+    const prediction = checkBoolean(input.prediction ?? inputDefaults.prediction, 'input.prediction');
+    const frameMs = checkAtLeast(input.frameMs ?? inputDefaults.frameMs, 0, 'input.frameMs', true);
+    const latencyMs = checkAtLeast(input.latencyMs ?? inputDefaults.latencyMs, 0, 'input.latencyMs');
+    const filter = input.filter ?? true;
+    const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+    if (typeof filter !== 'boolean' && !isObject(filter)) throw new TypeError(`input.filter is true, false or { minCutoffHz, beta, derivativeCutoffHz }, not ${describe(filter)}`);
+    if (isObject(filter)) checkKeys(filter, Object.keys(inputDefaults.filter), 'input.filter');
+    const f = { ...inputDefaults.filter, ...(isObject(filter) ? filter : {}) };
+    checkAtLeast(f.minCutoffHz, 0, 'input.filter.minCutoffHz', true);
+    checkAtLeast(f.beta, 0, 'input.filter.beta');
+    checkAtLeast(f.derivativeCutoffHz, 0, 'input.filter.derivativeCutoffHz', true);
+    let taper = input.taper ?? inputDefaults.taper;
+    if (taper === false) taper = { start: 0, end: 0 };
+    if (!isObject(taper)) throw new TypeError(`input.taper is false or { start, end }, not ${describe(taper)}`);
+    checkKeys(taper, Object.keys(inputDefaults.taper), 'input.taper');
+    const start = checkAtLeast(taper.start ?? inputDefaults.taper.start, 0, 'input.taper.start');
+    const end = checkAtLeast(taper.end ?? inputDefaults.taper.end, 0, 'input.taper.end');
+    return [true, prediction, frameMs, latencyMs, filter !== false, f.minCutoffHz, f.beta, f.derivativeCutoffHz, start, end];
+}
+
+// The options setInput's arguments stand for, every value given.
+function inputOptionsOf(args) {
+    if (!args[0]) return false;
+    const [, prediction, frameMs, latencyMs, filter, minCutoffHz, beta, derivativeCutoffHz, start, end] = args;
+    return {
+        prediction, frameMs, latencyMs,
+        filter: filter ? { minCutoffHz, beta, derivativeCutoffHz } : false,
+        taper: { start, end },
+    };
+}
+
 function styleOf(options) {
     const width = options.width ?? 1;
     if (typeof width !== 'number' || !Number.isFinite(width) || width < 0) throw new RangeError(`a stroke width is a finite number not below 0, not ${describe(width)}`);
@@ -301,6 +376,7 @@ export class InkSurface {
     #listeners = [];
     #contexts;
     #startTime = new Map();  // live stroke id -> timeStamp of its first sample
+    #input = inputOptionsOf(inputArguments({}, 'input'));
 
     constructor(binding, canvas, overlay, background) {
         this.#ink = binding;
@@ -428,7 +504,8 @@ export class InkSurface {
     beginStroke(options) {
         options = checkOptions(options, 'beginStroke');
         const id = this.#takeId(options);
-        this.#ink.call('beginStroke', id, ...styleOf(options));
+        // The pipeline's lengths and speeds are in the page's pixels (CSS pixels).
+        this.#ink.call('beginStroke', id, ...styleOf(options), canvasPixelsPerPagePixel(this.#canvas) / this.#view.scale);
         this.#live.push(id);
         return id;
     }
@@ -449,9 +526,9 @@ export class InkSurface {
         if (events) {
             // Pointer samples go through the pressure mapping (a mouse's pressure from its speed).
             const [samples, kind] = this.#samplesOf(points, stroke);
-            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, samples), kind);
+            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, samples), kind, this.#startTime.get(stroke) ?? 0);
         } else {
-            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent)), 0);
+            this.#ink.call('extendStroke', stroke, stagePoints(this.#ink.M, pointsOf(points, this.#fromEvent)), 0, 0);
         }
         this.#requestFrame();
     }
@@ -482,6 +559,27 @@ export class InkSurface {
         }
     }
 
+    // How PointerEvents become points, for strokes begun from now on (see inputArguments), or
+    // false to take the samples as they come.
+    setInput(input) {
+        const args = inputArguments(input, 'setInput');
+        this.#ink.call('setInput', ...args);
+        this.#input = inputOptionsOf(args);
+    }
+    // The input options in force (every value), or false.
+    get input() { return this.#input === false ? false : structuredClone(this.#input); }
+
+    // The provisional tail the last frame drew after a live stroke: { points: [[x, y, pressure],
+    // ...] (the stroke's last point, the head, then the predicted points), predicted: how many of
+    // the last are predicted }. Never part of the kept stroke.
+    liveTail(id) {
+        const stroke = this.#liveId(id, 'liveTail');
+        const tail = this.#ink.call('liveTail', stroke);
+        const points = [];
+        for (let j = 0; j < tail.points.length; j += 3) points.push([tail.points[j], tail.points[j + 1], tail.points[j + 2]]);
+        return { points, predicted: tail.predicted };
+    }
+
     endStroke(id) {
         const stroke = this.#liveId(id, 'endStroke');
         this.#ink.call('endStroke', stroke);
@@ -509,7 +607,8 @@ export class InkSurface {
         // A context is lost at once, its event comes later: no frame in between.
         if (this.#lostNow()) return;
         this.#fitSize();
-        this.#ink.call('draw', this.#background);
+        // Predicted ink is drawn again next frame (and taken back once the pen rests).
+        if (this.#ink.call('draw', this.#background, now())) this.#requestFrame();
     }
 
     #lostNow() {
@@ -685,6 +784,8 @@ export async function createInkSurface(canvas, options) {
     options = checkOptions(options, 'createInkSurface');
     const background = backgroundOf(options.background);
     const overlay = options.overlay ?? null;
+    // Said before anything is made.
+    if (options.input !== undefined) inputArguments(options.input, 'createInkSurface\'s input option');
     if (overlay !== null && overlay === canvas) throw new RangeError('the overlay is a canvas of its own, not the surface\'s canvas');
     // The contexts first: a wrong canvas is said before the module loads. The module's download
     // and compilation have begun already and go on meanwhile.
@@ -711,6 +812,7 @@ export async function createInkSurface(canvas, options) {
     const ink = new InkSurface(new Binding(M, surface), canvas, overlay, background);
     try {
         if (options.pressure !== undefined) ink.setPressure(options.pressure);
+        if (options.input !== undefined) ink.setInput(options.input);
     } catch (failure) {
         ink.dispose();
         throw failure;
@@ -743,8 +845,8 @@ export class InkGeometry {
     }
     removeStroke(id) { return this.#ink.call('removeStroke', checkId(id)); }
     // A live stroke, as on a surface: begin, extend with points, end (it joins the kept ink).
-    beginStroke(id, width = 1) { this.#ink.call('beginStroke', checkId(id), ...styleOf({ width })); }
-    extendStroke(xyp, id) { this.#ink.call('extendStroke', checkId(id ?? this.#onlyLive()), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent)), 0); }
+    beginStroke(id, width = 1) { this.#ink.call('beginStroke', checkId(id), ...styleOf({ width }), 1); }
+    extendStroke(xyp, id) { this.#ink.call('extendStroke', checkId(id ?? this.#onlyLive()), stagePoints(this.#ink.M, pointsOf(xyp, this.#fromEvent)), 0, 0); }
     endStroke(id) { this.#ink.call('endStroke', checkId(id ?? this.#onlyLive())); }
     #onlyLive() {
         const live = this.#ink.call('liveStrokes');

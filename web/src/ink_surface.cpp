@@ -385,28 +385,50 @@ void ink_surface::replaceStrokes(std::vector<std::shared_ptr<host::ink_stroke>> 
     _keptValid = false;
 }
 
-void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style) {
-    auto stroke = makeStroke(id, style);
-    std::shared_ptr<iink_renderer> renderer;
-    if (!_spareLiveRenderers.empty()) {
-        renderer = _spareLiveRenderers.back();
-    } else {
-        renderer = createInkRenderer(_configuration, _wet);
+// A renderer for a live stroke or a tail: a spare one of an ended stroke, or a new one.
+std::shared_ptr<iink_renderer> ink_surface::liveRenderer() {
+    if (_spareLiveRenderers.empty()) {
+        return createInkRenderer(_configuration, _wet);
     }
-    renderer->reset(stroke);
+    auto renderer = std::move(_spareLiveRenderers.back());
+    _spareLiveRenderers.pop_back();
+    return renderer;
+}
+
+void ink_surface::beginStroke(std::uint32_t id, const stroke_style& style, double unitsPerPixel) {
+    auto stroke = makeStroke(id, style);
     std::optional<input::pressure_mapping> mapping;
+    std::optional<input::stroke_input> pipeline;
     if (_pressure.has_value() && style.width > 0.0f) {
         auto settings = *_pressure;
         settings.nominalWidth = style.width;
         mapping.emplace(settings);
+        if (_input.has_value()) {
+            input::input_settings in = *_input;
+            in.pressure = settings;
+            in.unitsPerPixel = unitsPerPixel;
+            pipeline.emplace(std::move(in));  // throws for a scale it refuses
+        }
     }
-    _live.emplace(
-        id, live_stroke{stroke, renderer, std::move(mapping), std::nullopt,
-                        input::speed_pressure(_pressure.has_value()
-                                                  ? _pressure->meanPressure
-                                                  : input::speed_pressure::defaultStartPressure)});
-    if (!_spareLiveRenderers.empty() && _spareLiveRenderers.back() == renderer) {
-        _spareLiveRenderers.pop_back();
+    // Everything that can fail comes before the renderers leave the pool.
+    live_stroke live;
+    live.stroke = stroke;
+    live.mapping = std::move(mapping);
+    live.speed = input::speed_pressure(_pressure.has_value()
+                                           ? _pressure->meanPressure
+                                           : input::speed_pressure::defaultStartPressure);
+    live.pipeline = std::move(pipeline);
+    auto [at, added] = _live.emplace(id, std::move(live));
+    try {
+        at->second.renderer = liveRenderer();
+        at->second.renderer->reset(stroke);
+        if (at->second.pipeline.has_value()) {
+            at->second.tailRenderer = liveRenderer();
+            at->second.tailStroke = stroke->withoutPoints();
+        }
+    } catch (...) {
+        _live.erase(at);
+        throw;
     }
     noteGivenId(id);
 }
@@ -431,7 +453,26 @@ void ink_surface::setPressure(const std::optional<input::pressure_settings>& set
     _pressure = settings;
 }
 
-void ink_surface::extendStroke(std::uint32_t id, std::span<const float> samples, sample_kind kind) {
+void ink_surface::setInput(const std::optional<input::input_settings>& settings) {
+    if (settings.has_value()) {
+        input::input_settings check = *settings;
+        check.pressure = {};
+        check.unitsPerPixel = 1.0;
+        input::stroke_input made(check);  // throws for what a part refuses
+    }
+    _input = settings;
+}
+
+live_tail ink_surface::liveTail(std::uint32_t id) const {
+    const live_stroke& live = liveStroke(id, "liveTail");
+    if (!live.hasTail) {
+        return {};
+    }
+    return {live.tailStroke->points()->points(), live.tailPredicted};
+}
+
+void ink_surface::extendStroke(std::uint32_t id, std::span<const float> samples, sample_kind kind,
+                               double originMs) {
     live_stroke& live = liveStroke(id, "extendStroke");
     std::vector<ink_point> points;
     std::vector<double> times;
@@ -457,13 +498,48 @@ void ink_surface::extendStroke(std::uint32_t id, std::span<const float> samples,
     if (points.empty()) {
         return;
     }
+    if (kind != sample_kind::points && !std::isfinite(originMs)) {
+        throw std::invalid_argument("pointer samples need a finite time origin");
+    }
     auto& list = *live.stroke->points();
-    if (!live.kind.has_value()) {
+    const bool first = !live.kind.has_value();
+    if (first) {
         // The first points fix the stroke's kind; a mapped stroke's width is the mapping's.
         live.kind = kind;
         if (kind != sample_kind::points && live.mapping.has_value()) {
             live.stroke->setWidth(live.mapping->width());
         }
+        if (kind == sample_kind::points) {
+            live.pipeline.reset();  // points are the library's, as given
+        }
+    }
+    if (live.pipeline.has_value() && kind == sample_kind::points) {
+        // The pipeline keeps the stroke's end: points past it would break its thread.
+        throw std::invalid_argument(
+            "a live stroke begun with pointer events goes on with pointer events, not points");
+    }
+    if (live.pipeline.has_value()) {
+        // A mouse has no pressure of its own: the pipeline makes one from its speed.
+        const auto event = [&](std::size_t k) {
+            return input::input_event{times[k], points[k].x, points[k].y,
+                                      kind == sample_kind::mouse ? -1.0f : points[k].pressure};
+        };
+        const std::uint32_t before = list.size();
+        std::size_t k = 0;
+        if (first) {
+            live.originMs = originMs;
+            live.pipeline->begin(event(0), live.stroke);
+            live.latestMs = times[0];
+            k = 1;
+        }
+        for (; k < points.size(); ++k) {
+            live.pipeline->move(event(k));
+            live.latestMs = std::max(live.latestMs, times[k]);
+        }
+        if (list.size() != before) {
+            live.renderer->updateStroke(live.stroke);
+        }
+        return;
     }
     if (live.kind != sample_kind::points && kind != sample_kind::points) {
         for (std::size_t k = 0; k < points.size(); ++k) {
@@ -489,7 +565,13 @@ void ink_surface::extendStroke(std::uint32_t id, std::span<const float> samples,
 }
 
 void ink_surface::endStroke(std::uint32_t id) {
-    const live_stroke& live = liveStroke(id, "endStroke");
+    live_stroke& live = liveStroke(id, "endStroke");
+    if (live.pipeline.has_value() && live.pipeline->drawing()) {
+        // The pen's last position and the end taper; the tail is dropped. Should keeping fail,
+        // the stroke stays live with these points, ready to be kept by another endStroke.
+        live.pipeline->end();
+        live.hasTail = false;
+    }
     if (live.stroke->points()->size() > 0) {
         keep(live.stroke);
     }
@@ -503,8 +585,11 @@ void ink_surface::cancelStroke(std::uint32_t id) {
     }
     try {
         _spareLiveRenderers.push_back(found->second.renderer);
+        if (found->second.tailRenderer != nullptr) {
+            _spareLiveRenderers.push_back(found->second.tailRenderer);
+        }
     } catch (const std::bad_alloc&) {
-        // The renderer is simply not kept for the next stroke.
+        // The renderers are simply not kept for the next stroke.
     }
     _live.erase(found);
 }
@@ -682,13 +767,46 @@ bool ink_surface::repairDamage() {
     return true;
 }
 
-// The live strokes onto the target bound on `engine`.
+bool ink_surface::updateTails(double nowMs) {
+    bool predicted = false;
+    for (auto& [id, live] : _live) {
+        if (!live.pipeline.has_value() || !live.pipeline->drawing()) {
+            continue;
+        }
+        const double now = std::isfinite(nowMs) ? nowMs - live.originMs : nowMs;
+        const std::vector<ink_point>& tail = live.pipeline->tail(now);
+        std::size_t count = tail.size();
+        std::size_t ahead = live.pipeline->predictedCount();
+        // No sample for as long as the prediction reaches: the pen has stopped (a resting pen
+        // sends nothing), and ink is not left where it may not go.
+        const input::prediction_settings& p = live.pipeline->settings().prediction;
+        if (ahead > 0 && std::isfinite(now) && now - live.latestMs > p.frameMs + p.latencyMs) {
+            count -= ahead;
+            ahead = 0;
+        }
+        live.hasTail = count >= 2;
+        live.tailPredicted = live.hasTail ? ahead : 0;
+        if (live.hasTail) {
+            *live.tailStroke->points() =
+                host::ink_point_list(std::vector<ink_point>(tail.begin(), tail.begin() + count));
+            live.tailRenderer->reset(live.tailStroke);
+            live.tailRenderer->updateStroke(live.tailStroke);
+        }
+        predicted = predicted || live.tailPredicted > 0;
+    }
+    return predicted;
+}
+
+// The live strokes, each with its tail after it, onto the target bound on `engine`.
 void ink_surface::drawLive(const std::shared_ptr<graphics::iengine>& engine) {
     auto area = std::make_shared<graphics::render_target>();
     area->viewport = inkViewport();
     engine->setViewport(area, false);
     for (const auto& [id, live] : _live) {
         live.renderer->drawInk(engine, shaderVector(), area->viewport, 0, 0, false, false);
+        if (live.hasTail) {
+            live.tailRenderer->drawInk(engine, shaderVector(), area->viewport, 0, 0, false, false);
+        }
     }
 }
 
@@ -722,6 +840,9 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         auto renderer = createInkRenderer(_configuration, _dry);
         for (const auto& [id, live] : _live) {
             renderer->addStroke(live.stroke);
+            if (live.hasTail) {
+                renderer->addStroke(live.tailStroke);
+            }
         }
         renderer->drawInk(_dry, shaderVector(), area->viewport, 0, 0, false, false);
         return;
@@ -748,8 +869,8 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
             }
             drawLive(_wet);
             _wetShown.reset();
-            for (const auto& [id, live] : _live) {
-                const rectangle& b = live.renderer->getBounds();
+            const auto note = [this](const iink_renderer& renderer) {
+                const rectangle& b = renderer.getBounds();
                 const pixel_area shown = pixelsOf(b.left, b.top, b.right, b.bottom);
                 _wetShown = _wetShown.has_value()
                                 ? pixel_area{std::min(_wetShown->left, shown.left),
@@ -757,6 +878,12 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
                                              std::max(_wetShown->right, shown.right),
                                              std::max(_wetShown->bottom, shown.bottom)}
                                 : shown;
+            };
+            for (const auto& [id, live] : _live) {
+                note(*live.renderer);
+                if (live.hasTail) {
+                    note(*live.tailRenderer);
+                }
             }
         }
         return;
@@ -769,8 +896,14 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
     }
 }
 
-void ink_surface::draw(std::uint32_t background) {
+bool ink_surface::draw(std::uint32_t background, double nowMs) {
+    requireCanvas("drawing");
+    if (_lost) {
+        return false;
+    }
+    const bool predicted = updateTails(nowMs);
     drawFrame(nullptr, background);
+    return predicted;
 }
 
 std::vector<std::uint8_t> ink_surface::readPixels(std::uint32_t background) {
@@ -826,6 +959,7 @@ void ink_surface::releaseContexts() {
     _spareLiveRenderers.clear();
     for (auto& [id, live] : _live) {
         live.renderer.reset();
+        live.tailRenderer.reset();
     }
     _layer.reset();
     _patch.reset();
@@ -845,6 +979,11 @@ void ink_surface::contextRestored(canvas_contexts contexts) {
         live.renderer = createInkRenderer(_configuration, _wet);
         live.renderer->reset(live.stroke);
         live.renderer->updateStroke(live.stroke);
+        if (live.tailStroke != nullptr) {
+            // The tail is made again by the next frame.
+            live.tailRenderer = createInkRenderer(_configuration, _wet);
+            live.hasTail = false;
+        }
     }
     replaceStrokes(_strokes);
 }

@@ -18,6 +18,7 @@
 // Every operation is all or nothing: when it throws, the surface is as it was.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "host/ink_stroke.h"
 #include "host/input/pressure_mapping.h"
 #include "host/input/speed_pressure.h"
+#include "host/input/stroke_input.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink::web {
@@ -56,8 +58,16 @@ struct stroke_entry {
 
 // What a live stroke's samples are: points as given (x, y, pressure factor), or a pointer's
 // samples (x, y, device pressure 0 to 1, time in ms) that go through the pressure mapping, with
-// a mouse's pressure made from its speed.
+// a mouse's pressure made from its speed, and, unless the surface's input is off, the host kit's
+// input pipeline.
 enum class sample_kind : std::uint32_t { points = 0, pen = 1, mouse = 2 };
+
+// A live stroke's provisional tail as the last frame drew it: the stroke's last point, the head
+// (the latest sample, filtered) and, last, `predicted` predicted points.
+struct live_tail {
+    std::vector<ink_point> points;
+    std::size_t predicted = 0;
+};
 
 // Where the ink appears on the canvas: canvas pixel = (ink - origin) * scale.
 struct view_transform {
@@ -106,17 +116,31 @@ public:
     // it (it joins the kept ink) or cancel it. extend, end and cancel of an id that is not live
     // throw std::logic_error; begin with an id in use throws std::invalid_argument.
     //
-    // Pointer samples (sample_kind pen or mouse) come as quadruples. The first call with points
+    // Pointer samples (sample_kind pen or mouse) come as quadruples, their times in ms after
+    // `originMs` on the page's clock (the one draw's `nowMs` is on). The first call with points
     // fixes the stroke's kind; with pointer samples its style's width is the nominal half width
     // that the mean pressure draws (host/input/pressure_mapping.h), and each sample's pressure
-    // becomes the mapping's factor (a mouse's from its speed). Without a mapping (setPressure
-    // with none) pointer pressures are taken as factors.
-    void beginStroke(std::uint32_t id, const stroke_style& style);
+    // becomes the mapping's factor (a mouse's from its speed). With the input pipeline on (the
+    // default, setInput) the samples go through host/input/stroke_input.h: resampled, filtered,
+    // the start tapered as they come, the end when the stroke ends; each frame draws the
+    // provisional tail (the head and the predicted points) after the live stroke, as a second
+    // live stroke, and the kept stroke never holds a predicted point. `unitsPerPixel` is how many
+    // ink units one of the page's pixels spans (the pipeline's lengths and speeds are in pixels).
+    // Without a mapping (setPressure with none) pointer pressures are taken as factors, as they
+    // come.
+    void beginStroke(std::uint32_t id, const stroke_style& style, double unitsPerPixel = 1.0);
     void extendStroke(std::uint32_t id, std::span<const float> samples,
-                      sample_kind kind = sample_kind::points);
+                      sample_kind kind = sample_kind::points, double originMs = 0.0);
     // The mapping for pointer samples of strokes begun from now on; none: pressures as given.
     // Throws std::invalid_argument for settings the mapping refuses.
     void setPressure(const std::optional<input::pressure_settings>& settings);
+    // The input pipeline for pointer samples of strokes begun from now on (its pressure and
+    // unitsPerPixel are the surface's and the stroke's); none: samples as they come. Throws
+    // std::invalid_argument, changing nothing, for settings a part of the pipeline refuses.
+    void setInput(const std::optional<input::input_settings>& settings);
+    // The tail the last frame drew after the live stroke (empty without one). Throws
+    // std::logic_error for an id that is not live.
+    live_tail liveTail(std::uint32_t id) const;
     void endStroke(std::uint32_t id);
     void cancelStroke(std::uint32_t id);
     std::vector<std::uint32_t> liveStrokes() const;
@@ -130,16 +154,19 @@ public:
     // The kept ink's bounds (left, top, right, bottom), or nothing without kept ink.
     std::vector<float> bounds() const;
 
-    // A frame. `background` is 0xAARRGGBB; with alpha 0 the canvas is left transparent where
-    // there is no ink. Does nothing while the context is lost.
-    void draw(std::uint32_t background);
+    // A frame drawn at `nowMs` on the page's clock (not a number: at the newest sample's time).
+    // `background` is 0xAARRGGBB; with alpha 0 the canvas is left transparent where there is no
+    // ink. Does nothing while the context is lost. Returns whether it drew predicted ink: then
+    // a later frame is due, since a pen that has stopped sends nothing, and the prediction is
+    // taken back once no sample has come for as long as it reaches ahead.
+    bool draw(std::uint32_t background, double nowMs = std::numeric_limits<double>::quiet_NaN());
     // The ids of kept strokes whose triangles share a point with the rectangle, in ink units
     // (corners in either order, edges included), ascending; exact at triangle level
     // (host/strip_hit_test.h). The live strokes are not tested. Throws std::invalid_argument for
     // a corner that is not finite.
     std::vector<std::uint32_t> hitTest(double x1, double y1, double x2, double y2) const;
     // The frame draw would show on the dry canvas (with an overlay: the two composited), as
-    // RGBA bytes, top row first.
+    // RGBA bytes, top row first; the live strokes' tails as the last frame made them.
     std::vector<std::uint8_t> readPixels(std::uint32_t background);
 
     // The contexts were lost: drawing stops until contextRestored. The strokes stay.
@@ -180,6 +207,16 @@ private:
         std::optional<input::pressure_mapping> mapping;  // the surface's when it was begun
         std::optional<sample_kind> kind;                 // fixed by the first points
         input::speed_pressure speed;
+        // Pointer samples through the pipeline (made at begin with the surface's settings,
+        // started by the first samples); the tail is a stroke of its own in a renderer of its
+        // own, since a live renderer only appends and the tail is replaced every frame.
+        std::optional<input::stroke_input> pipeline;
+        std::shared_ptr<iink_renderer> tailRenderer;
+        std::shared_ptr<host::ink_stroke> tailStroke;
+        std::size_t tailPredicted = 0;  // of the tail's points, the last ones
+        bool hasTail = false;
+        double originMs = 0.0;  // the page's clock at the samples' time 0
+        double latestMs = 0.0;  // the newest sample's time
     };
     // Where a kept stroke's strip lies in the store, and the box around it.
     struct kept_extent {
@@ -216,6 +253,9 @@ private:
     void noteDamage(const pixel_area& area);
     // Draws the damaged area of the kept ink again; false when a whole redraw is due instead.
     bool repairDamage();
+    std::shared_ptr<iink_renderer> liveRenderer();
+    // Each pipeline stroke's tail for a frame at `nowMs`; returns whether one holds predicted ink.
+    bool updateTails(double nowMs);
     void drawLive(const std::shared_ptr<graphics::iengine>& engine);
     void drawFrame(const std::shared_ptr<graphics::isurface>& target, std::uint32_t background);
 
@@ -233,6 +273,7 @@ private:
     std::uint64_t _erasedVertices = 0;
     std::uint32_t _idHint = 0;
     std::optional<input::pressure_settings> _pressure = input::pressure_settings{};
+    std::optional<input::input_settings> _input = input::input_settings{};
 
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;

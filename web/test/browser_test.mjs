@@ -239,6 +239,11 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
     const afterErasing = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id));
     await page.click('#undo');
     const afterUndo = await page.evaluate(() => window.demo.ink.strokes.map((s) => s.id).sort());
+    // Prediction is on by default; its toggle turns it off for the strokes that follow.
+    const prediction = [await page.evaluate(() => window.demo.ink.input.prediction)];
+    await page.click('#prediction');
+    prediction.push(await page.evaluate(() => window.demo.ink.input.prediction));
+    await page.click('#prediction');
     // The simple path: a new surface takes the strokes over in one batch.
     await page.click('#smoothing');
     const afterToggle = await page.evaluate(async () => {
@@ -251,6 +256,7 @@ test('the drawing page: mouse and touch strokes are kept, saved, found by a hit 
     assert.deepEqual(afterErasing, [strokes[1].id]);
     assert.deepEqual(afterUndo, strokes.map((s) => s.id).sort());
     assert.deepEqual(afterToggle, { ids: afterUndo, points: result.pointCount });
+    assert.deepEqual(prediction, [true, false], 'prediction on by default, off after the toggle');
     assert.equal(strokes.length, 2);
     assert.ok(strokes[0].points.length >= 25, `mouse stroke of ${strokes[0].points.length} points`);
     assert.ok(strokes[1].points.length >= 15, `touch stroke of ${strokes[1].points.length} points`);
@@ -704,9 +710,11 @@ test('pressure people can see: a pen at 0.1, 0.5 and 0.8 draws three widths, the
         };
         const widths = Object.fromEntries(Object.entries(rows).map(([p, y]) => [p, inkedRun(250, y - 20, y + 20)]));
         const factors = ink.strokes.slice(0, 3).map((s) => s.points[10][2]);
-        const mouseFactors = ink.strokes[3].points.map((p) => p[2]);
+        // The points nearest a place of the slow part and of the fast one (before the end taper).
+        const factorAt = (x) => ink.strokes[3].points.reduce((a, b) => (Math.abs(b[0] - x) < Math.abs(a[0] - x) ? b : a))[2];
+        const [slow, fast] = [factorAt(476), factorAt(570)];
         ink.dispose();
-        return { widths, factors, slow: mouseFactors[8], fast: mouseFactors[20] };
+        return { widths, factors, slow, fast };
     });
     await page.close();
     assert.deepEqual(problems, []);
@@ -716,6 +724,156 @@ test('pressure people can see: a pen at 0.1, 0.5 and 0.8 draws three widths, the
     assert.ok(Math.abs(widths['0.5'] - 8) <= 1, `the mean pressure draws ${widths['0.5']} px, not 8`);
     assert.ok(result.factors.every((f) => f >= 0.8), 'every factor lies above the library\'s floor');
     assert.ok(result.slow > result.fast, `a slow mouse draws wider than a fast one (${result.slow} vs ${result.fast})`);
+});
+
+test('prediction: the tail is drawn ahead of the pen on the overlay and gone at pen-up, the kept stroke the same as without it', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        // Two surfaces, each a canvas and an overlay at 1:1, fed the same events: one predicts.
+        const make = async (prediction) => {
+            const pair = ['dry', 'overlay'].map(() => {
+                const c = document.createElement('canvas');
+                c.width = 400;
+                c.height = 120;
+                c.style.cssText = 'position: absolute; left: 0; top: 0; width: 400px; height: 120px';
+                document.body.append(c);
+                return c;
+            });
+            const ink = await createInkSurface(pair[0], { overlay: pair[1], input: { prediction } });
+            return { ink, overlay: pair[1] };
+        };
+        const sides = [await make(true), await make(false)];
+        const rect = sides[0].ink.canvas.getBoundingClientRect();
+        // A pen along y = 60 at 0.5 px/ms by the clock: the events' own timestamps (the page's
+        // clock) say where the pen is, however the timers run.
+        const t0 = performance.now();
+        const event = (type) => {
+            const time = performance.now();
+            const e = new PointerEvent(type, { clientX: rect.left + 20 + 0.5 * (time - t0), clientY: rect.top + 60, pressure: 0.5, pointerType: 'pen' });
+            Object.defineProperty(e, 'timeStamp', { value: time });
+            return e;
+        };
+        const alphaAt = (canvas, x, y) => {
+            const gl = canvas.getContext('webgl2');
+            const pixel = new Uint8Array(4);
+            gl.readPixels(Math.round(x), canvas.height - 1 - Math.round(y), 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+            return pixel[3];
+        };
+        const ids = sides.map(({ ink }) => ink.beginStroke({ width: 2 }));
+        const frames = [];
+        // Twenty events at least; then the pen lifts right after a frame whose tail reaches 8 px
+        // ahead of it, so that the kept stroke ends where that tail began.
+        let best = null;
+        for (let k = 0; k < 80 && best === null; ++k) {
+            const e = event(k === 0 ? 'pointerdown' : 'pointermove');
+            const penX = e.clientX - rect.left;
+            sides.forEach(({ ink }, s) => { ink.extendStroke(e, ids[s]); ink.draw(); });
+            const tails = sides.map(({ ink }, s) => ink.liveTail(ids[s]));
+            const tip = tails[0].points.length > 0 ? tails[0].points[tails[0].points.length - 1][0] : null;
+            frames.push({ predicted: tails[0].predicted, predictedOff: tails[1].predicted, ahead: tip === null ? 0 : tip - penX });
+            // The overlay a little short of the predicted tip: ink on the predicting side only.
+            if (k >= 20 && tails[0].predicted > 0 && tip - penX > 8) {
+                const x = penX + 0.75 * (tip - penX);
+                best = { ahead: tip - penX, x, alpha: sides.map(({ overlay }) => alphaAt(overlay, x, 60)) };
+            } else {
+                await new Promise((done) => setTimeout(done, 8));
+            }
+        }
+        sides.forEach(({ ink }, s) => { ink.endStroke(ids[s]); ink.draw(); });
+        const kept = sides.map(({ ink }) => ink.strokes);
+        const afterUp = best === null ? null : {
+            overlay: sides.map(({ overlay }) => alphaAt(overlay, best.x, 60)),
+            dry: sides.map(({ ink }) => { const p = ink.readPixels(); return p[4 * (60 * 400 + Math.round(best.x)) + 3] === 255 && p[4 * (60 * 400 + Math.round(best.x))] < 128; }),
+            tailAfterEnd: (() => { try { sides[0].ink.liveTail(ids[0]); return null; } catch (e) { return e.message; } })(),
+        };
+        const pictures = sides.map(({ ink }) => Array.from(ink.readPixels()));
+        const samePicture = pictures[0].every((v, i) => v === pictures[1][i]);
+        // Bit for bit: the kept points of both sides as their float bits.
+        const bits = (strokes) => strokes.map((s) => ({ ...s, points: Array.from(new Uint32Array(Float32Array.from(s.points.flat()).buffer)) }));
+        for (const { ink } of sides) ink.dispose();
+        return { frames, best, afterUp, kept: kept.map(bits), keptX: kept[0][0].points.map((p) => p[0]), samePicture };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const predictedFrames = result.frames.filter((f) => f.predicted > 0).length;
+    assert.ok(predictedFrames >= 10, `the tail was predicted in ${predictedFrames} of ${result.frames.length} frames`);
+    assert.ok(result.frames.every((f) => f.predictedOff === 0), 'no prediction with prediction off');
+    assert.equal(result.frames[0].predicted, 0, 'no prediction at pen-down');
+    assert.notEqual(result.best, null, `a tail reached 8 px ahead of the pen: ${JSON.stringify(result.frames)}`);
+    assert.ok(result.best.alpha[0] > 128 && result.best.alpha[1] === 0,
+        `ahead of the pen the predicting overlay shows ink and the other none: ${JSON.stringify(result.best)}`);
+    assert.deepEqual(result.afterUp.overlay, [0, 0], 'the overlays are clear after pen-up');
+    assert.deepEqual(result.afterUp.dry, [false, false], 'the kept ink does not reach where the tail was');
+    assert.match(result.afterUp.tailAfterEnd, /liveTail: stroke \d+ is not live/);
+    assert.deepEqual(result.kept[0], result.kept[1], 'the kept stroke is the same with prediction and without, bit for bit');
+    assert.ok(result.samePicture, 'the kept ink draws the same bytes with prediction and without');
+    assert.ok(result.keptX.length > 20);
+});
+
+test('input options are checked at the boundary: RangeError or TypeError naming the value, nothing changed', { skip }, async () => {
+    const { page, problems } = await openPage('/test/page.html');
+    const result = await page.evaluate(async () => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const refusal = (f) => {
+            try { f(); return null; } catch (e) { return { name: e.name, message: e.message }; }
+        };
+        const cases = {
+            notObject: 'on',
+            prediction: { prediction: 'yes' },
+            latency: { latencyMs: -1 },
+            latencyText: { latencyMs: '16' },
+            frame: { frameMs: 0 },
+            unknown: { latency: 5 },
+            filter: { filter: 3 },
+            filterBeta: { filter: { beta: NaN } },
+            filterUnknown: { filter: { cutoff: 1 } },
+            taper: { taper: 'long' },
+            taperStart: { taper: { start: -2 } },
+            taperEnd: { taper: { end: Infinity } },
+        };
+        const canvas = document.getElementById('c');
+        const ink = await createInkSurface(canvas, { input: { prediction: false, taper: false, filter: { beta: 0.3 } } });
+        const refused = Object.fromEntries(Object.entries(cases).map(([name, input]) => [name, refusal(() => ink.setInput(input))]));
+        const inForce = ink.input;
+        const atCreation = await createInkSurface(document.createElement('canvas'), { input: { latencyMs: NaN } })
+            .then(() => null, (e) => ({ name: e.name, message: e.message }));
+        // The settings before the refusals hold: no taper (the first point keeps its factor).
+        const rect = canvas.getBoundingClientRect();
+        const id = ink.beginStroke({ width: 3 });
+        for (let k = 0; k < 10; ++k) {
+            const e = new PointerEvent('pointermove', { clientX: rect.left + 10 + 5 * k, clientY: rect.top + 10, pressure: 0.5, pointerType: 'pen' });
+            Object.defineProperty(e, 'timeStamp', { value: 10 * k });
+            ink.extendStroke(e, id);
+        }
+        ink.endStroke(id);
+        const factors = ink.strokes[0].points.map((p) => p[2]);
+        ink.dispose();
+        return { refused, atCreation, factors, inForce };
+    });
+    await page.close();
+    assert.deepEqual(problems, []);
+    const r = result.refused;
+    assert.deepEqual(r.notObject, { name: 'TypeError', message: 'setInput takes an options object, not "on"' });
+    assert.deepEqual(r.prediction, { name: 'TypeError', message: 'input.prediction is true or false, not "yes"' });
+    assert.deepEqual(r.latency, { name: 'RangeError', message: 'input.latencyMs is a finite number not below 0, not -1' });
+    assert.deepEqual(r.latencyText, { name: 'RangeError', message: 'input.latencyMs is a finite number, not "16"' });
+    assert.deepEqual(r.frame, { name: 'RangeError', message: 'input.frameMs is a finite number above 0, not 0' });
+    assert.equal(r.unknown.name, 'TypeError');
+    assert.match(r.unknown.message, /unknown option "latency"/);
+    assert.deepEqual(r.filter, { name: 'TypeError', message: 'input.filter is true, false or { minCutoffHz, beta, derivativeCutoffHz }, not 3' });
+    assert.deepEqual(r.filterBeta, { name: 'RangeError', message: 'input.filter.beta is a finite number, not NaN' });
+    assert.match(r.filterUnknown.message, /input\.filter: unknown option "cutoff"/);
+    assert.deepEqual(r.taper, { name: 'TypeError', message: 'input.taper is false or { start, end }, not "long"' });
+    assert.deepEqual(r.taperStart, { name: 'RangeError', message: 'input.taper.start is a finite number not below 0, not -2' });
+    assert.deepEqual(r.taperEnd, { name: 'RangeError', message: 'input.taper.end is a finite number, not Infinity' });
+    assert.deepEqual(result.atCreation, { name: 'RangeError', message: 'input.latencyMs is a finite number, not NaN' });
+    assert.deepEqual(result.inForce, {
+        prediction: false, frameMs: 1000 / 60, latencyMs: 1000 / 60,
+        filter: { minCutoffHz: 2, beta: 0.3, derivativeCutoffHz: 20 }, taper: { start: 0, end: 0 },
+    });
+    // Without tapers every point of an even pen keeps the mean pressure's factor.
+    assert.ok(result.factors.length > 5 && result.factors.every((f) => f === result.factors[0]), `factors ${result.factors}`);
 });
 
 // The strokes the canvas tests draw: a black and a red pen, and a highlighter across both.

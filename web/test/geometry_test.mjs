@@ -82,9 +82,9 @@ function wasmLiveVertices(text, configuration) {
         const geometries = [];
         for (let k = 0, n = reader.strokeCount(); k < n; ++k) {
             const stroke = reader.strokeAt(k);
-            surface.beginStroke(stroke.id, stroke.width, stroke.color, stroke.highlighter);
+            surface.beginStroke(stroke.id, stroke.width, stroke.color, stroke.highlighter, 1);
             for (let j = 0; j < stroke.points.length; j += 3) {
-                surface.extendStroke(stroke.id, stage(stroke.points.subarray(j, j + 3)), 0);
+                surface.extendStroke(stroke.id, stage(stroke.points.subarray(j, j + 3)), 0, 0);
             }
             assert.equal(M.takeError(), '');
             geometries.push(surface.liveVertices(stroke.id));
