@@ -1,6 +1,7 @@
 // The web package's surface (web/src/ink_surface.h) as JavaScript drives it, without a canvas:
 // fuzzed sequences of adding (stroke by stroke and in batches), erasing, live strokes (several at
-// once, from points or pointer samples), pressure settings, views and hit tests, compaction and
+// once, from points or pointer samples, through the input pipeline or not), pressure and input
+// settings, the live strokes' tails, views and hit tests, compaction and
 // loading ink text, with points that may be non-finite, ids that collide or lie outside the id
 // range and batch counts that do not add up. Every refusal must leave the surface as it was;
 // after every step the ids are unique, no live stroke takes a kept stroke's id, the next default
@@ -72,7 +73,31 @@ void addBatch(ink_surface& surface, fuzz_input& in) {
 void extend(ink_surface& surface, fuzz_input& in) {
     const std::uint32_t id = strokeId(in);
     const auto kind = static_cast<sample_kind>(in.byte() % 3);
-    surface.extendStroke(id, numbers(in, kind == sample_kind::points ? 3 : 4), kind);
+    const std::vector<float> samples = numbers(in, kind == sample_kind::points ? 3 : 4);
+    surface.extendStroke(id, samples, kind, in.flag() ? 0.0 : in.number());
+}
+
+void setInput(ink_surface& surface, fuzz_input& in) {
+    std::optional<zarn::ink::input::input_settings> settings;
+    if (in.flag()) {
+        settings.emplace();
+        settings->prediction.enabled = in.flag();
+        settings->prediction.frameMs = in.number();
+        settings->prediction.latencyMs = in.number();
+        settings->filter.enabled = in.flag();
+        settings->filter.betaPerPixel = in.number();
+        settings->taper.startLength = in.number();
+        settings->taper.endLength = in.number();
+    }
+    surface.setInput(settings);
+}
+
+// A live stroke's tail: its predicted points are among its points.
+void tail(const ink_surface& surface, fuzz_input& in) {
+    const zarn::ink::web::live_tail t = surface.liveTail(strokeId(in));
+    if (t.predicted > t.points.size() || (!t.points.empty() && t.points.size() < 2)) {
+        fail("a tail with more predicted points than points, or of one point");
+    }
 }
 
 void viewAndHitTest(ink_surface& surface, fuzz_input& in) {
@@ -140,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t before = surface.strokes().size();
         const std::vector<std::uint32_t> live = surface.liveStrokes();
         bool refused = false;
-        const std::uint8_t op = in.byte() % 12;
+        const std::uint8_t op = in.byte() % 14;
         try {
             switch (op) {
                 case 0:
@@ -150,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     surface.removeStroke(strokeId(in));
                     break;
                 case 2:
-                    surface.beginStroke(strokeId(in), style(in));
+                    surface.beginStroke(strokeId(in), style(in), in.flag() ? 1.0 : in.number());
                     break;
                 case 3:
                     extend(surface, in);
@@ -184,6 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     surface.setPressure(settings);
                     break;
                 }
+                case 11:
+                    setInput(surface, in);
+                    break;
+                case 12:
+                    tail(surface, in);
+                    break;
                 default:
                     load(surface, in);
                     break;
