@@ -304,7 +304,9 @@ std::vector<tessellation_part> tessellateParts(
     }
     const std::uint64_t gaining = std::max<std::uint64_t>(
         1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
-    const unsigned threads = options.threads >= options.minThreadsToSplit ? options.threads : 1u;
+    // Measuring keeps no store and joins nothing: its split pays on any number of threads.
+    const unsigned threads =
+        extentOnly || options.threads >= options.minThreadsToSplit ? options.threads : 1u;
     auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
         {std::max(threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
     // The configured count stays the least, so that small files keep their usual store.
