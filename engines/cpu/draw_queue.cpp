@@ -308,7 +308,23 @@ void draw_queue::drawAll(thread_pool& pool) {
                 break;
             }
         }
-        pool.run(tiles, [&](std::uint32_t tile) { shadeTile(tile, tilesX, view); });
+        // Only the tiles something reaches, the busiest first: a pass ends when its last tile
+        // does, so a long one taken last would leave the other threads waiting.
+        _busyTiles.clear();
+        for (std::uint32_t tile = 0; tile < tiles; ++tile) {
+            std::size_t entries = 0;
+            for (std::uint32_t c = 0; c < _chunks; ++c) {
+                entries += _bins[c][tile].size();
+            }
+            if (entries > 0) {
+                _busyTiles.push_back({entries, tile});
+            }
+        }
+        std::sort(_busyTiles.begin(), _busyTiles.end(),
+                  [](const busy_tile& a, const busy_tile& b) { return a.entries > b.entries; });
+        pool.run(static_cast<std::uint32_t>(_busyTiles.size()), [&](std::uint32_t i) {
+            shadeTile(_busyTiles[i].tile, tilesX, view);
+        });
         clearBins();
         begin = end;
     }

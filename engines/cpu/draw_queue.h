@@ -98,6 +98,11 @@ private:
     // dropped, and the tile's flag in _overwritten is set).
     std::vector<std::vector<std::vector<std::uint32_t>>> _bins;
     std::vector<std::vector<std::uint8_t>> _overwritten;
+    struct busy_tile {
+        std::size_t entries;  // in every chunk's list
+        std::uint32_t tile;
+    };
+    std::vector<busy_tile> _busyTiles;  // the tiles a pass shades, the busiest first
     std::uint32_t _chunks = 0;
     std::size_t _listed = 0;
     std::size_t _entryLimit;

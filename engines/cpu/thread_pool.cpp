@@ -91,24 +91,19 @@ thread_pool::~thread_pool() {
 }
 
 void thread_pool::drain() {
-    // Indices are handed out one at a time under the lock: tasks are whole tiles or chunks of
-    // thousands of triangles, so the lock is taken rarely compared with the work.
-    std::unique_lock<std::mutex> lock(_mutex);
-    while (_next < _count) {
-        const std::uint32_t index = _next++;
-        const auto* task = _task;
-        lock.unlock();
+    // Indices are taken without the lock: a pass over hundreds of small tiles would otherwise
+    // have every thread queue on it for each one. The run's task and count stay as they are
+    // while any thread is inside it (run() waits for _busy to fall to 0 before it sets them).
+    for (std::uint32_t index = _next.fetch_add(1); index < _count; index = _next.fetch_add(1)) {
         try {
-            (*task)(index);
+            (*_task)(index);
         } catch (...) {
-            lock.lock();
+            const std::lock_guard<std::mutex> lock(_mutex);
             if (!_failure) {
                 _failure = std::current_exception();
             }
-            _next = _count;
-            continue;
+            _next = _count;  // the indices not yet taken are skipped
         }
-        lock.lock();
     }
 }
 
@@ -136,10 +131,12 @@ void thread_pool::run(std::uint32_t count, const std::function<void(std::uint32_
         return;
     }
     {
-        const std::lock_guard<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
+        // A worker that woke for the last run after it ended is still leaving it.
+        _finished.wait(lock, [&] { return _busy == 0; });
         _task = &task;
         _count = count;
-        _next = 0;
+        _next.store(0);
         _failure = nullptr;
         ++_generation;
     }
@@ -150,8 +147,6 @@ void thread_pool::run(std::uint32_t count, const std::function<void(std::uint32_
     std::unique_lock<std::mutex> lock(_mutex);
     // Workers that woke late find nothing left; wait only for those still inside a task.
     _finished.wait(lock, [&] { return _busy == 0; });
-    _task = nullptr;
-    _count = 0;
     std::exception_ptr failure = _failure;
     _failure = nullptr;
     lock.unlock();

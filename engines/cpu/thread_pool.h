@@ -4,6 +4,7 @@
 // chance; callers make every index's work independent of the others, so results do not depend on
 // it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -62,10 +63,11 @@ private:
     bool _stopping = false;
     std::uint32_t _busy = 0;
 
-    // The current run, read by the workers under the mutex.
+    // The current run: set under the mutex once every worker has left the one before (_busy),
+    // and left alone until they have left this one too, so a worker reads them unlocked.
     const std::function<void(std::uint32_t)>* _task = nullptr;
     std::uint32_t _count = 0;
-    std::uint32_t _next = 0;
+    std::atomic<std::uint32_t> _next{0};  // the next index to take; past _count when done
     std::exception_ptr _failure;
 };
 
