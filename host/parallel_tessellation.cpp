@@ -144,6 +144,12 @@ std::uint64_t usedVertices(const ink_data& data) {
                : std::uint64_t{data.blocks->back().start} + data.blocks->back().count;
 }
 
+// About the vertices a stroke of `points` points takes, as handwriting at one sample a pixel
+// does (reservedVertexCount says more).
+std::uint64_t strokeVertexEstimate(std::uint64_t points, bool smoothed) {
+    return points * (smoothed ? 10u : 14u) + 40u;
+}
+
 // The extent of the vertices a block uses; the store's other vertices were given up.
 std::optional<vertex_extent> extentOf(const ink_data& data, const ink_data::ink_block& block) {
     std::optional<vertex_extent> extent;
@@ -366,6 +372,205 @@ std::vector<tessellation_part> tessellateParts(
 }
 
 }  // namespace
+
+// What the stores of the batches share: the cap on the vertices they hold together.
+struct tessellation_batches::cap_holder {
+    explicit cap_holder(std::uint64_t limit) : cap(limit) {}
+    vertex_cap cap;
+};
+
+struct tessellation_batches::batch {
+    std::size_t first = 0;  // strokes [first, last)
+    std::size_t last = 0;
+    std::uint64_t strokesWithPoints = 0;
+    bool ready = false;    // tessellated (or failed), not yet handed out
+    bool refused = false;  // the cap stopped it
+    std::uint64_t vertices = 0;
+    std::shared_ptr<ink_data> data;
+    std::exception_ptr error;
+};
+
+// One of the stores the batches are written into, with the renderer that writes it.
+struct tessellation_batches::store {
+    std::shared_ptr<sized_configuration> sized;
+    std::shared_ptr<iink_renderer> renderer;
+    std::shared_ptr<std::vector<ink_data::ink_vertex>> vertices;
+    std::size_t freeFor = 0;  // the batch that may be written into it next
+};
+
+tessellation_batches::tessellation_batches(
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+    std::shared_ptr<iink_renderer_configuration> configuration, const options_type& options)
+    : _strokes(strokes),
+      _configuration(std::move(configuration)),
+      _maxVertices(options.maxVertices),
+      _cap(std::make_unique<cap_holder>(options.maxVertices)) {
+    if (!_configuration || !options.makeEngine) {
+        throw std::invalid_argument("tessellating needs a configuration and an engine maker");
+    }
+    const bool smoothed = _configuration->useSmoothing();
+    std::uint64_t largestBatch = 0;
+    for (std::size_t i = 0; i < strokes.size();) {
+        if (!strokes[i]) {
+            throw std::invalid_argument("tessellating was given an empty stroke pointer");
+        }
+        batch b;
+        b.first = i;
+        std::uint64_t estimate = 0;
+        do {
+            if (!strokes[i]) {
+                throw std::invalid_argument("tessellating was given an empty stroke pointer");
+            }
+            const std::uint64_t points = pointCount(*strokes[i]);
+            estimate += strokeVertexEstimate(points, smoothed);
+            b.strokesWithPoints += points > 0 ? 1 : 0;
+            ++i;
+        } while (i < strokes.size() && estimate < options.batchVertices);
+        b.last = i;
+        largestBatch = std::max(largestBatch, estimate);
+        _batches.push_back(std::move(b));
+    }
+    // Room for a batch and some, so that a batch seldom grows its store; one that does keeps the
+    // larger store for the batches after it.
+    const std::uint32_t least = _configuration->getInitialVertexCount();
+    const std::uint64_t batchRoom = std::min(largestBatch, 2 * options.batchVertices);
+    const auto reserve = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+        batchRoom + batchRoom / 8, std::max<std::uint32_t>(least, 1), std::uint64_t{1} << 26));
+    std::size_t stores =
+        _batches.empty() ? 0 : std::min<std::size_t>(_batches.size(), options.workers + 1u);
+    // A cap that the stores' reserves would crowd: one store, refilled batch by batch, so that
+    // whatever fits the cap as one file's geometry fits it here too.
+    if (_maxVertices != 0 && stores * reserve > _maxVertices / 2) {
+        stores = std::min<std::size_t>(stores, 1);
+    }
+    for (std::size_t k = 0; k < stores; ++k) {
+        std::uint32_t size = reserve;
+        // Only the first store's refusal refuses the file; the others can be done without.
+        if (!_cap->cap.take(size, k == 0 && size <= least)) {
+            size = size > least && _cap->cap.take(least, k == 0) ? least : 0;
+        }
+        if (size == 0) {
+            break;
+        }
+        store st;
+        st.sized = std::make_shared<sized_configuration>(_configuration, size, &_cap->cap);
+        st.renderer = createInkRenderer(st.sized, options.makeEngine());
+        st.vertices = libraryInkData(st.renderer->getInkData())->vertices;
+        st.freeFor = k;
+        _stores.push_back(std::move(st));
+    }
+    if (_stores.empty()) {
+        _refused = _batches.empty() ? 0 : std::max<std::uint64_t>(_cap->cap.refused(), 1);
+        return;
+    }
+    // Batch i is written into store i % size; a worker for each store but the one being drawn.
+    const auto workers = static_cast<unsigned>(
+        std::min<std::size_t>(options.workers, _stores.size() > 1 ? _stores.size() - 1 : 0));
+    try {
+        for (unsigned w = 0; w < workers; ++w) {
+            _workers.emplace_back([this] { work(); });
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+tessellation_batches::~tessellation_batches() {
+    stop();
+}
+
+void tessellation_batches::stop() {
+    {
+        const std::lock_guard<std::mutex> hold(_lock);
+        _stopping = true;
+    }
+    _changed.notify_all();
+    for (std::thread& worker : _workers) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+}
+
+void tessellation_batches::work() {
+    std::unique_lock<std::mutex> hold(_lock);
+    while (!_stopping && _nextToTake < _batches.size()) {
+        const std::size_t index = _nextToTake++;
+        store& st = _stores[index % _stores.size()];
+        _changed.wait(hold, [&] { return _stopping || st.freeFor == index; });
+        if (_stopping) {
+            return;
+        }
+        hold.unlock();
+        tessellate(index);
+        hold.lock();
+        _batches[index].ready = true;
+        _changed.notify_all();
+    }
+}
+
+void tessellation_batches::tessellate(std::size_t index) {
+    batch& b = _batches[index];
+    store& st = _stores[index % _stores.size()];
+    try {
+        // The store from its first vertex on, with no blocks: the batch's strokes are written
+        // where the previous batch's were.
+        constexpr float far = std::numeric_limits<float>::max();
+        st.renderer->setInkData(std::make_shared<ink_data>(
+            st.sized, st.vertices, std::make_shared<std::vector<ink_data::ink_block>>(),
+            std::make_shared<std::vector<ink_data::ink_bundle>>(),
+            rectangle{far, -far, -far, far}));
+        for (std::size_t i = b.first; i < b.last && !_cap->cap.stopped(); ++i) {
+            st.renderer->addStroke(_strokes[i]);
+            if (st.sized->grew() && !st.sized->settle(st.vertices->size())) {
+                break;
+            }
+        }
+        b.data = libraryInkData(st.renderer->getInkData());
+        b.vertices = usedVertices(*b.data);
+        b.refused = b.data->blocks->size() < b.strokesWithPoints;
+    } catch (...) {
+        b.error = std::current_exception();
+    }
+}
+
+std::shared_ptr<iink_data> tessellation_batches::next() {
+    std::unique_lock<std::mutex> hold(_lock);
+    if (_nextToHand > 0) {
+        // The batch handed out last is done with: its store takes a later batch.
+        const std::size_t done = _nextToHand - 1;
+        _batches[done].data.reset();
+        _stores[done % _stores.size()].freeFor = done + _stores.size();
+        _changed.notify_all();
+    }
+    if (_stopping || _refused != 0 || _nextToHand >= _batches.size()) {
+        return nullptr;
+    }
+    const std::size_t index = _nextToHand;
+    batch& b = _batches[index];
+    if (_workers.empty()) {
+        hold.unlock();
+        tessellate(index);
+        hold.lock();
+    } else {
+        _changed.wait(hold, [&] { return b.ready; });
+    }
+    ++_nextToHand;
+    if (b.error) {
+        _stopping = true;
+        _changed.notify_all();
+        std::rethrow_exception(b.error);
+    }
+    _handedOut += b.vertices;
+    if (b.refused || (_maxVertices != 0 && _handedOut > _maxVertices)) {
+        _refused = b.refused ? std::max(_cap->cap.refused(), _handedOut) : _handedOut;
+        _stopping = true;
+        _changed.notify_all();
+        return nullptr;
+    }
+    return b.data;
+}
 
 std::shared_ptr<iink_renderer_configuration> withInitialVertexCount(
     std::shared_ptr<iink_renderer_configuration> base, std::uint32_t initialVertexCount) {

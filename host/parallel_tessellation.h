@@ -14,8 +14,11 @@
 // than grown (a worker's never below the configured initial vertex count): on a cold process
 // the page faults of a growing store cost as much as the work.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -93,6 +96,88 @@ std::vector<std::optional<vertex_extent>> strokeExtents(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options);
+
+// A file's strokes tessellated in batches, runs of strokes handed out one at a time in stroke
+// order, for a host that draws each batch as it comes and never needs the whole file's geometry
+// at once. Each batch's store is one of a few that are used again and again, so they stay warm in
+// the cache instead of first touching a store for the whole file, and nothing is joined.
+// Background workers tessellate the batches ahead of the one being drawn.
+//
+//   host::tessellation_batches batches(strokes, configuration, options);
+//   while (auto batch = batches.next()) {
+//       drawing->setInkData(batch);  // draw it with a renderer of the engine
+//       drawing->drawInk(...);
+//   }
+//   if (batches.refusedVertices() != 0) ...  // the file needs more than options.maxVertices
+//
+// Drawing the batches one after the other draws the triangles that drawing the ink data of
+// tessellateStrokes draws, in the same order: each stroke's vertices are the same bit for bit
+// (they depend on the stroke and the configuration only), only the bundles are cut otherwise.
+class tessellation_batches {
+public:
+    struct options_type {
+        // Workers tessellating ahead on threads of their own; 0: next() tessellates each batch on
+        // the calling thread.
+        unsigned workers = 1;
+        // A batch holds the strokes whose geometry comes to about this many vertices (at least
+        // one stroke), as reckoned from their point counts.
+        std::uint64_t batchVertices = std::uint64_t{1} << 16;
+        // Gives each store's renderer its engine, on the calling thread (tessellateStrokes'
+        // makeEngine). Required.
+        std::function<std::shared_ptr<graphics::iengine>()> makeEngine;
+        // The most vertices the file's geometry may have, and that the stores hold at once
+        // (0: no cap). Past it the batches stop: next() gives no more, refusedVertices() says
+        // how many were needed.
+        std::uint64_t maxVertices = 0;
+    };
+
+    // Throws std::invalid_argument when `configuration` or options.makeEngine is empty,
+    // std::system_error when a worker cannot be started, and what making a renderer throws.
+    // The strokes must live, unchanged, as long as this object and every batch drawn from it.
+    tessellation_batches(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                         std::shared_ptr<iink_renderer_configuration> configuration,
+                         const options_type& options);
+    // Stops the workers at their next stroke and joins them.
+    ~tessellation_batches();
+    tessellation_batches(const tessellation_batches&) = delete;
+    tessellation_batches& operator=(const tessellation_batches&) = delete;
+
+    // The next batch's geometry, in stroke order: an ink data whose blocks are the batch's
+    // strokes (those with points). It is good until the next call of next() (its store is then
+    // filled again); whoever holds it must not use it after that. Empty once every batch has
+    // been handed out or the cap refused. Throws what tessellating a batch threw (a renderer's
+    // exception); the batches end there.
+    std::shared_ptr<iink_data> next();
+
+    // The vertices of the batches handed out so far.
+    std::uint64_t vertices() const { return _handedOut; }
+    // The total that the cap refused: more than options.maxVertices are needed (0: none).
+    std::uint64_t refusedVertices() const { return _refused; }
+
+private:
+    struct batch;
+    struct store;
+    struct cap_holder;
+    void work();
+    void tessellate(std::size_t index);
+    void stop();
+
+    const std::vector<std::shared_ptr<ink_stroke>>& _strokes;
+    std::shared_ptr<iink_renderer_configuration> _configuration;
+    std::uint64_t _maxVertices;
+    std::unique_ptr<cap_holder> _cap;
+    std::vector<batch> _batches;
+    std::vector<store> _stores;  // batch i is written into store i % size
+
+    std::mutex _lock;
+    std::condition_variable _changed;
+    std::size_t _nextToTake = 0;  // the next batch a worker takes
+    std::size_t _nextToHand = 0;  // the next batch next() hands out
+    bool _stopping = false;
+    std::uint64_t _handedOut = 0;
+    std::uint64_t _refused = 0;
+    std::vector<std::thread> _workers;
+};
 
 // A configuration that answers `initialVertexCount` and otherwise asks `base`: the store of a
 // renderer or ink data made with it is reserved once for what it will hold.

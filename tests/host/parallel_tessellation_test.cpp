@@ -202,5 +202,131 @@ TEST(parallel_tessellation_options, theVertexCapRefusesOnEveryWorkerAndRoomChang
     }
 }
 
+// Batches: every stroke's block holds the vertices of addStroke one by one, bit for bit, in
+// stroke order across the batches, whether the stores are refilled by workers ahead of the
+// reader or on its own thread, with batches of a stroke or of many, and stores that grow.
+struct batch_case {
+    const char* name;
+    bool smoothing;
+    unsigned workers;
+    std::uint64_t batchVertices;
+    std::uint32_t bundleCapacity;
+};
+
+class parallel_tessellation_batches : public ::testing::TestWithParam<batch_case> {};
+
+TEST_P(parallel_tessellation_batches, handOutEachStrokesGeometryInStrokeOrder) {
+    const batch_case& c = GetParam();
+    auto configuration = std::make_shared<ink_configuration>();
+    configuration->setSmoothing(c.smoothing);
+    configuration->setMaxVerticesPerBundle(c.bundleCapacity);
+    configuration->setInitialVertexCount(64);  // the stores start small and grow
+    const auto strokes = makeStrokes(300, 23);
+    auto sequential = createInkRenderer(configuration, makeEngine());
+    for (const auto& stroke : strokes) {
+        sequential->addStroke(stroke);
+    }
+    const auto expected = std::static_pointer_cast<ink_data>(sequential->getInkData());
+
+    tessellation_batches::options_type options;
+    options.workers = c.workers;
+    options.batchVertices = c.batchVertices;
+    options.makeEngine = makeEngine;
+    tessellation_batches batches(strokes, configuration, options);
+    std::size_t block = 0;
+    std::uint64_t vertices = 0;
+    std::size_t handedOut = 0;
+    while (const std::shared_ptr<iink_data> next = batches.next()) {
+        ++handedOut;
+        const auto batch = std::static_pointer_cast<ink_data>(next);
+        std::uint32_t end = 0;
+        for (const ink_data::ink_block& b : *batch->blocks) {
+            ASSERT_LT(block, expected->blocks->size());
+            const ink_data::ink_block& e = (*expected->blocks)[block++];
+            EXPECT_EQ(b.start, end);  // each batch's blocks from its store's first vertex
+            EXPECT_EQ(b.count, e.count);
+            EXPECT_EQ(b.stroke.lock(), e.stroke.lock());
+            ASSERT_LE(std::size_t{b.start} + b.count, batch->vertices->size());
+            EXPECT_EQ(std::memcmp(batch->vertices->data() + b.start,
+                                  expected->vertices->data() + e.start,
+                                  std::size_t{b.count} * sizeof(ink_data::ink_vertex)),
+                      0);
+            end = b.start + b.count;
+            vertices += b.count;
+        }
+        // Bundled: the bundles run from the store's first vertex to the last block's end.
+        ASSERT_EQ(batch->bundles->empty(), end == 0);
+        if (end != 0) {
+            EXPECT_EQ(batch->bundles->front().start, 0u);
+            EXPECT_EQ(batch->bundles->back().start + batch->bundles->back().count, end);
+        }
+        for (const ink_data::ink_bundle& bundle : *batch->bundles) {
+            EXPECT_LE(bundle.count, c.bundleCapacity);
+        }
+    }
+    EXPECT_EQ(block, expected->blocks->size());
+    EXPECT_EQ(batches.vertices(), vertices);
+    EXPECT_EQ(batches.refusedVertices(), 0u);
+    EXPECT_FALSE(batches.next());
+    if (c.batchVertices <= 1024) {
+        EXPECT_GT(handedOut, 10u);  // the stores were used again
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, parallel_tessellation_batches,
+    ::testing::Values(batch_case{"onTheReadersThread", true, 0, 1024, 65536},
+                      batch_case{"oneWorkerAhead", true, 1, 1024, 65536},
+                      batch_case{"twoWorkersSimple", false, 2, 1024, 65536},
+                      batch_case{"aStrokeABatch", true, 3, 1, 65536},
+                      batch_case{"oneBatch", true, 2, std::uint64_t{1} << 40, 65536},
+                      batch_case{"smallBundles", true, 2, 4096, 97}),
+    [](const ::testing::TestParamInfo<batch_case>& info) { return std::string(info.param.name); });
+
+// The cap is on the file's geometry: one below it stops the batches and says how many were
+// needed, one at it lets every batch through; a reader that stops early leaves the workers to
+// be stopped and joined by the destructor.
+TEST(parallel_tessellation_batch_cap, refusesAFileThatNeedsMoreAndLetsThroughOneThatFits) {
+    auto configuration = std::make_shared<ink_configuration>();
+    const auto strokes = makeStrokes(300, 29);
+    std::uint64_t total = 0;
+    {
+        tessellation_batches::options_type options;
+        options.makeEngine = makeEngine;
+        tessellation_batches batches(strokes, configuration, options);
+        while (batches.next()) {
+        }
+        total = batches.vertices();
+    }
+    ASSERT_GT(total, 4096u);
+    for (const unsigned workers : {0u, 2u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        tessellation_batches::options_type options;
+        options.workers = workers;
+        options.batchVertices = 1024;
+        options.makeEngine = makeEngine;
+        options.maxVertices = total - 1;
+        tessellation_batches refused(strokes, configuration, options);
+        while (refused.next()) {
+        }
+        EXPECT_GT(refused.refusedVertices(), options.maxVertices);
+
+        options.maxVertices = total;
+        tessellation_batches fits(strokes, configuration, options);
+        while (fits.next()) {
+        }
+        EXPECT_EQ(fits.refusedVertices(), 0u);
+        EXPECT_EQ(fits.vertices(), total);
+
+        options.maxVertices = 0;
+        tessellation_batches left(strokes, configuration, options);
+        EXPECT_TRUE(left.next());  // the others are never asked for
+    }
+    tessellation_batches::options_type options;
+    EXPECT_THROW(tessellation_batches(strokes, configuration, options), std::invalid_argument);
+    options.makeEngine = makeEngine;
+    EXPECT_THROW(tessellation_batches(strokes, nullptr, options), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace zarn::ink::host

@@ -29,6 +29,21 @@ gl_drawing::gl_drawing(const std::string& engineName, unsigned threads)
 host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                                     const std::shared_ptr<host::ink_configuration>& configuration,
                                     std::uint32_t background) {
+    bool given = false;
+    return render(
+        [&]() -> std::shared_ptr<iink_data> {
+            if (given) {
+                return nullptr;
+            }
+            given = true;
+            return ink;
+        },
+        view, configuration, background);
+}
+
+host::rgba_image gl_drawing::render(
+    const std::function<std::shared_ptr<iink_data>()>& nextBatch, const ink_view& view,
+    const std::shared_ptr<host::ink_configuration>& configuration, std::uint32_t background) {
     auto target = std::make_shared<graphics::render_target>();
     target->viewport = viewportOf(view);
     const std::shared_ptr<graphics::iengine>& engine = _drawing.engine;
@@ -37,8 +52,16 @@ host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const
     engine->setViewport(target, false);
     engine->clear(1, background, 1.0f, 0);
 
-    auto renderer = rendererWith(ink, configuration, engine);
-    renderer->drawInk(engine, view.shaderVector(), target->viewport, 0, 0, false, false);
+    std::shared_ptr<iink_renderer> renderer;
+    for (std::shared_ptr<iink_data> batch = nextBatch(); batch; batch = nextBatch()) {
+        if (!renderer) {
+            renderer = rendererWith(batch, configuration, engine);
+        } else {
+            renderer->setInkData(batch);  // reads nothing of the batch before
+        }
+        renderer->drawInk(engine, view.shaderVector(), target->viewport, 0, 0, false, false);
+    }
+    renderer.reset();
 
     host::rgba_image image;
     image.width = view.size.width;

@@ -4,6 +4,7 @@
 // image for render, and through the ids pass for hit.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ public:
     // live while it is drawn), drawn over the opaque `background` (packed alpha, red, green, blue
     // from the top byte); every pixel comes out opaque.
     host::rgba_image render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
+                            const std::shared_ptr<host::ink_configuration>& configuration,
+                            std::uint32_t background);
+    // The same for ink that comes in batches: each ink data `nextBatch` gives is drawn over the
+    // ones before, in turn, until it gives an empty pointer; a batch is not used once the next
+    // one is asked for (host::tessellation_batches::next).
+    host::rgba_image render(const std::function<std::shared_ptr<iink_data>()>& nextBatch,
+                            const ink_view& view,
                             const std::shared_ptr<host::ink_configuration>& configuration,
                             std::uint32_t background);
 

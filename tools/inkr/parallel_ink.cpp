@@ -72,6 +72,33 @@ host::tessellated_ink tessellateInk(
     return ink;
 }
 
+namespace {
+
+host::tessellation_batches::options_type batchOptions(unsigned threads, std::uint64_t budget) {
+    host::tessellation_batches::options_type options;
+    options.workers = threads <= 1 ? 0u : threads < 8 ? 1u : 2u;
+    options.makeEngine = createNullEngine;
+    options.maxVertices = budget;
+    return options;
+}
+
+}  // namespace
+
+ink_batches::ink_batches(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                         const std::shared_ptr<iink_renderer_configuration>& configuration,
+                         unsigned threads, const std::string& file, unsigned sharers)
+    : _file(file),
+      _budget(budgetOf(configuration, sharers)),
+      _batches(strokes, configuration, batchOptions(threads, _budget)) {}
+
+std::shared_ptr<iink_data> ink_batches::next() {
+    std::shared_ptr<iink_data> batch = _batches.next();
+    if (!batch && _batches.refusedVertices() != 0) {
+        throw usage_error(budgetMessage(_file, _batches.refusedVertices(), _budget));
+    }
+    return batch;
+}
+
 std::vector<std::optional<host::vertex_extent>> strokeExtentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,

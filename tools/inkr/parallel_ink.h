@@ -31,6 +31,25 @@ host::tessellated_ink tessellateInk(
     const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
     const std::string& file, unsigned sharers = 1);
 
+// The strokes of `file` tessellated in batches for drawing (host::tessellation_batches), on
+// background workers when `threads` allows: none on one thread, one up to 7 threads, two from 8
+// (drawing takes the other cores). The budget as for tessellateInk, over the file's geometry:
+// next() throws usage_error with budgetMessage for `file` when it needs more.
+class ink_batches {
+public:
+    ink_batches(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
+                const std::shared_ptr<iink_renderer_configuration>& configuration,
+                unsigned threads, const std::string& file, unsigned sharers = 1);
+
+    // The next batch (host::tessellation_batches::next), empty after the last.
+    std::shared_ptr<iink_data> next();
+
+private:
+    std::string _file;
+    std::uint64_t _budget;
+    host::tessellation_batches _batches;
+};
+
 // host::strokeExtents of the strokes, as tessellateInk tessellates them.
 std::vector<std::optional<host::vertex_extent>> strokeExtentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,

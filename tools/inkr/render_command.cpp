@@ -88,11 +88,11 @@ std::vector<fs::path> outputPaths(const render_options& options,
 }
 
 // What drawing one file needs, made without the engine: its strokes placed in output pixels
-// (alive while their geometry is drawn) and tessellated.
+// (alive while their geometry is drawn); they are tessellated in batches as they are drawn.
 struct prepared_file {
+    std::string name;
     ink_view view;
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
-    host::tessellated_ink ink;
 };
 
 struct render_settings {
@@ -104,9 +104,7 @@ struct render_settings {
     std::string engine;    // the drawing engine's name
 };
 
-// `sharers`: the files prepared at once, which share the vertex budget.
-prepared_file prepare(const picture& picture, const render_settings& settings, unsigned threads,
-                      unsigned sharers) {
+prepared_file prepare(const picture& picture, const render_settings& settings, unsigned threads) {
     const std::string& input = picture.name;
     const host::ink_document document =
         picture.document ? *picture.document : loadInk(picture.input, settings.verbose);
@@ -114,18 +112,23 @@ prepared_file prepare(const picture& picture, const render_settings& settings, u
         throw usage_error(input + ": no strokes to draw");
     }
     prepared_file file;
+    file.name = input;
     view_request request = settings.request;
     request.threads = threads;
     file.view = viewForFile(input, document, request, settings.configuration);
     file.placed = placeStrokes(document.strokes, file.view);
-    file.ink = tessellateInk(file.placed, settings.configuration, threads, input, sharers);
     return file;
 }
 
+// `sharers`: the files drawn at once, which share the vertex budget.
 void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path& output,
-                  const render_settings& settings, unsigned threads) {
-    host::rgba_image image =
-        drawing.render(file.ink.data, file.view, settings.configuration, settings.background);
+                  const render_settings& settings, unsigned threads, unsigned sharers) {
+    host::rgba_image image;
+    {
+        ink_batches batches(file.placed, settings.configuration, threads, file.name, sharers);
+        image = drawing.render([&] { return batches.next(); }, file.view, settings.configuration,
+                               settings.background);
+    }  // refused: the batches throw before anything is written
     std::vector<std::uint8_t> bytes;
     try {
         bytes = host::encodePng(image, settings.compression, threads);
@@ -172,7 +175,7 @@ private:
 void renderOne(const picture& input, const fs::path& output, const render_settings& settings,
                unsigned threads) {
     auto prepared =
-        std::async(std::launch::async, [&] { return prepare(input, settings, threads, 1); });
+        std::async(std::launch::async, [&] { return prepare(input, settings, threads); });
     std::optional<gl_drawing> drawing;
     std::exception_ptr engineFault;
     try {
@@ -184,7 +187,7 @@ void renderOne(const picture& input, const fs::path& output, const render_settin
     if (engineFault) {
         std::rethrow_exception(engineFault);
     }
-    drawAndWrite(*drawing, file, output, settings, threads);
+    drawAndWrite(*drawing, file, output, settings, threads, 1);
 }
 
 // Several files: `workers` threads, each with an engine of its own, take the next file until
@@ -208,8 +211,8 @@ void renderMany(const std::vector<picture>& inputs, const std::vector<fs::path>&
             gl_drawing drawing(settings.engine, threadsPerFile);
             for (std::size_t i = next++; i < inputs.size() && !stop; i = next++) {
                 try {
-                    drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile, workers),
-                                 outputs[i], settings, threadsPerFile);
+                    drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile), outputs[i],
+                                 settings, threadsPerFile, workers);
                     progress.fileDone(nullptr);
                 } catch (const usage_error& error) {
                     progress.fileDone(&error);
