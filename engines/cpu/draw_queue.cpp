@@ -80,14 +80,14 @@ void draw_queue::transform(const draw_record& draw) {
     const float centreX = m.left + halfWidth;
     const float centreY = m.top + halfHeight;
     screen_vertex* vertex = _vertices.data() + draw.firstVertex;
-    fixed_vertex* fixed = _fixed.data() + draw.firstVertex;
-    for (std::size_t i = 0; i < draw.triangles + 2u; ++i, ++vertex, ++fixed) {
+    for (std::size_t i = 0; i < draw.triangles + 2u; ++i, ++vertex) {
         const float clipX = vertex->x * m.sx - 1.0f;
         const float clipY = 1.0f - vertex->y * m.sy;
         vertex->x = clipX * halfWidth + centreX;
         vertex->y = centreY - clipY * halfHeight;
-        *fixed = snapVertex(*vertex);
     }
+    snapVertices(_vertices.data() + draw.firstVertex, _fixed.data() + draw.firstVertex,
+                 draw.triangles + 2u);
 }
 
 std::size_t draw_queue::drawOf(std::size_t triangle) const {
@@ -271,6 +271,17 @@ void draw_queue::drawAll(thread_pool& pool) {
     _fixed.resize(_vertices.size());
     pool.run(static_cast<std::uint32_t>(_draws.size()),
              [&](std::uint32_t d) { transform(_draws[d]); });
+    if (tiles == 1) {
+        // One tile: its list would hold every triangle in order, so they are drawn as queued.
+        const pixel_rect area{0, 0, static_cast<std::int32_t>(view.width),
+                              static_cast<std::int32_t>(view.height)};
+        for (const draw_record& draw : _draws) {
+            const triangle_run run{_vertices.data(), _fixed.data(), nullptr, draw.triangles,
+                                   static_cast<std::ptrdiff_t>(draw.firstVertex)};
+            rasterizeTriangles(run, draw.shading, intersect(area, draw.clip), view);
+        }
+        return;
+    }
 
     // Rounds: the queue's triangles from `begin` on, in chunks binned at once; where a chunk's
     // lists pass their share of the entry limit, the round ends with the triangles before it, later

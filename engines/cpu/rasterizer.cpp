@@ -20,9 +20,11 @@ namespace zarn::graphics::cpu {
 
 namespace {
 
-constexpr int subpixelBits = 8;  // of sub-pixel precision, as GL implementations
+using snapping::subpixelBits;
 constexpr std::int64_t subpixels = std::int64_t{1} << subpixelBits;
 constexpr std::int64_t halfPixel = subpixels / 2;
+using snapping::endCentreTo;
+using snapping::firstCentreFrom;
 
 // clamp(v, 0, 1) that maps NaN to 0, so that no conversion to an integer is undefined.
 float clampUnit(float v) {
@@ -591,16 +593,6 @@ void scanNarrow(const fixed_edges<std::int32_t>& edges, std::int32_t left, std::
 #endif
 }
 
-// The pixels whose centres (p * 256 + 128) lie within [low, high] sub-pixels: [first, end).
-template <typename T>
-T firstCentreFrom(T low) {
-    return (low + static_cast<T>(halfPixel - 1)) >> subpixelBits;
-}
-template <typename T>
-T endCentreTo(T high) {
-    return ((high - static_cast<T>(halfPixel)) >> subpixelBits) + 1;
-}
-
 // The triangle's vertices, wound so that its area is positive; false when it has none.
 template <typename T>
 bool woundVertices(const fixed_vertex* f, T (&x)[3], T (&y)[3]) {
@@ -623,14 +615,16 @@ template <typename Program>
 void rasterizeFixed(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
                     Program& program) {
     // Snapped coordinates lie within 2^28 of 0, so that their differences fit 32 bits.
-    const std::int32_t minX = std::min(f[0].x, std::min(f[1].x, f[2].x));
-    const std::int32_t maxX = std::max(f[0].x, std::max(f[1].x, f[2].x));
-    const std::int32_t minY = std::min(f[0].y, std::min(f[1].y, f[2].y));
-    const std::int32_t maxY = std::max(f[0].y, std::max(f[1].y, f[2].y));
-    const std::int32_t left = std::max(firstCentreFrom(minX), clip.left);
-    const std::int32_t right = std::min(endCentreTo(maxX), clip.right);
-    const std::int32_t top = std::max(firstCentreFrom(minY), clip.top);
-    const std::int32_t bottom = std::min(endCentreTo(maxY), clip.bottom);
+    using snapping::least;
+    using snapping::most;
+    const std::int32_t minX = least(f[0].x, least(f[1].x, f[2].x));
+    const std::int32_t maxX = most(f[0].x, most(f[1].x, f[2].x));
+    const std::int32_t minY = least(f[0].y, least(f[1].y, f[2].y));
+    const std::int32_t maxY = most(f[0].y, most(f[1].y, f[2].y));
+    const std::int32_t left = most(firstCentreFrom(minX), clip.left);
+    const std::int32_t right = least(endCentreTo(maxX), clip.right);
+    const std::int32_t top = most(firstCentreFrom(minY), clip.top);
+    const std::int32_t bottom = least(endCentreTo(maxY), clip.bottom);
     if (left >= right || top >= bottom) {
         return;
     }
@@ -713,7 +707,10 @@ void rasterizeAll(const triangle_run& batch, const draw_shading& shading,
                   const pixel_rect& clip, const target_view& target) {
     Program program(shading, target);
     for (std::size_t k = 0; k < batch.count; ++k) {
-        const std::size_t first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(batch.triangles[k]) + batch.offset);
+        const std::ptrdiff_t index = batch.triangles != nullptr
+                                         ? static_cast<std::ptrdiff_t>(batch.triangles[k])
+                                         : static_cast<std::ptrdiff_t>(k);
+        const auto first = static_cast<std::size_t>(index + batch.offset);
         const screen_vertex* v = batch.vertices + first;
         const fixed_vertex* f = batch.fixed + first;
         if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
@@ -874,25 +871,39 @@ fixed_vertex snapVertex(const screen_vertex& vertex) {
     return {static_cast<std::int32_t>(snap(vertex.x)), static_cast<std::int32_t>(snap(vertex.y))};
 }
 
-bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
-                    pixel_rect& bounds) {
-    if (f[0].x != notFixed && f[1].x != notFixed && f[2].x != notFixed) {
-        // Exactly the pixels whose centres (p * 256 + 128) lie within the box.
-        const std::int32_t minX = std::min(f[0].x, std::min(f[1].x, f[2].x));
-        const std::int32_t maxX = std::max(f[0].x, std::max(f[1].x, f[2].x));
-        const std::int32_t minY = std::min(f[0].y, std::min(f[1].y, f[2].y));
-        const std::int32_t maxY = std::max(f[0].y, std::max(f[1].y, f[2].y));
-        bounds.left = std::max(firstCentreFrom(minX), clip.left);
-        bounds.right = std::min(endCentreTo(maxX), clip.right);
-        bounds.top = std::max(firstCentreFrom(minY), clip.top);
-        bounds.bottom = std::min(endCentreTo(maxY), clip.bottom);
-        if (bounds.empty()) {
-            return false;
+void snapVertices(const screen_vertex* vertices, fixed_vertex* fixed, std::size_t count) {
+#if defined(INK_CPU_SSE2)
+    // snapVertex in two double lanes, x and y: |v| * 256 is exact and below 2^28, so + 0.5 is
+    // exact too and the truncation fits 32 bits; a vertex not finite or too far fails the
+    // comparison (NaN fails it) and is not fixed.
+    const __m128d scale = _mm_set1_pd(static_cast<double>(subpixels));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d limit = _mm_set1_pd(fixedPointLimit);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const __m128d position = _mm_cvtps_pd(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vertices[i]))));
+        const __m128d magnitude = _mm_andnot_pd(sign, position);
+        if (_mm_movemask_pd(_mm_cmple_pd(magnitude, limit)) != 3) {
+            fixed[i] = {notFixed, 0};
+            continue;
         }
-        const std::int64_t x0 = f[0].x;
-        const std::int64_t y0 = f[0].y;
-        return (f[1].x - x0) * (f[2].y - y0) != (f[1].y - y0) * (f[2].x - x0);
+        const __m128i whole = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(magnitude, scale), half));
+        // Negative lanes negated: (w ^ m) - m with m all ones there.
+        const __m128i negative =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(position, _mm_setzero_pd())),
+                                            _mm_setzero_ps(), _MM_SHUFFLE(0, 0, 2, 0)));
+        const __m128i snapped = _mm_sub_epi32(_mm_xor_si128(whole, negative), negative);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&fixed[i]), snapped);
     }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        fixed[i] = snapVertex(vertices[i]);
+    }
+#endif
+}
+
+bool farTriangleBounds(const screen_vertex* v, const pixel_rect& clip, pixel_rect& bounds) {
     if (!finite(v[0]) || !finite(v[1]) || !finite(v[2])) {
         return false;
     }

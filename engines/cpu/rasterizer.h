@@ -60,11 +60,58 @@ inline constexpr std::int32_t notFixed = -2147483647 - 1;
 
 fixed_vertex snapVertex(const screen_vertex& vertex);
 
+// Snaps `count` vertices, as snapVertex each.
+void snapVertices(const screen_vertex* vertices, fixed_vertex* fixed, std::size_t count);
+
+namespace snapping {
+
+inline constexpr int subpixelBits = 8;  // of sub-pixel precision, as GL implementations
+
+// The pixels whose centres (p * 256 + 128) lie within [low, high] sub-pixels: [first, end).
+template <typename T>
+T firstCentreFrom(T low) {
+    return (low + static_cast<T>((T{1} << (subpixelBits - 1)) - 1)) >> subpixelBits;
+}
+template <typename T>
+T endCentreTo(T high) {
+    return ((high - static_cast<T>(T{1} << (subpixelBits - 1))) >> subpixelBits) + 1;
+}
+
+// Without branches: vertex order is no pattern a branch predictor learns.
+inline std::int32_t least(std::int32_t a, std::int32_t b) {
+    return b < a ? b : a;
+}
+inline std::int32_t most(std::int32_t a, std::int32_t b) {
+    return b > a ? b : a;
+}
+
+}  // namespace snapping
+
+// triangleBounds for a vertex that is not fixed.
+bool farTriangleBounds(const screen_vertex* v, const pixel_rect& clip, pixel_rect& bounds);
+
 // The triangle of the three vertices from `v` (and their snapped positions from `f`): whether it
 // can cover a pixel of `clip` at all, and the pixels of its bounding box there (a superset of
 // what it covers). False for a vertex that is not finite and for a triangle without area.
-bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
-                    pixel_rect& bounds);
+// Inline: binning asks it of every triangle.
+inline bool triangleBounds(const screen_vertex* v, const fixed_vertex* f, const pixel_rect& clip,
+                           pixel_rect& bounds) {
+    using namespace snapping;
+    if (f[0].x == notFixed || f[1].x == notFixed || f[2].x == notFixed) {
+        return farTriangleBounds(v, clip, bounds);
+    }
+    // Exactly the pixels whose centres lie within the box.
+    bounds.left = most(firstCentreFrom(least(f[0].x, least(f[1].x, f[2].x))), clip.left);
+    bounds.right = least(endCentreTo(most(f[0].x, most(f[1].x, f[2].x))), clip.right);
+    bounds.top = most(firstCentreFrom(least(f[0].y, least(f[1].y, f[2].y))), clip.top);
+    bounds.bottom = least(endCentreTo(most(f[0].y, most(f[1].y, f[2].y))), clip.bottom);
+    if (bounds.empty()) {
+        return false;
+    }
+    const std::int64_t x0 = f[0].x;
+    const std::int64_t y0 = f[0].y;
+    return (f[1].x - x0) * (f[2].y - y0) != (f[1].y - y0) * (f[2].x - x0);
+}
 
 // Whether the triangle leaves every pixel of `area` (inside the target and the draw's clip) as it
 // would leave it whatever the pixel held: it covers every pixel centre there, and its pixel
@@ -77,8 +124,8 @@ bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_sh
 // Whether a draw's triangles can overwrite areas at all (overwritesArea can be true for them).
 bool canOverwrite(const draw_shading& shading, const target_view& target);
 
-// Triangles of one draw: triangle k has the vertices at triangles[k] + offset and the two after
-// it (a strip's), in `vertices` and snapped in `fixed`.
+// Triangles of one draw: triangle k has the vertices at triangles[k] + offset (k + offset when
+// `triangles` is null) and the two after it (a strip's), in `vertices` and snapped in `fixed`.
 struct triangle_run {
     const screen_vertex* vertices;
     const fixed_vertex* fixed;
