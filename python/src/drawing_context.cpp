@@ -7,6 +7,14 @@
 
 #include "host/parallel_tessellation.h"
 
+// INK_NO_SIMD: the scalar loop on every target (the sanitizer build compiles it, so that it is
+// tested too).
+#if !defined(INK_NO_SIMD) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#include <emmintrin.h>
+#define INK_PYTHON_SSE2 1
+#endif
+
 namespace zarn::ink::python {
 
 namespace {
@@ -196,9 +204,35 @@ void drawing_context::render(const host::ink_document& document, const render_re
 }
 
 void toGrey(const std::uint8_t* rgba, std::size_t pixels, bool invert, std::uint8_t* grey) {
-    // Whole pixels as 32-bit words, so that the compiler reads them four or eight at a time.
     const std::uint32_t flip = invert ? 255u : 0u;
-    for (std::size_t i = 0; i < pixels; ++i) {
+    std::size_t i = 0;
+#if defined(INK_PYTHON_SSE2)
+    // Sixteen pixels at a time: each pixel's bytes widened to words and multiplied by the
+    // weights in pairs (77 R + 150 G and 29 B + 0 A), the pairs added: the same integers.
+    const __m128i weights = _mm_setr_epi16(77, 150, 29, 0, 77, 150, 29, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(128);
+    const __m128i flipped = _mm_set1_epi8(static_cast<char>(flip));
+    const auto four = [&](const std::uint8_t* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128 low = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weights));
+        const __m128 high =
+            _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weights));
+        const __m128i sums =
+            _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+        return _mm_srli_epi32(_mm_add_epi32(sums, round), 8);
+    };
+    for (; i + 16 <= pixels; i += 16) {
+        const std::uint8_t* at = rgba + 4 * i;
+        const __m128i first = _mm_packs_epi32(four(at), four(at + 16));
+        const __m128i second = _mm_packs_epi32(four(at + 32), four(at + 48));
+        const __m128i values = _mm_xor_si128(_mm_packus_epi16(first, second), flipped);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + i), values);
+    }
+#endif
+    // Whole pixels as 32-bit words, so that the compiler reads them four or eight at a time.
+    for (; i < pixels; ++i) {
         std::uint32_t word;
         std::memcpy(&word, rgba + 4 * i, 4);
         const std::uint32_t r = word & 0xFFu;

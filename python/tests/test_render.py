@@ -99,6 +99,15 @@ def test_invert_mode_and_size_forms():
     assert rgba.shape == (80, 80, 4) and (rgba[..., 3] == 255).all()
     np.testing.assert_array_equal(grey, luminance(rgba))
     assert grey[0, 0] == 255 and grey.min() == 0
+    # Colours and their anti-aliased edges, at a size whose pixel count is no multiple of the
+    # sixteen pixels the grey conversion takes at once.
+    coloured = [{"points": POINTS, "color": "red", "width": 7},
+                {"points": SECOND, "color": "green", "width": 11}]
+    rgba = ink.render(coloured, (37, 29), mode="RGBA")
+    np.testing.assert_array_equal(ink.render(coloured, (37, 29)), luminance(rgba))
+    np.testing.assert_array_equal(ink.render(coloured, (37, 29), invert=True),
+                                  255 - luminance(rgba))
+    assert len(np.unique(luminance(rgba))) > 10
 
 
 def test_widths_colours_and_pen():
