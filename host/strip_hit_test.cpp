@@ -44,49 +44,69 @@ bool triangleMeetsArea(const std::array<point2, 3>& t, const hit_area& a) {
     return true;
 }
 
+// Enters the block's stroke when a triangle of its strip shares a point with the area.
+void testBlock(const ink_data::ink_block& block, const std::vector<ink_data::ink_vertex>& vertices,
+               const hit_area& area, std::map<unsigned int, bool>& ids) {
+    auto stroke = block.stroke.lock();
+    if (!stroke || block.count < 3 || std::size_t{block.start} + block.count > vertices.size()) {
+        return;
+    }
+    const unsigned int id = stroke->getId();
+    if (ids.count(id) != 0) {
+        return;  // found already, by this stroke's earlier block or another query
+    }
+    for (std::uint32_t i = 0; i + 2 < block.count; ++i) {
+        std::array<point2, 3> t;
+        bool finite = true;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const ink_data::ink_vertex& v = vertices[std::size_t{block.start} + i + k];
+            t[k] = {v.x, v.y};
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+        }
+        const double twiceArea =
+            (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+        if (!finite || twiceArea == 0.0) {
+            continue;
+        }
+        if (triangleMeetsArea(t, area)) {
+            ids[id] = true;
+            return;
+        }
+    }
+}
+
+bool searchable(const ink_data& data, const hit_area& area) {
+    return data.blocks && data.vertices && area.left <= area.right && area.top <= area.bottom;
+}
+
 }  // namespace
 
 void findStrokesInArea(const ink_data& data, const hit_area& area,
                        std::map<unsigned int, bool>& ids) {
-    if (!data.blocks || !data.vertices || !(area.left <= area.right) ||
-        !(area.top <= area.bottom)) {
+    if (!searchable(data, area)) {
         return;
     }
-    const auto& vertices = *data.vertices;
     for (const ink_data::ink_block& block : *data.blocks) {
-        auto stroke = block.stroke.lock();
-        if (!stroke || block.count < 3 ||
-            std::size_t{block.start} + block.count > vertices.size()) {
-            continue;
-        }
-        const unsigned int id = stroke->getId();
-        if (ids.count(id) != 0) {
-            continue;  // found already, by this stroke's earlier block or another query
-        }
-        for (std::uint32_t i = 0; i + 2 < block.count; ++i) {
-            std::array<point2, 3> t;
-            bool finite = true;
-            for (std::uint32_t k = 0; k < 3; ++k) {
-                const ink_data::ink_vertex& v = vertices[std::size_t{block.start} + i + k];
-                t[k] = {v.x, v.y};
-                finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
-            }
-            const double twiceArea =
-                (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
-            if (!finite || twiceArea == 0.0) {
-                continue;
-            }
-            if (triangleMeetsArea(t, area)) {
-                ids[id] = true;
-                break;
-            }
-        }
+        testBlock(block, *data.vertices, area, ids);
     }
 }
 
 void findStrokesInArea(const iink_data& data, const hit_area& area,
                        std::map<unsigned int, bool>& ids) {
     findStrokesInArea(static_cast<const ink_data&>(data), area, ids);
+}
+
+void findStrokesInArea(const iink_data& data, std::span<const std::uint32_t> blocks,
+                       const hit_area& area, std::map<unsigned int, bool>& ids) {
+    const auto& record = static_cast<const ink_data&>(data);
+    if (!searchable(record, area)) {
+        return;
+    }
+    for (const std::uint32_t index : blocks) {
+        if (index < record.blocks->size()) {
+            testBlock((*record.blocks)[index], *record.vertices, area, ids);
+        }
+    }
 }
 
 }  // namespace zarn::ink::host

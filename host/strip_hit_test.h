@@ -4,7 +4,9 @@
 // a rectangle, whether or not later strokes cover them. The ids pass of the library finds only
 // the stroke drawn on top at each pixel; this finds every stroke there.
 
+#include <cstdint>
 #include <map>
+#include <span>
 
 #include "ink_renderer/ink_data/ink_data.h"
 #include "ink_renderer/ink_renderer.h"
@@ -30,5 +32,11 @@ void findStrokesInArea(const ink_data& data, const hit_area& area,
 // library makes every one as its ink_data record.
 void findStrokesInArea(const iink_data& data, const hit_area& area,
                        std::map<unsigned int, bool>& ids);
+
+// The same over only the blocks that `blocks` names, by their index among the data's blocks (in
+// any order; an index past the last is skipped): a host that keeps each strip's box tests only
+// the strips whose boxes meet the area (host/strip_geometry.h reads the blocks and their boxes).
+void findStrokesInArea(const iink_data& data, std::span<const std::uint32_t> blocks,
+                       const hit_area& area, std::map<unsigned int, bool>& ids);
 
 }  // namespace zarn::ink::host

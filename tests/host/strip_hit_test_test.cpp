@@ -102,5 +102,25 @@ TEST(strip_hit_test_blocks, skipsGoneStrokesAndBlocksBeyondTheStore) {
     EXPECT_EQ(ids.size(), 1u);
 }
 
+TEST(strip_hit_test_blocks, testsOnlyTheNamedBlocks) {
+    const strips s = fixture();
+    const auto named = [&](std::vector<std::uint32_t> blocks, const hit_area& area) {
+        std::map<unsigned int, bool> ids;
+        findStrokesInArea(static_cast<const iink_data&>(*s.data), blocks, area, ids);
+        std::vector<unsigned int> result;
+        for (const auto& [id, hit] : ids) {
+            result.push_back(id);
+        }
+        return result;
+    };
+    // Around everything: the named blocks that hold ink, in whatever order, past the last skipped.
+    EXPECT_EQ(named({4, 99, 1}, {-100, -100, 100, 100}), (std::vector<unsigned int>{1, 4}));
+    EXPECT_EQ(named({0}, {-100, -100, 100, 100}), (std::vector<unsigned int>{0}));
+    // A named block the area misses, and a block the area meets that is not named.
+    EXPECT_EQ(named({0}, {24, 4, 26, 6}), (std::vector<unsigned int>{}));
+    EXPECT_EQ(named({}, {1, 1, 2, 2}), (std::vector<unsigned int>{}));
+    EXPECT_EQ(named({1, 0}, {2, 2, 1, 1}), (std::vector<unsigned int>{}));
+}
+
 }  // namespace
 }  // namespace zarn::ink::host

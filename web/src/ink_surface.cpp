@@ -14,8 +14,8 @@
 #include "host/formats/inkml_writer.h"
 #include "host/formats/json_writer.h"
 #include "host/ink_document.h"
+#include "host/strip_geometry.h"
 #include "host/strip_hit_test.h"
-#include "ink_renderer/ink_data/ink_data.h"
 #include "tools/inkr/null_engine.h"
 
 namespace zarn::ink::web {
@@ -183,28 +183,19 @@ void ink_surface::noteGivenId(std::uint32_t id) {
 // without points, or one the vertex budget stops, gets no strip.
 ink_surface::kept_extent ink_surface::tessellate(iink_renderer& renderer,
                                                  const std::shared_ptr<host::ink_stroke>& stroke) {
-    const auto data = std::dynamic_pointer_cast<ink_data>(renderer.getInkData());
-    const std::size_t before = data->blocks->size();
+    const std::uint32_t before = host::blockCount(*renderer.getInkData());
     renderer.addStroke(stroke);
-    kept_extent extent;
-    if (data->blocks->size() == before) {
-        return extent;
+    const auto data = renderer.getInkData();
+    if (host::blockCount(*data) == before) {
+        return {};
     }
-    const auto& block = data->blocks->back();
-    const auto& vertices = *data->vertices;
-    extent = {block.start,
-              block.count,
-              std::numeric_limits<float>::infinity(),
-              std::numeric_limits<float>::infinity(),
-              -std::numeric_limits<float>::infinity(),
-              -std::numeric_limits<float>::infinity()};
-    for (std::uint32_t v = block.start; v < block.start + block.count; ++v) {
-        extent.left = std::min(extent.left, vertices[v].x);
-        extent.top = std::min(extent.top, vertices[v].y);
-        extent.right = std::max(extent.right, vertices[v].x);
-        extent.bottom = std::max(extent.bottom, vertices[v].y);
-    }
-    return extent;
+    const host::strip_block block = host::blockAt(*data, before);
+    const rectangle box = host::stripExtent(*data, block)
+                              .value_or(rectangle{std::numeric_limits<float>::infinity(),
+                                                  std::numeric_limits<float>::infinity(),
+                                                  -std::numeric_limits<float>::infinity(),
+                                                  -std::numeric_limits<float>::infinity()});
+    return {before, block.count, box.left, box.top, box.right, box.bottom};
 }
 
 // Where the kept renderer's next block will start, so that only what is added is drawn.
@@ -929,19 +920,15 @@ std::vector<std::uint32_t> ink_surface::hitTest(double x1, double y1, double x2,
     const host::hit_area area{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                               std::max(y1, y2)};
     // Only the strips whose boxes meet the area are tested triangle by triangle.
-    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
-    ink_data candidates(_configuration);
-    candidates.vertices = data->vertices;
-    candidates.blocks = std::make_shared<std::vector<ink_data::ink_block>>();
-    for (std::size_t k = 0; k < _strokes.size(); ++k) {
-        const kept_extent& e = _extents[k];
+    std::vector<std::uint32_t> candidates;
+    for (const kept_extent& e : _extents) {
         if (e.count != 0 && e.left <= area.right && e.right >= area.left && e.top <= area.bottom &&
             e.bottom >= area.top) {
-            candidates.blocks->push_back({_strokes[k], e.start, 0, e.count});
+            candidates.push_back(e.block);
         }
     }
     std::map<unsigned int, bool> found;
-    host::findStrokesInArea(candidates, area, found);
+    host::findStrokesInArea(*_kept->getInkData(), candidates, area, found);
     std::vector<std::uint32_t> ids;
     ids.reserve(found.size());
     for (const auto& [id, hit] : found) {
@@ -1028,30 +1015,23 @@ std::vector<float> ink_surface::load(const std::string& text, const std::string&
 }
 
 std::uint32_t ink_surface::vertexCount() const {
-    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
-    return data->blocks->empty() ? 0 : data->blocks->back().start + data->blocks->back().count;
+    return host::usedVertexCount(*_kept->getInkData());
 }
 
 const float* ink_surface::vertexData() const {
-    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
-    return data->vertices->empty() ? nullptr : &data->vertices->front().x;
+    return host::vertexFloats(*_kept->getInkData());
 }
 
 std::uint32_t ink_surface::liveVertexCount(std::uint32_t id) const {
-    const auto data =
-        std::dynamic_pointer_cast<ink_data>(liveStroke(id, "liveVertices").renderer->getInkData());
-    return data->blocks->empty() ? 0 : data->blocks->back().start + data->blocks->back().count;
+    return host::usedVertexCount(*liveStroke(id, "liveVertices").renderer->getInkData());
 }
 
 const float* ink_surface::liveVertexData(std::uint32_t id) const {
-    const auto data =
-        std::dynamic_pointer_cast<ink_data>(liveStroke(id, "liveVertices").renderer->getInkData());
-    return data->vertices->empty() ? nullptr : &data->vertices->front().x;
+    return host::vertexFloats(*liveStroke(id, "liveVertices").renderer->getInkData());
 }
 
 std::uint32_t ink_surface::storeSize() const {
-    const auto data = std::dynamic_pointer_cast<ink_data>(_kept->getInkData());
-    return static_cast<std::uint32_t>(data->vertices->size());
+    return host::storedVertexCount(*_kept->getInkData());
 }
 
 }  // namespace zarn::ink::web

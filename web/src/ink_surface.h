@@ -218,9 +218,10 @@ private:
         double originMs = 0.0;  // the page's clock at the samples' time 0
         double latestMs = 0.0;  // the newest sample's time
     };
-    // Where a kept stroke's strip lies in the store, and the box around it.
+    // Which block of the kept ink data holds a kept stroke's strip, how many vertices it has,
+    // and the box around them.
     struct kept_extent {
-        std::uint32_t start = 0;
+        std::uint32_t block = 0;
         std::uint32_t count = 0;
         float left = 0, top = 0, right = 0, bottom = 0;
     };
