@@ -19,7 +19,7 @@ import { getStroke } from '/node_modules/perfect-freehand/dist/esm/index.mjs';
 
 const params = new URLSearchParams(location.search);
 const rounds = Number(params.get('rounds') ?? 7);
-const source = params.get('data') ?? '/data/scribble.json';
+const source = params.get('data') ?? '/workload.json';
 // 'grouped': all rounds of one case, then the next (each case warm from its own last round).
 const grouped = params.get('order') === 'grouped';
 

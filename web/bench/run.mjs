@@ -1,6 +1,6 @@
 // Runs a benchmark page in headless Chromium and prints its figures (scripts/web bench).
-//   node web/bench/run.mjs tessellation [ROUNDS] [turning|grouped]
-//       kept strokes of ../shared/data/scribble.json, points/s against perfect-freehand
+//   node web/bench/run.mjs tessellation ROUNDS turning|grouped FILE
+//       kept strokes of FILE, points/s against perfect-freehand
 //   node web/bench/run.mjs drawing [ROUNDS] FILE
 //       drawing on the page of FILE against perfect-freehand's pipeline, and first ink
 
@@ -22,7 +22,7 @@ async function tessellation(url, rounds = 7, order = 'turning') {
     await page.goto(`${url}/bench/?rounds=${rounds}&order=${order}`);
     const r = await page.evaluate(() => window.benchResult);
     const pf = r.perfectFreehand.pointsPerSecond;
-    console.log(`${r.points} points in ${r.strokes} strokes, median of ${r.rounds} rounds, ${r.order} order, ${await browser.version()}`);
+    console.log(`${r.points} points in ${r.strokes} strokes of ${path.basename(file)}, median of ${r.rounds} rounds, ${r.order} order, ${await browser.version()}`);
     for (const { key, name } of r.cases) {
         const x = r[key];
         console.log(`${name.padEnd(40)} ${(x.pointsPerSecond / 1e6).toFixed(2).padStart(7)} M points/s  (median ${x.ms.toFixed(1).padStart(6)} ms)  ${(x.pointsPerSecond / pf).toFixed(2)}x`);
@@ -83,13 +83,12 @@ async function drawing(url, rounds = 7) {
 }
 
 const files = {};
-if (mode === 'drawing') {
-    if (!rest[1]) {
-        console.error('usage: node web/bench/run.mjs drawing ROUNDS FILE');
-        process.exit(2);
-    }
-    files['/workload.json'] = path.resolve(rest[1]);
+const file = mode === 'drawing' ? rest[1] : rest[2];
+if (!file) {
+    console.error('usage: node web/bench/run.mjs drawing ROUNDS FILE | tessellation ROUNDS turning|grouped FILE');
+    process.exit(2);
 }
+files['/workload.json'] = path.resolve(file);
 const { server, url } = await startServer(files);
 try {
     if (mode === 'drawing') {

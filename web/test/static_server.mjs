@@ -1,7 +1,7 @@
 // A static server on the loopback address for the browser tests and the benchmarks: web/ at
 // the root, the module from INK_WEB_DIST at /dist/ (so a test build need not write into the
-// source tree), the sample ink at /examples/, ../shared/data (or INK_SHARED_DATA) at /data/, and
-// the files the caller names ({'/workload.json': path}).
+// source tree), the sample ink at /examples/, and the files the caller names
+// ({'/workload.json': path}).
 
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -17,9 +17,7 @@ const types = {
 function resolve(urlPath, files) {
     const clean = path.posix.normalize(decodeURIComponent(urlPath.split('?')[0]));
     if (Object.hasOwn(files, clean)) return files[clean];
-    const sharedData = process.env.INK_SHARED_DATA ?? path.join(projectRoot, '..', 'shared', 'data');
     const mounts = [['/dist/', distDir()], ['/examples/', path.join(projectRoot, 'examples')],
-        ['/data/', sharedData],
         ['/node_modules/perfect-freehand/', path.join(webRoot, 'node_modules', 'perfect-freehand')], ['/', webRoot]];
     for (const [prefix, folder] of mounts) {
         if (clean.startsWith(prefix)) {
