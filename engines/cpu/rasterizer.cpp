@@ -262,12 +262,25 @@ public:
             shadeFour(setup, edgeRow, pressureRow, x, row + x);
         }
         if (x < end) {
-            // The last one to three pixels through four lanes of their own.
-            const auto count = static_cast<std::size_t>(end - x);
-            std::uint32_t cells[4] = {};
-            std::copy_n(row + x, count, cells);
-            shadeFour(setup, edgeRow, pressureRow, x, cells);
-            std::copy_n(cells, count, row + x);
+            // The last one to three pixels through four lanes of their own (copied one by one:
+            // a call to memcpy would cost more than they do).
+            std::uint32_t* cells = row + x;
+            std::uint32_t lanes[4] = {cells[0], 0, 0, 0};
+            const std::int32_t count = end - x;
+            if (count > 1) {
+                lanes[1] = cells[1];
+                if (count > 2) {
+                    lanes[2] = cells[2];
+                }
+            }
+            shadeFour(setup, edgeRow, pressureRow, x, lanes);
+            cells[0] = lanes[0];
+            if (count > 1) {
+                cells[1] = lanes[1];
+                if (count > 2) {
+                    cells[2] = lanes[2];
+                }
+            }
         }
 #else
         for (std::int32_t x = first; x < end; ++x) {
@@ -520,55 +533,67 @@ constexpr std::int32_t smallBox = std::int32_t{1} << 14;
 constexpr std::int32_t narrowBox = 8;
 
 // A small, narrow box: every pixel of a row tested at once, the inside pixels (one run, the
-// triangle being convex) handed on together.
+// triangle being convex) handed on together, once the scan is done.
 template <typename Program>
-void scanNarrow(const fixed_edges<std::int32_t>& edges, std::int32_t left, std::int32_t right,
-                std::int32_t top, std::int32_t bottom, Program& program) {
+void scanNarrow(const std::int32_t (&x)[3], const std::int32_t (&y)[3], std::int32_t left,
+                std::int32_t right, std::int32_t top, std::int32_t bottom, Program& program) {
     const std::int32_t width = right - left;
+    const std::int32_t startX = left * static_cast<std::int32_t>(subpixels) + halfPixel;
+    const std::int32_t startY = top * static_cast<std::int32_t>(subpixels) + halfPixel;
+    // Each row's run, [first, end) from left; first == end for none.
+    std::uint8_t runs[smallBox / subpixels + 1][2];
+    const std::int32_t rows = bottom - top;
 #if defined(INK_CPU_SSE2)
-    __m128i low[3];
-    __m128i high[3];
-    __m128i stepY[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::int32_t sx = edges.stepX[i];
-        low[i] = _mm_add_epi32(_mm_set1_epi32(edges.row[i]), _mm_setr_epi32(0, sx, 2 * sx, 3 * sx));
-        stepY[i] = _mm_set1_epi32(edges.stepY[i]);
+    // The three edges in lanes (the fourth repeats the first): edgeOf's steps, and the values at
+    // the box's first pixel centre as sums of two products of 16-bit numbers (the box is at most
+    // 2^14 sub-pixels, so every difference fits), exact in 32 bits.
+    const __m128i xs = _mm_setr_epi32(x[0], x[1], x[2], x[0]);
+    const __m128i ys = _mm_setr_epi32(y[0], y[1], y[2], y[0]);
+    const __m128i dx = _mm_sub_epi32(_mm_setr_epi32(x[1], x[2], x[0], x[1]), xs);
+    const __m128i dy = _mm_sub_epi32(_mm_setr_epi32(y[1], y[2], y[0], y[1]), ys);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i topLeft =
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)),
+                     _mm_cmplt_epi32(dy, zero));
+    const __m128i bias = _mm_andnot_si128(topLeft, _mm_set1_epi32(-1));
+    const __m128i negativeDy = _mm_sub_epi32(zero, dy);
+    const __m128i factors =
+        _mm_unpacklo_epi16(_mm_packs_epi32(dx, zero), _mm_packs_epi32(negativeDy, zero));
+    const __m128i offsets =
+        _mm_unpacklo_epi16(_mm_packs_epi32(_mm_sub_epi32(_mm_set1_epi32(startY), ys), zero),
+                           _mm_packs_epi32(_mm_sub_epi32(_mm_set1_epi32(startX), xs), zero));
+    const __m128i stepX = _mm_slli_epi32(negativeDy, subpixelBits);
+    const __m128i stepY = _mm_slli_epi32(dx, subpixelBits);
+    // Pixel k of the row in vector k; the signs packed down to bytes keep their order, so that
+    // bit 4k + i of the mask is edge i outside at pixel k.
+    __m128i e[8];
+    e[0] = _mm_add_epi32(_mm_madd_epi16(factors, offsets), bias);
+    for (int k = 1; k < 8; ++k) {
+        e[k] = _mm_add_epi32(e[k - 1], stepX);
     }
-    const unsigned lanes = (1u << width) - 1u;
-    if (width <= 4) {
-        for (std::int32_t py = top; py < bottom; ++py) {
-            // Sign bits set where a pixel lies outside an edge.
-            const __m128i out = _mm_or_si128(_mm_or_si128(low[0], low[1]), low[2]);
-            const unsigned inside = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(out))) & lanes;
-            if (inside != 0) {
-                program.run(left + std::countr_zero(inside), left + std::bit_width(inside), py);
+    const std::uint32_t lanes = 0x11111111u & ((width >= 8 ? 0u : 1u << (4 * width)) - 1u);
+    for (std::int32_t j = 0; j < rows; ++j) {
+        auto out = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_packs_epi32(e[0], e[1]), _mm_packs_epi32(e[2], e[3]))));
+        for (int k = 0; k < 4; ++k) {
+            e[k] = _mm_add_epi32(e[k], stepY);
+        }
+        if (width > 4) {
+            out |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
+                       _mm_packs_epi32(e[4], e[5]), _mm_packs_epi32(e[6], e[7]))))
+                   << 16;
+            for (int k = 4; k < 8; ++k) {
+                e[k] = _mm_add_epi32(e[k], stepY);
             }
-            for (int i = 0; i < 3; ++i) {
-                low[i] = _mm_add_epi32(low[i], stepY[i]);
-            }
         }
-        return;
-    }
-    for (int i = 0; i < 3; ++i) {
-        high[i] = _mm_add_epi32(low[i], _mm_set1_epi32(4 * edges.stepX[i]));
-    }
-    for (std::int32_t py = top; py < bottom; ++py) {
-        const __m128i outLow = _mm_or_si128(_mm_or_si128(low[0], low[1]), low[2]);
-        const __m128i outHigh = _mm_or_si128(_mm_or_si128(high[0], high[1]), high[2]);
-        const unsigned out = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outLow))) |
-                             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outHigh))) << 4;
-        const unsigned inside = ~out & lanes;
-        if (inside != 0) {
-            program.run(left + std::countr_zero(inside), left + std::bit_width(inside), py);
-        }
-        for (int i = 0; i < 3; ++i) {
-            low[i] = _mm_add_epi32(low[i], stepY[i]);
-            high[i] = _mm_add_epi32(high[i], stepY[i]);
-        }
+        const std::uint32_t inside = ~(out | out >> 1 | out >> 2) & lanes;
+        runs[j][0] = static_cast<std::uint8_t>(std::countr_zero(inside | 0x100000000ull) >> 2);
+        runs[j][1] = static_cast<std::uint8_t>((std::bit_width(inside) + 3) >> 2);
     }
 #else
+    const fixed_edges<std::int32_t> edges = edgesOf(x, y, startX, startY);
     std::int32_t row[3] = {edges.row[0], edges.row[1], edges.row[2]};
-    for (std::int32_t py = top; py < bottom; ++py) {
+    for (std::int32_t j = 0; j < rows; ++j) {
         std::int32_t e0 = row[0];
         std::int32_t e1 = row[1];
         std::int32_t e2 = row[2];
@@ -583,14 +608,18 @@ void scanNarrow(const fixed_edges<std::int32_t>& edges, std::int32_t left, std::
             e1 += edges.stepX[1];
             e2 += edges.stepX[2];
         }
-        if (first < end) {
-            program.run(left + first, left + end, py);
-        }
+        runs[j][0] = static_cast<std::uint8_t>(first);
+        runs[j][1] = static_cast<std::uint8_t>(end);
         for (int i = 0; i < 3; ++i) {
             row[i] += edges.stepY[i];
         }
     }
 #endif
+    for (std::int32_t j = 0; j < rows; ++j) {
+        if (runs[j][0] < runs[j][1]) {
+            program.run(left + runs[j][0], left + runs[j][1], top + j);
+        }
+    }
 }
 
 // The triangle's vertices, wound so that its area is positive; false when it has none.
@@ -636,12 +665,11 @@ void rasterizeFixed(const screen_vertex* v, const fixed_vertex* f, const pixel_r
         if (!woundVertices(f, x, y)) {
             return;
         }
-        const fixed_edges<std::int32_t> edges = edgesOf(x, y, startX, startY);
         program.begin(v);
         if (right - left <= narrowBox) {
-            scanNarrow(edges, left, right, top, bottom, program);
+            scanNarrow(x, y, left, right, top, bottom, program);
         } else {
-            scanRuns(edges, left, right, top, bottom, program);
+            scanRuns(edgesOf(x, y, startX, startY), left, right, top, bottom, program);
         }
         return;
     }
