@@ -1,6 +1,7 @@
 // The host kit's parallel tessellation of the 2,000-stroke handwriting workload
 // (../shared/data/scribble.json, or INK_SHARED_DATA's) on 1 to 16 threads, the runs joined with
-// append into one store: points/s, against the one-thread figure of the same run.
+// append into one store, and framing's measuring pass (strokeExtents) on as many: points/s,
+// against the one-thread figure of the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,6 +59,26 @@ BENCHMARK(BM_parallel_tessellation)
     ->Arg(4)
     ->Arg(8)
     ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_stroke_extents(benchmark::State& state) {
+    static workload w;
+    host::tessellation_options options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    std::size_t next = 0;
+    options.makeEngine = [&] { return w.engines[next++ % w.engines.size()]; };
+    for (auto _ : state) {
+        auto extents = host::strokeExtents(w.document.strokes, w.configuration, options);
+        benchmark::DoNotOptimize(extents.data());
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(w.points, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_stroke_extents)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

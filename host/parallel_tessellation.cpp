@@ -174,39 +174,52 @@ std::optional<vertex_extent> extentOf(const ink_data& data, const ink_data::ink_
 // tessellation does rather than first touching a store for the whole file.
 constexpr std::uint64_t measuringBatch = std::uint64_t{1} << 15;
 
-std::uint64_t estimatedVertices(const ink_stroke& stroke, bool smoothed) {
-    return std::uint64_t{reservedVertexCount(pointCount(stroke), 1, smoothed)};
-}
-
 // The part's strokes in batches of about measuringBatch vertices, each batch's geometry
-// measured stroke by stroke and dropped.
+// measured stroke by stroke; one renderer and its store take every batch of the part in turn.
 void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                  const std::shared_ptr<iink_renderer_configuration>& configuration, vertex_cap& cap,
                  tessellation_part& part) {
+    if (part.first == part.last) {
+        return;
+    }
     const std::uint32_t least = std::min<std::uint32_t>(configuration->getInitialVertexCount(),
                                                         static_cast<std::uint32_t>(measuringBatch));
     const bool smoothed = configuration->useSmoothing();
+    // Room for a batch and some, so that a batch seldom grows the store.
+    const auto reserve = static_cast<std::uint32_t>(measuringBatch + measuringBatch / 8);
+    std::uint32_t size = reserve;
+    if (!cap.take(size, false)) {
+        size = cap.take(least) ? least : 0;
+    }
+    if (size == 0) {
+        return;
+    }
+    auto sized = std::make_shared<sized_configuration>(configuration, size, &cap);
+    auto renderer = createInkRenderer(sized, part.engine);
+    const auto store = libraryInkData(renderer->getInkData())->vertices;
+    constexpr float far = std::numeric_limits<float>::max();
     std::size_t first = part.first;
     while (first < part.last && !cap.stopped()) {
-        std::uint64_t estimate = estimatedVertices(*strokes[first], smoothed);
+        std::uint64_t estimate = strokeVertexEstimate(pointCount(*strokes[first]), smoothed);
         std::size_t end = first + 1;
         while (end < part.last) {
-            const std::uint64_t next = estimatedVertices(*strokes[end], smoothed);
+            const std::uint64_t next = strokeVertexEstimate(pointCount(*strokes[end]), smoothed);
             if (estimate + next > measuringBatch) {
                 break;
             }
             estimate += next;
             ++end;
         }
-        const auto reserve = static_cast<std::uint32_t>(
-            std::clamp<std::uint64_t>(estimate, least, std::uint64_t{1} << 26));
-        if (!cap.take(reserve)) {
-            return;
-        }
-        auto sized = std::make_shared<sized_configuration>(configuration, reserve, &cap);
-        auto renderer = createInkRenderer(sized, part.engine);
+        // The store from its first vertex on, with no blocks.
+        renderer->setInkData(std::make_shared<ink_data>(
+            sized, store, std::make_shared<std::vector<ink_data::ink_block>>(),
+            std::make_shared<std::vector<ink_data::ink_bundle>>(),
+            rectangle{far, -far, -far, far}));
         for (std::size_t i = first; i < end && !cap.stopped(); ++i) {
             renderer->addStroke(strokes[i]);
+            if (sized->grew() && !sized->settle(store->size())) {
+                break;
+            }
         }
         const auto data = libraryInkData(renderer->getInkData());
         const std::vector<ink_data::ink_block>& blocks = *data->blocks;
@@ -220,10 +233,10 @@ void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
             }
             (*part.extents)[i] = extentOf(*data, blocks[block++]);
         }
-        sized->settle(data->vertices->size());
-        cap.give(sized->capacity());
         first = end;
     }
+    sized->settle(store->size());
+    cap.give(sized->capacity());
 }
 
 void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,

@@ -63,14 +63,21 @@ public:
     void create(const void*, std::uint32_t) override {}
 };
 
-// Holds real memory, so that an upload through it writes somewhere valid.
+// Holds real memory, so that an upload through it writes somewhere valid; made at the first
+// upload, since the renderers that only tessellate never upload (a megabyte of zeros each).
 class null_buffer final : public ivertex_buffer {
 public:
-    explicit null_buffer(std::uint32_t byteSize) : _bytes(byteSize) {}
-    void lock(void** address, bool) override { *address = _bytes.data(); }
+    explicit null_buffer(std::uint32_t byteSize) : _byteSize(byteSize) {}
+    void lock(void** address, bool) override {
+        if (_bytes.size() != _byteSize) {
+            _bytes.resize(_byteSize);
+        }
+        *address = _bytes.data();
+    }
     void unlock(bool) override {}
 
 private:
+    std::uint32_t _byteSize;
     std::vector<unsigned char> _bytes;
 };
 
