@@ -25,12 +25,18 @@ std::atomic<std::uint64_t> budgetLimit{0};
 std::atomic<std::uint32_t> budgetDotSegments{0};
 
 // Under an address-space limit, glibc's arena per thread (64 MiB of address space each) would
-// take what the stores need: the threads share two.
-void shareMallocArenasUnderALimit() {
+// take what the stores need: the threads share two. Without one, freed blocks up to 32 MiB (the
+// file's text and parse tree, the stores of a batch of files) stay in the heap to be used again
+// where glibc would unmap them: each unmapping of a process with many threads stops their cores
+// to flush their address caches, and memory mapped anew is first touched again.
+void setUpMalloc() {
 #if defined(__GLIBC__)
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         mallopt(M_ARENA_MAX, 2);
+    } else {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
     }
 #endif
 }
@@ -75,7 +81,7 @@ std::shared_ptr<host::ink_configuration> buildConfiguration(const configuration_
     if (options.simple) {
         configuration->setSmoothing(false);
     }
-    shareMallocArenasUnderALimit();
+    setUpMalloc();
     const std::uint64_t limit = options.maxVertices.value_or(defaultVertexBudget());
     configuration->setVertexBudget(std::make_shared<host::vertex_budget>(limit));
     budgetLimit = limit;
