@@ -265,6 +265,41 @@ def hostile_host_seeds():
           + arm(3, 4, add(1, 0)) + bytes([0, 7, 1, 1]))
 
 
+def inkpad_session_seeds():
+    # fuzz/inkpad_session: an operation byte, a time step byte, then the operation's fields.
+    def pointer(op, x, y, pressure=None, button=0):
+        data = bytes([op, 8]) + number(x) + number(y)
+        data += (bytes([1]) + number(pressure)) if pressure is not None else bytes([0])
+        return data + bytes([button])
+
+    def drag(x1, y1, x2, y2, steps=10, pressure=None, button=0):
+        data = pointer(0, x1, y1, pressure, button)
+        for i in range(1, steps + 1):
+            f = i / steps
+            data += pointer(1, x1 + (x2 - x1) * f, y1 + (y2 - y1) * f, pressure, button)
+        return data + pointer(2, x2, y2, pressure, button)
+
+    def tool(index):
+        return bytes([6, 0, index])
+
+    def key(index, down=1):
+        return bytes([5, 0, index, down])
+
+    strokes = drag(100, 100, 300, 120) + drag(100, 200, 300, 180, pressure=0.5)
+    write("inkpad_session", "draw-erase-undo",
+          strokes + tool(2) + drag(200, 60, 210, 240) + key(0) + key(1) + bytes([7, 0, 1]) +
+          drag(150, 60, 160, 240))
+    write("inkpad_session", "select-move-paste",
+          strokes + tool(3) + drag(80, 80, 320, 130) + drag(200, 110, 260, 160) + key(4) +
+          key(6) + key(6) + key(2))
+    write("inkpad_session", "pan-zoom-fit",
+          strokes + drag(300, 300, 250, 250, button=1) + bytes([4, 0]) + number(100) +
+          number(100) + number(3) + number(0) + bytes([1]) + key(8))
+    write("inkpad_session", "pen-valuators",
+          bytes([11, 0, 0, 1, 1, 0x07, 3]) + number(20) + number(30) + number(200) +
+          bytes([11, 0, 1, 1, 1, 0x04, 1]) + number(300))
+
+
 def stroke_input_seeds():
     # settings: flag (units per pixel 1), two taper lengths, flag (filter on); then operations:
     # 0 begin, 1 move, 3 end with an event: a time step, flag (the running time), x, y, pressure
@@ -293,6 +328,7 @@ def stroke_input_seeds():
 
 if __name__ == "__main__":
     stroke_input_seeds()
+    inkpad_session_seeds()
     web_surface_seeds()
     cpu_engine_seeds()
     reader_seeds()

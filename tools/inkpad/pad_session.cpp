@@ -128,6 +128,13 @@ void pad_session::endGesture() {
 }
 
 void pad_session::handle(const input_event& event) {
+    const bool pointed =
+        event.what == input_event::kind::press || event.what == input_event::kind::move ||
+        event.what == input_event::kind::release || event.what == input_event::kind::wheel;
+    if (pointed && !(std::isfinite(_view.toPageX(event.x * _scaleX)) &&
+                     std::isfinite(_view.toPageY(event.y * _scaleY)))) {
+        return;  // no place on the page: nothing a tool could do with it
+    }
     const std::uint64_t before = _document.state();
     switch (event.what) {
         case input_event::kind::press:

@@ -207,7 +207,11 @@ page_rect changedArea(const host::ink_stroke& original, const std::vector<stroke
 std::vector<eraser_disk> disksAlong(float x1, float y1, float x2, float y2, float radius) {
     const float length = std::hypot(x2 - x1, y2 - y1);
     const float spacing = std::max(radius / 2.0f, 1e-3f);
-    const auto steps = static_cast<int>(std::min(std::ceil(length / spacing), 4096.0f));
+    const float many = std::ceil(length / spacing);
+    // Far apart or not finite: no more than 4,096 disks (and none between for a path that is
+    // not a number).
+    const int steps = std::isfinite(many) ? static_cast<int>(std::min(many, 4096.0f))
+                                          : (std::isnan(many) ? 0 : 4096);
     std::vector<eraser_disk> disks;
     disks.push_back({x1, y1, radius});
     for (int k = 1; k <= steps; ++k) {
