@@ -24,19 +24,6 @@ constexpr double closestLines = 6.0;
 
 }  // namespace
 
-std::shared_ptr<graphics::render_target> bindHostFramebuffer(graphics::gl::igl_engine& engine,
-                                                             std::uint32_t framebuffer,
-                                                             std::uint32_t width,
-                                                             std::uint32_t height) {
-    engine.setHostFramebuffer(framebuffer, width, height);
-    engine.setRenderSurfaces(nullptr, nullptr, false);
-    auto whole = std::make_shared<graphics::render_target>();
-    whole->viewport = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
-                       0.0f, 1.0f};
-    engine.setViewport(whole, false);
-    return whole;
-}
-
 dry_cache::dry_cache(std::shared_ptr<host::ink_configuration> configuration,
                      std::shared_ptr<graphics::gl::igl_engine> engine)
     : _configuration(std::move(configuration)), _engine(std::move(engine)) {
@@ -46,41 +33,6 @@ dry_cache::dry_cache(std::shared_ptr<host::ink_configuration> configuration,
     _drawer = createInkRenderer(_configuration, _engine);
     _idle = createInkData(_pieceConfiguration);
     _drawer->setInkData(_idle);
-}
-
-dry_cache::piece dry_cache::makePiece(const stroke_ptr& stroke, double originX, double originY) {
-    piece made;
-    made.stroke = stroke;
-    if (_smoothedAs.size() >= _smoothedPruneAt) {
-        std::erase_if(_smoothedAs, [](const auto& entry) { return entry.first.expired(); });
-        _smoothedPruneAt = std::max<std::size_t>(1024, 2 * _smoothedAs.size());
-    }
-    made.smoothed = _smoothedAs.try_emplace(stroke, _smoothing).first->second;
-    made.framed =
-        originX == 0.0 && originY == 0.0
-            ? stroke
-            : movedStroke(*stroke, static_cast<float>(-originX), static_cast<float>(-originY));
-    _pieceConfiguration->setSmoothing(made.smoothed);
-    _pieceRenderer->setInkData(createInkData(_pieceConfiguration));
-    _pieceRenderer->addStroke(made.framed);
-    made.ink = _pieceRenderer->getInkData();
-    // The renderer moves on to other vectors, so that the piece stays as it is.
-    _pieceRenderer->setInkData(_idle);
-    return made;
-}
-
-const dry_cache::piece& dry_cache::pieceOf(const stroke_ptr& stroke) {
-    auto found = _pieces.find(stroke.get());
-    if (found != _pieces.end() && found->second.stroke.lock() == stroke) {
-        return found->second;
-    }
-    return _pieces[stroke.get()] = makePiece(stroke, _frameX, _frameY);
-}
-
-void dry_cache::forget(const std::vector<stroke_ptr>& strokes) {
-    for (const stroke_ptr& stroke : strokes) {
-        _pieces.erase(stroke.get());
-    }
 }
 
 pixel_rect dry_cache::onScreen(const page_rect& area, const canvas_view& view,
@@ -423,15 +375,6 @@ void dry_cache::update(dry_layer& layer, const pad_document& document,
     }
     _lastMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::shared_ptr<iink_data> dry_cache::pageInk(const pad_document& document, double originX,
-                                              double originY) {
-    std::shared_ptr<iink_data> page = createInkData(_configuration);
-    for (const stroke_ptr& stroke : document.strokes()) {
-        page->append(makePiece(stroke, originX, originY).ink);
-    }
-    return page;
 }
 
 }  // namespace zarn::ink::inkpad
