@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tools/inkpad/pad_session.h"
 
@@ -250,6 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         tool_case{"escapeDropsTheSelection", twoStrokes() + key("ctrl+a") + key("escape"),
                   [](pad_session& s) { EXPECT_TRUE(s.selection().empty()); }},
+        tool_case{"savingColourFourAsInkmlSaysItComesBackBlue",
+                  std::vector<input_event>{command("color", {}, 4)} + drag(100, 100, 300, 100),
+                  [](pad_session& s) {
+                      const auto file = std::filesystem::path(::testing::TempDir()) /
+                                        ("inkpad_colour4_" + std::to_string(::getpid()) + ".inkml");
+                      ASSERT_TRUE(s.saveFile(file));
+                      EXPECT_NE(s.status().find("read back blue"), std::string::npos) << s.status();
+                      std::filesystem::remove(file);
+                  }},
         tool_case{
             "undoAndRedoOfStrokes", twoStrokes() + key("ctrl+z") + key("ctrl+z") + key("ctrl+y"),
             [](pad_session& s) {
