@@ -245,7 +245,15 @@ public:
         : _planes(shading.edgeFactor, !constantInk(shading)),
           _shading(shading),
           _target(target),
-          _constant(constantInk(shading)) {}
+          _constant(constantInk(shading)) {
+#if defined(INK_CPU_SSE2)
+        for (int c = 0; c < 4; ++c) {
+            _colorA[c] = _mm_set1_ps(shading.colorA[c]);
+            _colorB[c] = _mm_set1_ps(shading.colorB[c]);
+            _clampedA[c] = clampLanes(_colorA[c]);
+        }
+#endif
+    }
 
     void begin(const screen_vertex* v) { _planes.begin(v); }
 
@@ -261,8 +269,10 @@ public:
         for (; end - x >= 4; x += 4) {
             shadeFour(setup, edgeRow, pressureRow, x, row + x);
         }
-        if (x < end) {
-            // The last one to three pixels through four lanes of their own (copied one by one:
+        if (end - x == 1) {
+            shadeOne(setup, edgeRow, pressureRow, x, row + x);
+        } else if (x < end) {
+            // The last two or three pixels through four lanes of their own (copied one by one:
             // a call to memcpy would cost more than they do).
             std::uint32_t* cells = row + x;
             std::uint32_t lanes[4] = {cells[0], 0, 0, 0};
@@ -337,21 +347,71 @@ private:
         return _mm_movelh_ps(low, high);
     }
 
+    // The pixel x of a row: its coverage in one lane, then its three channels in three lanes.
+    void shadeOne(const triangle_setup& setup, double edgeRow, double pressureRow,
+                  std::int32_t x, std::uint32_t* cell) const {
+        const double cx = x + 0.5;
+        const __m128 one = _mm_set_ss(1.0f);
+        __m128 ink3 = _colorA[3];
+        __m128 clampedInk = _mm_unpacklo_ps(_mm_unpacklo_ps(_clampedA[0], _clampedA[2]),
+                                            _mm_unpacklo_ps(_clampedA[1], _clampedA[3]));
+        if (!_constant) {
+            const __m128 t = clampLanes(_mm_set1_ps(static_cast<float>(
+                setup.pressure.c + setup.pressure.dx * cx + pressureRow)));
+            const __m128 colorA = _mm_setr_ps(_shading.colorA[0], _shading.colorA[1],
+                                              _shading.colorA[2], _shading.colorA[3]);
+            const __m128 colorB = _mm_setr_ps(_shading.colorB[0], _shading.colorB[1],
+                                              _shading.colorB[2], _shading.colorB[3]);
+            const __m128 ink = _mm_add_ps(_mm_mul_ps(colorA, _mm_sub_ps(_mm_set1_ps(1.0f), t)),
+                                          _mm_mul_ps(colorB, t));
+            ink3 = _mm_shuffle_ps(ink, ink, _MM_SHUFFLE(3, 3, 3, 3));
+            clampedInk = clampLanes(ink);
+        }
+        __m128 coverage = one;
+        if (setup.fade > 0.0f) {
+            const __m128 edge = _mm_set_ss(
+                static_cast<float>(setup.edge.c + setup.edge.dx * cx + edgeRow));
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 inside = _mm_sub_ss(one, _mm_and_ps(_mm_sub_ss(edge, one), magnitude));
+            coverage = clampLanes(
+                _mm_add_ss(_mm_set_ss(0.5f), _mm_mul_ss(inside, _mm_set_ss(setup.inverseFade))));
+        }
+        const __m128 alphaOne = clampLanes(_mm_mul_ss(ink3, coverage));
+        const __m128 alpha = _mm_shuffle_ps(alphaOne, alphaOne, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 inverse = _mm_sub_ps(_mm_set1_ps(1.0f), alpha);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i old = _mm_cvtsi32_si128(static_cast<int>(*cell));
+        // unorm's table, b / 255, divided in lanes.
+        const __m128 destination =
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(old, zero), zero)),
+                       _mm_set1_ps(255.0f));
+        const __m128 value = _mm_add_ps(_mm_mul_ps(clampedInk, alpha), _mm_mul_ps(destination, inverse));
+        const __m128i bytes = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        const auto packed = static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, bytes), zero)));
+        *cell = (*cell & 0xFF000000u) | (packed & 0x00FFFFFFu);
+    }
+
     // The pixels x .. x + 3 of a row, held at `cells`: the scalar steps in four lanes.
     void shadeFour(const triangle_setup& setup, double edgeRow, double pressureRow,
                    std::int32_t x, std::uint32_t* cells) const {
         const __m128 one = _mm_set1_ps(1.0f);
         __m128 ink[4];
+        __m128 clampedInk[3];
         if (_constant) {
-            for (int c = 0; c < 4; ++c) {
-                ink[c] = _mm_set1_ps(_shading.colorA[c]);
+            ink[3] = _colorA[3];
+            for (int c = 0; c < 3; ++c) {
+                clampedInk[c] = _clampedA[c];
             }
         } else {
             const __m128 t = clampLanes(planeLanes(setup.pressure, pressureRow, x));
             const __m128 rest = _mm_sub_ps(one, t);
             for (int c = 0; c < 4; ++c) {
-                ink[c] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(_shading.colorA[c]), rest),
-                                    _mm_mul_ps(_mm_set1_ps(_shading.colorB[c]), t));
+                ink[c] = _mm_add_ps(_mm_mul_ps(_colorA[c], rest), _mm_mul_ps(_colorB[c], t));
+            }
+            for (int c = 0; c < 3; ++c) {
+                clampedInk[c] = clampLanes(ink[c]);
             }
         }
         __m128 coverage = one;
@@ -373,7 +433,7 @@ private:
             const __m128 destination = _mm_div_ps(
                 _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(old, shift), byteMask)),
                 _mm_set1_ps(255.0f));
-            const __m128 value = _mm_add_ps(_mm_mul_ps(clampLanes(ink[c]), alpha),
+            const __m128 value = _mm_add_ps(_mm_mul_ps(clampedInk[c], alpha),
                                             _mm_mul_ps(destination, inverse));
             const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(
                 _mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
@@ -383,6 +443,12 @@ private:
     }
 #endif
 
+#if defined(INK_CPU_SSE2)
+    // The draw's colours in lanes, and colorA clamped.
+    __m128 _colorA[4];
+    __m128 _colorB[4];
+    __m128 _clampedA[4];
+#endif
     triangle_planes _planes;
     const draw_shading& _shading;
     target_view _target;
