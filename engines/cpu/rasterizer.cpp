@@ -57,8 +57,14 @@ struct triangle_setup {
     float inverseFade = 0.0f;  // 1 / fade, or 0 when fade is not positive (full coverage)
 };
 
+// 1 / edgeFactor, as inverseFade is for a fade of edgeFactor (0 when it is not positive).
+float inverseOf(float edgeFactor) {
+    return edgeFactor > 0.0f ? 1.0f / edgeFactor : 0.0f;
+}
+
+// `inverseEdgeFactor` is inverseOf(edgeFactor), worked out once for a draw.
 triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
-                     float edgeFactor, bool pressure) {
+                     float edgeFactor, bool pressure, float inverseEdgeFactor) {
     const double x0 = a.x;
     const double y0 = a.y;
     const double x1 = b.x - x0;
@@ -83,8 +89,15 @@ triangle_setup setUp(const screen_vertex& a, const screen_vertex& b, const scree
         setup.pressure = planeOf(a.pressure, b.pressure, c.pressure);
     }
     setup.edge = planeOf(a.edge, b.edge, c.edge);
-    const auto perPixel = static_cast<float>(
-        std::sqrt(setup.edge.dx * setup.edge.dx + setup.edge.dy * setup.edge.dy));
+    const double squared = setup.edge.dx * setup.edge.dx + setup.edge.dy * setup.edge.dy;
+    if (edgeFactor > 0.0f && squared < double{edgeFactor} * edgeFactor) {
+        // The square root would round to at most edgeFactor (a float, its square exact in
+        // double), so the larger is edgeFactor: no root and no division (wide strokes).
+        setup.fade = edgeFactor;
+        setup.inverseFade = inverseEdgeFactor;
+        return setup;
+    }
+    const auto perPixel = static_cast<float>(std::sqrt(squared));
     setup.fade = std::max(edgeFactor, perPixel);
     setup.inverseFade = setup.fade > 0.0f ? 1.0f / setup.fade : 0.0f;
     return setup;
@@ -190,7 +203,9 @@ std::uint32_t* cellAt(const target_view& target, std::int32_t x, std::int32_t y)
 class triangle_planes {
 public:
     triangle_planes(float edgeFactor, bool pressure)
-        : _edgeFactor(edgeFactor), _pressure(pressure) {}
+        : _edgeFactor(edgeFactor),
+          _inverseEdgeFactor(inverseOf(edgeFactor)),
+          _pressure(pressure) {}
 
     void begin(const screen_vertex* v) {
         _v = v;
@@ -199,7 +214,7 @@ public:
 
     const triangle_setup& get() {
         if (!_ready) {
-            _setup = setUp(_v[0], _v[1], _v[2], _edgeFactor, _pressure);
+            _setup = setUp(_v[0], _v[1], _v[2], _edgeFactor, _pressure, _inverseEdgeFactor);
             _ready = true;
         }
         return _setup;
@@ -208,6 +223,7 @@ public:
 private:
     const screen_vertex* _v = nullptr;
     float _edgeFactor;
+    float _inverseEdgeFactor;
     bool _pressure;
     bool _ready = false;
     triangle_setup _setup;
@@ -950,7 +966,8 @@ bool overwritesArea(const screen_vertex* v, const fixed_vertex* f, const draw_sh
     if (pathOf(shading, target) == pixel_path::idsUnblended) {
         return true;
     }
-    return fullCoverage(setUp(v[0], v[1], v[2], shading.edgeFactor, false), area);
+    return fullCoverage(
+        setUp(v[0], v[1], v[2], shading.edgeFactor, false, inverseOf(shading.edgeFactor)), area);
 }
 
 pixel_rect intersect(const pixel_rect& a, const pixel_rect& b) {
