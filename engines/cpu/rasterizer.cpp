@@ -46,10 +46,10 @@ struct plane {
     float at(double x, double y) const { return static_cast<float>(c + dx * x + dy * y); }
 };
 
-// The triangle's pressure (when asked for) and edge planes, from its vertices as the vertex stage left them (not
-// snapped), and the width of the coverage ramp: the larger of edgeFactor and the change of edge
-// per pixel, which is constant over a triangle and so computed exactly here rather than from
-// differences of neighbouring pixels.
+// The triangle's pressure (when asked for) and edge planes, from its vertices as the vertex stage
+// left them (not snapped), and the width of the coverage ramp: the larger of edgeFactor and the
+// change of edge per pixel, which is constant over a triangle and so computed exactly here rather
+// than from differences of neighbouring pixels.
 struct triangle_setup {
     plane pressure;
     plane edge;
@@ -203,9 +203,7 @@ std::uint32_t* cellAt(const target_view& target, std::int32_t x, std::int32_t y)
 class triangle_planes {
 public:
     triangle_planes(float edgeFactor, bool pressure)
-        : _edgeFactor(edgeFactor),
-          _inverseEdgeFactor(inverseOf(edgeFactor)),
-          _pressure(pressure) {}
+        : _edgeFactor(edgeFactor), _inverseEdgeFactor(inverseOf(edgeFactor)), _pressure(pressure) {}
 
     void begin(const screen_vertex* v) {
         _v = v;
@@ -271,7 +269,9 @@ public:
 #endif
     }
 
-    void begin(const screen_vertex* v) { _planes.begin(v); }
+    void begin(const screen_vertex* v) {
+        _planes.begin(v);
+    }
 
     void run(std::int32_t first, std::int32_t end, std::int32_t y) {
         const triangle_setup& setup = _planes.get();
@@ -364,16 +364,16 @@ private:
     }
 
     // The pixel x of a row: its coverage in one lane, then its three channels in three lanes.
-    void shadeOne(const triangle_setup& setup, double edgeRow, double pressureRow,
-                  std::int32_t x, std::uint32_t* cell) const {
+    void shadeOne(const triangle_setup& setup, double edgeRow, double pressureRow, std::int32_t x,
+                  std::uint32_t* cell) const {
         const double cx = x + 0.5;
         const __m128 one = _mm_set_ss(1.0f);
         __m128 ink3 = _colorA[3];
         __m128 clampedInk = _mm_unpacklo_ps(_mm_unpacklo_ps(_clampedA[0], _clampedA[2]),
                                             _mm_unpacklo_ps(_clampedA[1], _clampedA[3]));
         if (!_constant) {
-            const __m128 t = clampLanes(_mm_set1_ps(static_cast<float>(
-                setup.pressure.c + setup.pressure.dx * cx + pressureRow)));
+            const __m128 t = clampLanes(_mm_set1_ps(
+                static_cast<float>(setup.pressure.c + setup.pressure.dx * cx + pressureRow)));
             const __m128 colorA = _mm_setr_ps(_shading.colorA[0], _shading.colorA[1],
                                               _shading.colorA[2], _shading.colorA[3]);
             const __m128 colorB = _mm_setr_ps(_shading.colorB[0], _shading.colorB[1],
@@ -385,8 +385,8 @@ private:
         }
         __m128 coverage = one;
         if (setup.fade > 0.0f) {
-            const __m128 edge = _mm_set_ss(
-                static_cast<float>(setup.edge.c + setup.edge.dx * cx + edgeRow));
+            const __m128 edge =
+                _mm_set_ss(static_cast<float>(setup.edge.c + setup.edge.dx * cx + edgeRow));
             const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
             const __m128 inside = _mm_sub_ss(one, _mm_and_ps(_mm_sub_ss(edge, one), magnitude));
             coverage = clampLanes(
@@ -401,7 +401,8 @@ private:
         const __m128 destination =
             _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(old, zero), zero)),
                        _mm_set1_ps(255.0f));
-        const __m128 value = _mm_add_ps(_mm_mul_ps(clampedInk, alpha), _mm_mul_ps(destination, inverse));
+        const __m128 value =
+            _mm_add_ps(_mm_mul_ps(clampedInk, alpha), _mm_mul_ps(destination, inverse));
         const __m128i bytes = _mm_cvttps_epi32(
             _mm_add_ps(_mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
         const auto packed = static_cast<std::uint32_t>(
@@ -410,8 +411,8 @@ private:
     }
 
     // The pixels x .. x + 3 of a row, held at `cells`: the scalar steps in four lanes.
-    void shadeFour(const triangle_setup& setup, double edgeRow, double pressureRow,
-                   std::int32_t x, std::uint32_t* cells) const {
+    void shadeFour(const triangle_setup& setup, double edgeRow, double pressureRow, std::int32_t x,
+                   std::uint32_t* cells) const {
         const __m128 one = _mm_set1_ps(1.0f);
         __m128 ink[4];
         __m128 clampedInk[3];
@@ -435,8 +436,8 @@ private:
             const __m128 edge = planeLanes(setup.edge, edgeRow, x);
             const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
             const __m128 inside = _mm_sub_ps(one, _mm_and_ps(_mm_sub_ps(edge, one), magnitude));
-            coverage = clampLanes(_mm_add_ps(_mm_set1_ps(0.5f),
-                                             _mm_mul_ps(inside, _mm_set1_ps(setup.inverseFade))));
+            coverage = clampLanes(
+                _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(inside, _mm_set1_ps(setup.inverseFade))));
         }
         const __m128 alpha = clampLanes(_mm_mul_ps(ink[3], coverage));
         const __m128 inverse = _mm_sub_ps(one, alpha);
@@ -446,13 +447,13 @@ private:
         for (int c = 0; c < 3; ++c) {
             const __m128i shift = _mm_cvtsi32_si128(8 * c);
             // unorm's table, b / 255, divided in lanes.
-            const __m128 destination = _mm_div_ps(
-                _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(old, shift), byteMask)),
-                _mm_set1_ps(255.0f));
-            const __m128 value = _mm_add_ps(_mm_mul_ps(clampedInk[c], alpha),
-                                            _mm_mul_ps(destination, inverse));
-            const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(
-                _mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+            const __m128 destination =
+                _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(old, shift), byteMask)),
+                           _mm_set1_ps(255.0f));
+            const __m128 value =
+                _mm_add_ps(_mm_mul_ps(clampedInk[c], alpha), _mm_mul_ps(destination, inverse));
+            const __m128i bytes = _mm_cvttps_epi32(
+                _mm_add_ps(_mm_mul_ps(clampLanes(value), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
             result = _mm_or_si128(result, _mm_sll_epi32(bytes, shift));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), result);
@@ -550,8 +551,8 @@ fixed_edges<T> edgesOf(const T (&x)[3], const T (&y)[3], T startX, T startY) {
 // double precision and then settled by the exact integer test, so that only the pixels
 // covered are visited.
 template <typename T, typename Program>
-void scanRuns(const fixed_edges<T>& edges, std::int32_t left, std::int32_t right,
-              std::int32_t top, std::int32_t bottom, Program& program) {
+void scanRuns(const fixed_edges<T>& edges, std::int32_t left, std::int32_t right, std::int32_t top,
+              std::int32_t bottom, Program& program) {
     const std::int64_t width = right - left;
     double inverse[3];
     std::int64_t row[3];
@@ -572,9 +573,9 @@ void scanRuns(const fixed_edges<T>& edges, std::int32_t left, std::int32_t right
                 continue;
             }
             // Where r + a * k crosses 0; clamped, so that the conversion stays defined.
-            const double crossing = std::clamp(static_cast<double>(r) * inverse[i],
-                                               static_cast<double>(first) - 1.0,
-                                               static_cast<double>(end) + 1.0);
+            const double crossing =
+                std::clamp(static_cast<double>(r) * inverse[i], static_cast<double>(first) - 1.0,
+                           static_cast<double>(end) + 1.0);
             auto k = static_cast<std::int64_t>(crossing);
             if (a > 0) {  // inside from the crossing on
                 k = std::clamp(k, first, end);
@@ -655,14 +656,14 @@ void scanNarrow(const std::int32_t (&x)[3], const std::int32_t (&y)[3], std::int
     }
     const std::uint32_t lanes = 0x11111111u & ((width >= 8 ? 0u : 1u << (4 * width)) - 1u);
     for (std::int32_t j = 0; j < rows; ++j) {
-        auto out = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
-            _mm_packs_epi32(e[0], e[1]), _mm_packs_epi32(e[2], e[3]))));
+        auto out = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_packs_epi32(e[0], e[1]), _mm_packs_epi32(e[2], e[3]))));
         for (int k = 0; k < 4; ++k) {
             e[k] = _mm_add_epi32(e[k], stepY);
         }
         if (width > 4) {
-            out |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
-                       _mm_packs_epi32(e[4], e[5]), _mm_packs_epi32(e[6], e[7]))))
+            out |= static_cast<std::uint32_t>(_mm_movemask_epi8(
+                       _mm_packs_epi16(_mm_packs_epi32(e[4], e[5]), _mm_packs_epi32(e[6], e[7]))))
                    << 16;
             for (int k = 4; k < 8; ++k) {
                 e[k] = _mm_add_epi32(e[k], stepY);
@@ -813,8 +814,8 @@ void rasterizeWide(const screen_vertex* v, const pixel_rect& clip, Program& prog
 
 // A draw's triangles into one rectangle with one program.
 template <typename Program>
-void rasterizeAll(const triangle_run& batch, const draw_shading& shading,
-                  const pixel_rect& clip, const target_view& target) {
+void rasterizeAll(const triangle_run& batch, const draw_shading& shading, const pixel_rect& clip,
+                  const target_view& target) {
     Program program(shading, target);
     for (std::size_t k = 0; k < batch.count; ++k) {
         const std::ptrdiff_t index = batch.triangles != nullptr
