@@ -671,4 +671,33 @@ std::vector<std::optional<vertex_extent>> strokeExtents(
     return extents;
 }
 
+std::vector<std::optional<vertex_extent>> strokeExtentsIn(
+    const iink_data& data, const std::vector<std::shared_ptr<ink_stroke>>& strokes) {
+    // The library makes every iink_data as the ink_data record (libraryInkData).
+    const auto& record = static_cast<const ink_data&>(data);
+    std::vector<std::optional<vertex_extent>> extents(strokes.size());
+    // Blocks follow their strokes in order, so one pass matches them.
+    std::size_t k = 0;
+    for (const ink_data::ink_block& block : *record.blocks) {
+        const std::shared_ptr<iink_stroke> owner = block.stroke.lock();
+        while (k < strokes.size() &&
+               static_cast<const iink_stroke*>(strokes[k].get()) != owner.get()) {
+            ++k;
+        }
+        if (k == strokes.size()) {
+            break;
+        }
+        const std::optional<vertex_extent> extent = extentOf(record, block);
+        std::optional<vertex_extent>& into = extents[k];
+        if (extent && into) {
+            into = vertex_extent{
+                std::min(into->left, extent->left), std::min(into->top, extent->top),
+                std::max(into->right, extent->right), std::max(into->bottom, extent->bottom)};
+        } else if (extent) {
+            into = extent;
+        }
+    }
+    return extents;
+}
+
 }  // namespace zarn::ink::host

@@ -97,6 +97,13 @@ std::vector<std::optional<vertex_extent>> strokeExtents(
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options);
 
+// The extent of each of `strokes`' geometry in `data`, which a renderer tessellated them into,
+// as strokeExtents measures it (its blocks' vertices whose x and y are both finite; nothing for
+// a stroke without such vertices or without a block there). For a host that keeps its own
+// renderer and store.
+std::vector<std::optional<vertex_extent>> strokeExtentsIn(
+    const iink_data& data, const std::vector<std::shared_ptr<ink_stroke>>& strokes);
+
 // A file's strokes tessellated in batches, runs of strokes handed out one at a time in stroke
 // order, for a host that draws each batch as it comes and never needs the whole file's geometry
 // at once. Each batch's store is one of a few that are used again and again, so they stay warm in

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "host/parallel_tessellation.h"
 
@@ -93,29 +92,10 @@ void drawing_context::tessellate(iink_renderer& renderer,
 
 std::vector<std::optional<host::vertex_extent>> drawing_context::extentsOf(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen) {
-    iink_renderer& renderer = *pen.measure;
-    std::vector<std::optional<host::vertex_extent>> extents(strokes.size());
-    for (std::size_t k = 0; k < strokes.size(); ++k) {
-        // One stroke at a time, as strips() takes them: a stroke's geometry is its own.
-        tessellate(renderer, *pen.configuration, {strokes[k]});
-        // Without branches on the common path: a vertex that is not finite is replaced by the
-        // starting values, which change nothing.
-        constexpr float huge = std::numeric_limits<float>::infinity();
-        float left = huge, top = huge, right = -huge, bottom = -huge;
-        _capture.capture(renderer, [&](std::span<const strip_vertex> strip) {
-            for (const strip_vertex& v : strip) {
-                const bool finite = std::isfinite(v.x) && std::isfinite(v.y);
-                left = std::min(left, finite ? v.x : huge);
-                right = std::max(right, finite ? v.x : -huge);
-                top = std::min(top, finite ? v.y : huge);
-                bottom = std::max(bottom, finite ? v.y : -huge);
-            }
-        });
-        if (left <= right) {
-            extents[k] = host::vertex_extent{left, top, right, bottom};
-        }
-    }
-    return extents;
+    // All the strokes into one store, each measured on its own blocks there (a stroke's
+    // geometry is its own), without drawing them.
+    tessellate(*pen.measure, *pen.configuration, strokes);
+    return host::strokeExtentsIn(*pen.measure->getInkData(), strokes);
 }
 
 void drawing_context::strips(
@@ -215,7 +195,8 @@ void toGrey(const std::uint8_t* rgba, std::size_t pixels, bool invert, std::uint
     const __m128i flipped = _mm_set1_epi8(static_cast<char>(flip));
     const auto four = [&](const std::uint8_t* at) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128 low = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weights));
+        const __m128 low =
+            _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weights));
         const __m128 high =
             _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weights));
         const __m128i sums =

@@ -80,7 +80,7 @@ private:
     // reserved for them, by `renderer`, which continues on it.
     static void tessellate(iink_renderer& renderer, iink_renderer_configuration& configuration,
                            const std::vector<std::shared_ptr<host::ink_stroke>>& strokes);
-    // Each stroke's extent of the finite vertices of its strips, as inkr frames a drawing.
+    // Each stroke's extent of the finite vertices of its geometry, as inkr frames a drawing.
     std::vector<std::optional<host::vertex_extent>> extentsOf(
         const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, pen& pen);
     std::shared_ptr<graphics::isurface> targetOf(std::uint32_t width, std::uint32_t height);

@@ -139,6 +139,19 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
             EXPECT_EQ(found[s]->bottom, extent->bottom);
         }
     }
+
+    // The same measured in ink data a renderer of the host's own holds, empty strokes and
+    // blocks cut across bundles among them.
+    const std::vector<std::optional<vertex_extent>> held =
+        strokeExtentsIn(*sequential->getInkData(), strokes);
+    ASSERT_EQ(held.size(), strokes.size());
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        SCOPED_TRACE("held stroke " + std::to_string(s));
+        ASSERT_EQ(held[s].has_value(), found[s].has_value());
+        if (held[s]) {
+            EXPECT_EQ(std::memcmp(&*held[s], &*found[s], sizeof(vertex_extent)), 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
