@@ -109,12 +109,18 @@ def main():
                     lambda: ink.render_many(documents, side, threads=threads, smooth=smooth,
                                             out=out, **framing)))
         base = statistics.median(rates["cv2"])
-        print(f"{side} x {side}: cv2.polylines {base:,.0f} drawings/s")
-        for smooth, fit, threads in cases:
-            rate = statistics.median(rates[smooth, fit, threads])
-            print(f"  render_many smooth={smooth} fit={fit!r} threads={threads}: "
-                  f"{rate:,.0f} drawings/s, {rate / base:.2f} x cv2")
-    print(f"load average after: {os.getloadavg()[0]:.1f}")
+        print(f"\n{side} x {side}: cv2.polylines {base:,.0f} drawings/s; render_many, drawings/s "
+              f"(times cv2's):\n")
+        print("| | " + " | ".join(f"threads={t}" for t in thread_counts) + " |")
+        print("|---" * (len(thread_counts) + 1) + "|")
+        for smooth in (True, False):
+            for fit in framings:
+                cells = []
+                for threads in thread_counts:
+                    rate = statistics.median(rates[smooth, fit, threads])
+                    cells.append(f"{rate:,.0f} ({rate / base:.2f} x)")
+                print(f"| smooth={smooth}, fit={fit!r} | " + " | ".join(cells) + " |")
+    print(f"\nload average after: {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":
