@@ -201,6 +201,16 @@ private:
                 warn("color:" + std::string(value), property,
                      "brush color \"" + std::string(value) + "\" not understood; ignored");
             }
+        } else if (name == "colorCode") {
+            // Our writer's own property, for the code no solid colour names (4).
+            double code = 0.0;
+            if (!parseDouble(value, code) || !(code >= 1.0 && code <= 7.0) ||
+                code != std::floor(code)) {
+                warn("colorCode:" + std::string(value), property,
+                     "brush colorCode \"" + std::string(value) + "\" is not 1 to 7; ignored");
+            } else {
+                result.color = static_cast<std::uint32_t>(code);
+            }
         } else if (name == "transparency") {
             double transparency = 0.0;
             if (!parseDouble(value, transparency)) {

@@ -62,6 +62,11 @@ std::string inkmlText(const ink_document& document) {
                            widthText(std::get<0>(key), "stroke " + std::to_string(s)) + "\"/>\n";
             definitions += "      <brushProperty name=\"color\" value=\"" +
                            std::string(colorText(std::get<1>(key))) + "\"/>\n";
+            if (std::get<1>(key) == 4) {
+                // No solid colour says "blue to red by pressure": other readers take the blue,
+                // ours the code.
+                definitions += "      <brushProperty name=\"colorCode\" value=\"4\"/>\n";
+            }
             if (std::get<2>(key)) {
                 definitions += "      <brushProperty name=\"transparency\" value=\"128\"/>\n";
             }

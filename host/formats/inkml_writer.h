@@ -9,7 +9,8 @@
 // - stroke ids: the reader numbers traces from 0 in document order, so ids other than 0, 1, 2 ...
 //   come back as their position;
 // - pressures outside 0 to 1, which a force range cannot hold: they are written clamped;
-// - colour code 4 (blue shading to red by pressure), no solid colour: written as blue, code 5;
+// - colour code 4 (blue shading to red by pressure) has no solid colour: written as blue, with a
+//   brush property colorCode 4 that our reader takes back as code 4 (other readers draw blue);
 //   codes other than 1 to 7 are black, as they draw;
 // - the canvas and the points' aux1 and aux2.
 

@@ -165,7 +165,7 @@ TEST(inkml_writer, whatInkmlCannotHoldComesBackAsDocumented) {
     ink_document back = parseInkml(inkmlText(d), "limits");
     ASSERT_EQ(back.strokes.size(), 2u);
     EXPECT_EQ(back.strokes[0]->getId(), 0u);     // ids are positions
-    EXPECT_EQ(back.strokes[0]->getColor(), 5u);  // 4 has no solid colour: blue
+    EXPECT_EQ(back.strokes[0]->getColor(), 4u);  // kept through the colorCode property
     EXPECT_EQ(back.strokes[0]->points()->points()[0].pressure, 1.0f);  // clamped
     EXPECT_EQ(back.strokes[0]->points()->points()[1].pressure, 0.0f);
     EXPECT_EQ(back.strokes[1]->getColor(), 1u);  // unknown codes draw black

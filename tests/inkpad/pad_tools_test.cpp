@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "host/formats/format_registry.h"
 #include "tools/inkpad/pad_session.h"
 
 namespace zarn::ink::inkpad {
@@ -253,13 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         tool_case{"escapeDropsTheSelection", twoStrokes() + key("ctrl+a") + key("escape"),
                   [](pad_session& s) { EXPECT_TRUE(s.selection().empty()); }},
-        tool_case{"savingColourFourAsInkmlSaysItComesBackBlue",
+        tool_case{"colourFourSavedAsInkmlComesBackAsFour",
                   std::vector<input_event>{command("color", {}, 4)} + drag(100, 100, 300, 100),
                   [](pad_session& s) {
                       const auto file = std::filesystem::path(::testing::TempDir()) /
                                         ("inkpad_colour4_" + std::to_string(::getpid()) + ".inkml");
                       ASSERT_TRUE(s.saveFile(file));
-                      EXPECT_NE(s.status().find("read back blue"), std::string::npos) << s.status();
+                      const host::ink_document back = host::readInkFile(file);
+                      ASSERT_EQ(back.strokes.size(), 1u);
+                      EXPECT_EQ(back.strokes[0]->getColor(), 4u);
                       std::filesystem::remove(file);
                   }},
         tool_case{

@@ -207,14 +207,6 @@ bool pad_session::saveFile(const std::filesystem::path& path) {
         saveInk(target, _document.strokes(), canvas);
         _document.markSaved(target);
         say("saved " + target.string());
-        // InkML holds solid colours only: code 4, blue to red by pressure, comes back blue.
-        if (isInkmlName(target) &&
-            std::any_of(_document.strokes().begin(), _document.strokes().end(),
-                        [](const stroke_ptr& stroke) { return stroke->getColor() == 4; })) {
-            say(_status +
-                " (InkML has no colour for blue to red by pressure: those strokes "
-                "read back blue; .json keeps it)");
-        }
         if (_quitAsked) {
             finishAndExit(0);
         }
