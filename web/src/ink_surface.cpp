@@ -327,6 +327,9 @@ bool ink_surface::removeStroke(std::uint32_t id) {
     // stay in the store until enough are dead to be worth a compaction.
     const auto index = static_cast<std::size_t>(found - _strokes.begin());
     const kept_extent erased = _extents[index];
+    // The kept renderer holds the stroke it took last as its current one, which would keep
+    // that block drawn by every full redraw: a block whose stroke has no points is not drawn.
+    *(*found)->points() = host::ink_point_list();
     _erasedVertices += erased.count;
     _ids.erase(id);
     _strokes.erase(found);

@@ -1055,6 +1055,16 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
                 differences.push(differing);
                 anew.ink.dispose();
             }
+            // A full redraw (the view moved away and back) draws none of the erased strokes,
+            // the one added last among them.
+            erased.ink.pan(5, 0);
+            erased.ink.draw();
+            erased.ink.pan(-5, 0);
+            erased.ink.draw();
+            const anew = await make(strokes.filter((s) => left.has(s.id)));
+            const a = erased.read(), b = anew.read();
+            differences.push(a.reduce((n, v, k) => n + (v !== b[k] ? 1 : 0), 0));
+            anew.ink.dispose();
             erased.ink.dispose();
             outcomes[name] = differences;
         }
@@ -1062,6 +1072,6 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
     });
     await page.close();
     assert.deepEqual(problems, []);
-    const none = [0, 0, 0, 0, 0, 0];
-    assert.deepEqual(result, { single: none, overlay: none, transparent: none }, 'bytes that differ after each erase');
+    const none = [0, 0, 0, 0, 0, 0, 0];
+    assert.deepEqual(result, { single: none, overlay: none, transparent: none }, 'bytes that differ after each erase and after a full redraw');
 });
