@@ -54,6 +54,7 @@ device::device(context_handle context) : device_of("ink GL engine"), _context(st
             "ink GL engine: the browser's WebGL 2 lacks EXT_color_buffer_float, which the ids "
             "pass needs to render into a float target");
     }
+    _linksInParallel = emscripten_webgl_enable_extension(_context, "KHR_parallel_shader_compile");
     _host = host_framebuffer{};
     // The page's context is made for the surface alone.
     _ownsContext = true;
@@ -331,31 +332,40 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
     }
 }
 
-void device::copy(const surface& source, const surface* destination) {
-    if (source.empty()) {
+void device::copy(const surface* source, const surface* destination) {
+    // A target's size; a null one is the host's framebuffer.
+    const surface& sized = source != nullptr ? *source : *destination;
+    if (sized.empty()) {
         return;
     }
     makeCurrent();
     forgetState();
-    const auto width = static_cast<GLint>(source.width());
-    const auto height = static_cast<GLint>(source.height());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer());
+    const auto width = static_cast<GLint>(sized.width());
+    const auto height = static_cast<GLint>(sized.height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source != nullptr ? source->framebuffer() : _host->name);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER,
                       destination != nullptr ? destination->framebuffer() : _host->name);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_RASTERIZER_DISCARD);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (destination != nullptr) {
+    if (source != nullptr && destination != nullptr) {
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     } else {
         // The host's framebuffer keeps the top row last: flip while copying, aligned to its top.
         const auto top = static_cast<GLint>(_host->height);
-        glBlitFramebuffer(0, 0, width, height, 0, top, width, top - height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        if (source != nullptr) {
+            glBlitFramebuffer(0, 0, width, height, 0, top, width, top - height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        } else {
+            glBlitFramebuffer(0, top, width, top - height, 0, 0, width, height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, _host.has_value() ? _host->name : 0);
-    checkGl("copying a surface");
+    if (checksMaking) {
+        checkGl("copying a surface");
+    }
 }
 
 }  // namespace zarn::graphics::gl

@@ -42,6 +42,9 @@ public:
     ~device() override;
 
     dialect spoken() const { return _dialect; }
+    // Whether programs link on threads of the browser's own (KHR_parallel_shader_compile), so
+    // that several links asked for at once are not waited for one after the other.
+    bool linksInParallel() const { return _linksInParallel; }
     bool headless() const { return !_host.has_value(); }
     // Makes the engine's context current (headless and web); the host's is its own business.
     void makeCurrent();
@@ -54,7 +57,7 @@ public:
     void forgetState() { _lastDraw.reset(); }
     // Copies `source` into `destination` (empty: the host's framebuffer); both keep row 0 at the
     // top.
-    void copy(const surface& source, const surface* destination);
+    void copy(const surface* source, const surface* destination);
     std::string rendererName();
     // The vertex program's shader, compiled at the first call and shared by every effect.
     GLuint vertexShader();
@@ -113,6 +116,7 @@ private:
     std::optional<common::pixel_box> _scissor;
     // Whether no one else draws with the context, so that GL state set stays set.
     bool _ownsContext = false;
+    bool _linksInParallel = false;
     std::optional<draw_state> _lastDraw;
 };
 
@@ -121,5 +125,15 @@ private:
 // lost context's objects let go) before a step that is checked.
 void checkGl(const char* what);
 void clearGlErrors();
+
+// Whether making an object (a buffer, a target) and copying are followed by GL's error and
+// completeness questions. Not in a browser: each question waits for the GPU process to finish all
+// that came before it (a program's link, a draw's pipeline), which would hold the page before its
+// first ink, and a browser reports exhausted memory by losing the context.
+#if defined(__EMSCRIPTEN__)
+inline constexpr bool checksMaking = false;
+#else
+inline constexpr bool checksMaking = true;
+#endif
 
 }  // namespace zarn::graphics::gl

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engines/gl/blend_mapping.h"
 #include "engines/gl/device.h"
@@ -33,7 +34,8 @@ GLuint compile(GLenum kind, const std::string& source, dialect spoken) {
 
 namespace {
 
-GLuint link(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
+// The program of the two shaders, its link asked for and not waited on.
+GLuint startLink(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
     const GLuint pixelShader = compile(GL_FRAGMENT_SHADER, programSource(pixel, spoken), spoken);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
@@ -41,6 +43,11 @@ GLuint link(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
     glLinkProgram(program);
     glDetachShader(program, vertexShader);
     glDeleteShader(pixelShader);
+    return program;
+}
+
+// Waits for the link; throws with GL's log when it failed, the program deleted.
+void finishLink(GLuint program) {
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
@@ -49,7 +56,6 @@ GLuint link(GLuint vertexShader, common::program_kind pixel, dialect spoken) {
         glDeleteProgram(program);
         throw std::runtime_error(std::string("ink GL engine: programs do not link: ") + log);
     }
-    return program;
 }
 
 // The block must sit in GL memory exactly as the library lays out its 48 bytes.
@@ -84,21 +90,37 @@ device& glDevice(common::device_core& core) {
 effect::effect(std::shared_ptr<common::device_core> owner, const effect2_description& description)
     : effect_core(std::move(owner), description) {
     // In a browser an effect that never draws (the ids effect, where hit testing is geometric)
-    // is never compiled, and those that draw are compiled when they first do: less work before
-    // the first ink. Elsewhere a program that cannot be built is refused here.
-    if (glDevice(owningDevice()).spoken() != dialect::web) {
+    // is never compiled, and those that draw are finished when they first do: the first ink
+    // waits for no more than it needs. The ballpen's link is asked for now (the GPU process works
+    // on it while the page goes on; most first strokes are a pen's), and, where the browser
+    // links on threads of its own (KHR_parallel_shader_compile), the highlighter's too: one
+    // at a time, the draw would wait for both. Elsewhere a program that cannot be built is
+    // refused here.
+    gl::device& shared = glDevice(owningDevice());
+    if (shared.spoken() != dialect::web) {
         build();
+    } else if (pixelProgram() == common::program_kind::ballpen ||
+               (pixelProgram() == common::program_kind::highlighter && shared.linksInParallel())) {
+        shared.makeCurrent();
+        _program = startLink(shared.vertexShader(), pixelProgram(), shared.spoken());
+        // Sent to the GPU process now, not with the first draw's commands.
+        glFlush();
     }
 }
 
 void effect::build() {
-    if (_program != 0) {
+    if (_built) {
         return;
     }
     gl::device& shared = glDevice(owningDevice());
     shared.makeCurrent();
     shared.forgetState();
-    _program = link(shared.vertexShader(), pixelProgram(), shared.spoken());
+    if (_program == 0) {
+        _program = startLink(shared.vertexShader(), pixelProgram(), shared.spoken());
+    }
+    const GLuint linking = std::exchange(_program, 0);
+    finishLink(linking);
+    _program = linking;
     try {
         const GLuint blockIndex = glGetUniformBlockIndex(_program, constantBlockName);
         if (blockIndex == GL_INVALID_INDEX) {
@@ -130,6 +152,7 @@ void effect::build() {
         _program = 0;
         throw;
     }
+    _built = true;
     // A new buffer holds the constants as they are: nothing is waiting to be sent.
     takeConstantsChanged();
 }

@@ -37,10 +37,12 @@ public:
     void sendConstants();
 
 private:
-    // Compiles and links the programs and makes the constant buffer, once.
+    // Compiles and links the programs (or finishes a link begun) and makes the constant buffer,
+    // once.
     void build();
 
-    GLuint _program = 0;
+    GLuint _program = 0;  // linked, or being linked until built
+    bool _built = false;
     GLuint _constantBuffer = 0;
     GLint _flipLocation = -1;
     GLint _premultipliedLocation = -1;

@@ -49,16 +49,21 @@ void engine::copySurface(const std::shared_ptr<isurface>& source,
         }
         return own;
     };
-    const surface* from = ownColorTarget(source);
+    const surface* from = source != nullptr ? ownColorTarget(source) : nullptr;
     const surface* to = destination != nullptr ? ownColorTarget(destination) : nullptr;
-    if (to != nullptr && (to->width() != from->width() || to->height() != from->height())) {
+    if (from == nullptr && to == nullptr) {
+        throw std::invalid_argument(
+            "ink GL engine: copySurface copies from or into a colour target");
+    }
+    if (from != nullptr && to != nullptr &&
+        (to->width() != from->width() || to->height() != from->height())) {
         throw std::invalid_argument(
             "ink GL engine: copySurface copies between targets of one size");
     }
-    if (to == nullptr && shared().headless()) {
+    if ((from == nullptr || to == nullptr) && shared().headless()) {
         throw std::logic_error("ink GL engine: a headless engine has no host framebuffer");
     }
-    shared().copy(*from, to);
+    shared().copy(from, to);
 }
 
 void engine::setCoverageInAlpha(bool on) {

@@ -107,8 +107,11 @@ public:
 class igl_layers : public ibase {
 public:
     // Copies a colour target of this engine pixel for pixel into another of the same size, or
-    // into the host's framebuffer (with row 0 at its top) when `destination` is empty. Throws
-    // std::invalid_argument for surfaces of another engine, of format 5 or of other sizes.
+    // into the host's framebuffer (with row 0 at its top) when `destination` is empty, or the
+    // host's framebuffer into a target when `source` is empty (as much as the target holds, from
+    // the framebuffer's top left). Throws std::invalid_argument for surfaces of another engine,
+    // of format 5 or of other sizes, or both empty, and std::logic_error for the host's
+    // framebuffer of a headless engine.
     virtual void copySurface(const std::shared_ptr<isurface>& source,
                              const std::shared_ptr<isurface>& destination) = 0;
     // For targets that are transparent where nothing is drawn (a canvas over a page, a layer on

@@ -84,7 +84,9 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
     }
     glDevice(owningDevice()).makeCurrent();
     glDevice(owningDevice()).forgetState();
-    clearGlErrors();
+    if (checksMaking) {
+        clearGlErrors();
+    }
     // A host sharing its context keeps its bindings.
     GLint previousTexture = 0;
     GLint previousFramebuffer = 0;
@@ -111,11 +113,16 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     try {
-        checkGl("creating a surface texture");
+        if (checksMaking) {
+            checkGl("creating a surface texture");
+        }
         glGenFramebuffers(1, &_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture, 0);
-        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        // WebGL 2 renders into RGBA8 always, and into R32F with EXT_color_buffer_float, which
+        // the engine requires there.
+        const GLenum status =
+            checksMaking ? glCheckFramebufferStatus(GL_FRAMEBUFFER) : GL_FRAMEBUFFER_COMPLETE;
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             throw std::runtime_error("ink GL engine: surface framebuffer incomplete (status " +
                                      std::to_string(status) + ")");
@@ -126,7 +133,9 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         restoreFramebuffers();
-        checkGl("clearing a new surface");
+        if (checksMaking) {
+            checkGl("clearing a new surface");
+        }
     } catch (...) {
         restoreFramebuffers();
         glDeleteFramebuffers(1, &_framebuffer);

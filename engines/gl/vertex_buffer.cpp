@@ -21,13 +21,17 @@ vertex_buffer::vertex_buffer(std::shared_ptr<common::device_core> owner, std::ui
     _copy.resize(byteSize);
 #endif
     glDevice(owningDevice()).makeCurrent();
-    clearGlErrors();
+    if (checksMaking) {
+        clearGlErrors();
+    }
     glGenBuffers(1, &_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
     // Rewritten for every bundle and read by few draws.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(byteSize), nullptr, GL_STREAM_DRAW);
     try {
-        checkGl("creating a vertex buffer");
+        if (checksMaking) {
+            checkGl("creating a vertex buffer");
+        }
     } catch (...) {
         glDeleteBuffers(1, &_buffer);
         throw;

@@ -68,9 +68,10 @@ TEST_P(layers_test, copySurfaceRefusesWhatItCannotCopy) {
     EXPECT_THROW(layers.copySurface(floats, target), std::invalid_argument);
     EXPECT_THROW(layers.copySurface(target, floats), std::invalid_argument);
     EXPECT_THROW(layers.copySurface(foreign, target), std::invalid_argument);
-    EXPECT_THROW(layers.copySurface(nullptr, target), std::invalid_argument);
-    // A headless engine has no framebuffer to copy into.
+    EXPECT_THROW(layers.copySurface(nullptr, nullptr), std::invalid_argument);
+    // A headless engine has no framebuffer to copy into or from.
     EXPECT_THROW(layers.copySurface(target, nullptr), std::logic_error);
+    EXPECT_THROW(layers.copySurface(nullptr, target), std::logic_error);
 }
 
 // Over transparent black: the ballpen leaves the target's alpha alone unless coverage goes into

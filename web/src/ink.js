@@ -16,7 +16,8 @@ let modulePromise = null;
 
 // The WebAssembly module, loaded once per page and shared by every surface. `wasmURL` says
 // where ink_module.wasm is (default: beside this file), `locateFile` the same as emscripten's.
-// The .wasm is fetched (and compiled as it arrives) while the module's JavaScript loads.
+// The .wasm is fetched and compiled as it arrives, on the browser's threads, while the module's
+// JavaScript loads.
 export function loadInkModule(options = {}) {
     if (options === null || typeof options !== 'object') throw new TypeError('loadInkModule takes an options object');
     modulePromise ??= (async () => {
@@ -33,20 +34,21 @@ export function loadInkModule(options = {}) {
         if (options.wasmBinary !== undefined) {
             settings.wasmBinary = options.wasmBinary;
         } else if (wasmAddress !== null && typeof fetch === 'function') {
+            // The compilation begins with the response (and goes on, on the browser's threads,
+            // while the page's thread makes the WebGL context), not when the module's JavaScript
+            // asks for it.
             const response = fetch(wasmAddress, { credentials: 'same-origin' });
+            const compiled = response.then((r) => {
+                if (!r.ok) throw new Error(`${wasmAddress} answered ${r.status}`);
+                const copy = r.clone();
+                // A server that does not say application/wasm: compiled from the bytes.
+                return WebAssembly.compileStreaming(r).catch(async () => WebAssembly.compile(await copy.arrayBuffer()));
+            });
+            compiled.catch(() => {});
             let fail;
             failed = new Promise((_, reject) => { fail = reject; });
             settings.instantiateWasm = (imports, receive) => {
-                response.then(async (r) => {
-                    if (!r.ok) throw new Error(`${wasmAddress} answered ${r.status}`);
-                    const copy = r.clone();
-                    try {
-                        return await WebAssembly.instantiateStreaming(r, imports);
-                    } catch {
-                        // A server that does not say application/wasm: compiled from the bytes.
-                        return WebAssembly.instantiate(await copy.arrayBuffer(), imports);
-                    }
-                }).then(({ instance, module }) => receive(instance, module), fail);
+                compiled.then(async (module) => receive(await WebAssembly.instantiate(module, imports), module)).catch(fail);
                 return {};
             };
         }
@@ -130,8 +132,12 @@ function isCanvas(canvas) {
 // The canvas's WebGL 2 context as the engine wants it. A canvas keeps the first context it
 // gives, so a canvas that already has one of another kind, or whose context a disposed surface
 // lost, cannot serve.
-function contextOf(canvas, role, transparent) {
+function checkCanvas(canvas, role) {
     if (!isCanvas(canvas)) throw new TypeError(`the ${role} is an HTMLCanvasElement or an OffscreenCanvas, not ${describe(canvas)}`);
+}
+
+function contextOf(canvas, role, transparent) {
+    checkCanvas(canvas, role);
     const context = canvas.getContext('webgl2', {
         alpha: transparent, depth: false, stencil: false, antialias: false,
         premultipliedAlpha: true, preserveDrawingBuffer: true,

@@ -672,7 +672,7 @@ void ink_surface::clearTarget(graphics::iengine& engine, std::uint32_t color) {
 // canvas); from the start, the target is cleared first.
 void ink_surface::drawKept(std::uint32_t firstBundle, std::uint32_t firstBlock) {
     auto& engine = *_dry;
-    engine.setRenderSurfaces(_overlay ? nullptr : _layer, nullptr, false);
+    engine.setRenderSurfaces(_layer, nullptr, false);
     layersOf(engine).setCoverageInAlpha((_background >> 24) != 0xffu);
     if (firstBundle == 0 && firstBlock == 0) {
         clearTarget(engine, _background);
@@ -744,7 +744,7 @@ bool ink_surface::repairDamage() {
     }
     auto& engine = *_dry;
     auto& layers = layersOf(engine);
-    engine.setRenderSurfaces(_overlay ? nullptr : _layer, nullptr, false);
+    engine.setRenderSurfaces(_layer, nullptr, false);
     layers.setCoverageInAlpha((_background >> 24) != 0xffu);
     layers.setScissor(area.left, area.top, area.right, area.bottom);
     try {
@@ -821,9 +821,10 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         _background = background;
         _keptValid = false;
     }
-    if (_overlay && target != nullptr) {
-        // A picture of both canvases: everything drawn anew into the target; the live strokes'
-        // renderers belong to the overlay's engine, so a renderer of this one draws them.
+    if (target != nullptr && _layer == nullptr) {
+        // The kept ink is on a canvas (with an overlay, or before any live stroke): everything
+        // drawn anew into the target. An overlay's live strokes have renderers of its engine, so
+        // a renderer of this one draws them.
         dry.setRenderSurfaces(target, nullptr, false);
         layersOf(dry).setCoverageInAlpha((_background >> 24) != 0xffu);
         clearTarget(dry, _background);
@@ -831,6 +832,10 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         area->viewport = inkViewport();
         dry.setViewport(area, false);
         _kept->drawInk(_dry, shaderVector(), area->viewport, 0, 0, false, false);
+        if (!_overlay) {
+            drawLive(_dry);
+            return;
+        }
         auto renderer = createInkRenderer(_configuration, _dry);
         for (const auto& [id, live] : _live) {
             renderer->addStroke(live.stroke);
@@ -841,9 +846,14 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
         renderer->drawInk(_dry, shaderVector(), area->viewport, 0, 0, false, false);
         return;
     }
-    if (!_overlay && _layer == nullptr) {
+    if (!_overlay && _layer == nullptr && !_live.empty()) {
+        // Until a live stroke is drawn over it, the kept ink is drawn on the canvas itself (the
+        // first ink needs no layer); from then on it lives in the layer, which starts as a copy
+        // of what the canvas shows.
         _layer = dry.createColorTarget(_width, _height);
-        _keptValid = false;
+        if (_keptValid) {
+            layersOf(dry).copySurface(nullptr, _layer);
+        }
     }
     if (!_keptValid || !repairDamage()) {
         drawKept(0, 0);
@@ -881,6 +891,9 @@ void ink_surface::drawFrame(const std::shared_ptr<graphics::isurface>& target,
             }
         }
         return;
+    }
+    if (_layer == nullptr) {
+        return;  // the canvas shows the kept ink, and no stroke is live
     }
     layersOf(dry).copySurface(_layer, target);
     if (!_live.empty()) {

@@ -4,8 +4,9 @@
 // pens (one per pointer), erasing, geometric hit testing and the ink files. Drawing follows the
 // wet and dry pattern: the kept ink is drawn once and then only what is new, the live strokes
 // every frame on top of it. Two ways to draw:
-// - one canvas: the kept ink lives in an off-screen layer that each frame copies to the canvas
-//   before it draws the live strokes;
+// - one canvas: the kept ink is drawn onto the canvas until the first live stroke; from then on
+//   it lives in an off-screen layer (at first a copy of the canvas) that each frame copies to the
+//   canvas before it draws the live strokes;
 // - a dry canvas and an overlay canvas above it: the kept ink is drawn straight onto the dry
 //   canvas (only what is new, or all of it after a change of view), and a frame clears what
 //   the overlay showed and draws only the live strokes there. A frame then costs the live
@@ -279,7 +280,8 @@ private:
     std::uint32_t _width = 0;
     std::uint32_t _height = 0;
     view_transform _view;
-    std::shared_ptr<graphics::isurface> _layer;  // the kept ink, without an overlay
+    // The kept ink, without an overlay, once a live stroke has been drawn over it.
+    std::shared_ptr<graphics::isurface> _layer;
     std::uint32_t _background = 0;
     bool _keptValid = false;  // the layer (or the dry canvas) shows the kept ink
     // What the kept ink's picture lacks since an erase: drawn again by the next frame.
