@@ -1005,7 +1005,7 @@ test('an OffscreenCanvas in a worker draws what a canvas in the page draws; a tr
     assert.deepEqual(seenAt(190, 110), [255, 255, 255]);
 });
 
-test('erasing draws again only what the stroke covered, the same pixels as drawing the page anew', { skip }, async () => {
+test('erasing draws again only what the stroke covered, the same pixels as drawing the page anew; a live stroke moves the kept ink into a layer unchanged', { skip }, async () => {
     const { page, problems } = await openPage('/test/page.html');
     const result = await page.evaluate(async () => {
         const { createInkSurface } = await import('/dist/ink.js');
@@ -1018,11 +1018,15 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
             strokes.push({ id: k, points, width: 1 + (k % 4), color: 1 + (k % 7), highlighter: k % 5 === 0 });
         }
         const erase = [7, 33, 20, 45, 0, 59];
-        // The dry canvas's own pixels (the overlay shows only live strokes), top row first.
+        // The dry canvas's own pixels (the overlay shows only live strokes), top row first: its
+        // drawing buffer, whatever target the engine left bound for reading.
         const dryPixels = (canvas) => {
             const gl = canvas.getContext('webgl2');
             const raw = new Uint8Array(canvas.width * canvas.height * 4);
+            const bound = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING);
+            gl.bindFramebuffer(gl.READ_FRAMEBUFFER, null);
             gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, raw);
+            gl.bindFramebuffer(gl.READ_FRAMEBUFFER, bound);
             const rows = new Uint8Array(raw.length);
             const row = canvas.width * 4;
             for (let y = 0; y < canvas.height; ++y) rows.set(raw.subarray((canvas.height - 1 - y) * row, (canvas.height - y) * row), y * row);
@@ -1039,7 +1043,7 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
                 ink.addStrokes(list);
                 ink.draw();
                 const read = () => (overlay ? dryPixels(canvas) : ink.readPixels());
-                return { ink, read };
+                return { ink, read, canvas };
             };
             const erased = await make(strokes);
             const differences = [];
@@ -1055,16 +1059,32 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
                 differences.push(differing);
                 anew.ink.dispose();
             }
+            const same = async () => {
+                const anew = await make(strokes.filter((s) => left.has(s.id)));
+                const a = erased.read(), b = anew.read();
+                anew.ink.dispose();
+                return a.reduce((n, v, k) => n + (v !== b[k] ? 1 : 0), 0);
+            };
+            // A live stroke drawn over the kept ink, then cancelled: on one canvas the kept ink
+            // moves from the canvas into a layer, which starts as a copy of the canvas, and the
+            // canvas shows the same bytes again once the stroke is gone.
+            const shown = dryPixels(erased.canvas);
+            const live = erased.ink.beginStroke({ width: 3 });
+            erased.ink.extendStroke([[30, 30, 1], [200, 150, 1]], live);
+            erased.ink.draw();
+            const withLive = dryPixels(erased.canvas);
+            erased.ink.cancelStroke(live);
+            erased.ink.draw();
+            const after = dryPixels(erased.canvas);
+            differences.push(shown.reduce((n, v, k) => n + (v !== after[k] ? 1 : 0), 0));
+            if (!options.overlay && withLive.every((v, k) => v === shown[k])) differences.push('the live stroke did not show');
             // A full redraw (the view moved away and back) draws none of the erased strokes,
             // the one added last among them.
             erased.ink.pan(5, 0);
             erased.ink.draw();
             erased.ink.pan(-5, 0);
             erased.ink.draw();
-            const anew = await make(strokes.filter((s) => left.has(s.id)));
-            const a = erased.read(), b = anew.read();
-            differences.push(a.reduce((n, v, k) => n + (v !== b[k] ? 1 : 0), 0));
-            anew.ink.dispose();
+            differences.push(await same());
             erased.ink.dispose();
             outcomes[name] = differences;
         }
@@ -1072,6 +1092,7 @@ test('erasing draws again only what the stroke covered, the same pixels as drawi
     });
     await page.close();
     assert.deepEqual(problems, []);
-    const none = [0, 0, 0, 0, 0, 0, 0];
-    assert.deepEqual(result, { single: none, overlay: none, transparent: none }, 'bytes that differ after each erase and after a full redraw');
+    const none = [0, 0, 0, 0, 0, 0, 0, 0];
+    assert.deepEqual(result, { single: none, overlay: none, transparent: none },
+        'bytes that differ after each erase, after a live stroke over the kept ink and after a full redraw');
 });
