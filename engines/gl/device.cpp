@@ -48,13 +48,9 @@ device::device(context_handle context) : device_of("ink GL engine"), _context(st
     }
     // What a lost context's objects left behind when they were let go.
     clearGlErrors();
-    if (!emscripten_webgl_enable_extension(_context, "EXT_color_buffer_float")) {
-        emscripten_webgl_destroy_context(_context);
-        throw std::runtime_error(
-            "ink GL engine: the browser's WebGL 2 lacks EXT_color_buffer_float, which the ids "
-            "pass needs to render into a float target");
-    }
-    _linksInParallel = emscripten_webgl_enable_extension(_context, "KHR_parallel_shader_compile");
+    // Float targets are asked for with the first one (requireFloatTargets): in a browser hit
+    // testing is geometric, and a page that never makes an ids target does without the
+    // extension (and without the question, which waits for the GPU process).
     _host = host_framebuffer{};
     // The page's context is made for the surface alone.
     _ownsContext = true;
@@ -120,6 +116,20 @@ void device::makeCurrent() {
 #else
     if (_context != nullptr) {
         _context->makeCurrent();
+    }
+#endif
+}
+
+void device::requireFloatTargets() {
+#if defined(__EMSCRIPTEN__)
+    if (!_floatTargets) {
+        makeCurrent();
+        if (!emscripten_webgl_enable_extension(_context, "EXT_color_buffer_float")) {
+            throw std::runtime_error(
+                "ink GL engine: the browser's WebGL 2 lacks EXT_color_buffer_float, which the ids "
+                "pass needs to render into a float target");
+        }
+        _floatTargets = true;
     }
 #endif
 }

@@ -42,9 +42,10 @@ public:
     ~device() override;
 
     dialect spoken() const { return _dialect; }
-    // Whether programs link on threads of the browser's own (KHR_parallel_shader_compile), so
-    // that several links asked for at once are not waited for one after the other.
-    bool linksInParallel() const { return _linksInParallel; }
+    // Makes float targets (R32F, the ids pass's) renderable: in a browser EXT_color_buffer_float
+    // is enabled with the first; natively the context was checked for it at creation. Throws
+    // std::runtime_error when the browser lacks it.
+    void requireFloatTargets();
     bool headless() const { return !_host.has_value(); }
     // Makes the engine's context current (headless and web); the host's is its own business.
     void makeCurrent();
@@ -116,7 +117,7 @@ private:
     std::optional<common::pixel_box> _scissor;
     // Whether no one else draws with the context, so that GL state set stays set.
     bool _ownsContext = false;
-    bool _linksInParallel = false;
+    bool _floatTargets = false;
     std::optional<draw_state> _lastDraw;
 };
 

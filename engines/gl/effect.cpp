@@ -92,15 +92,13 @@ effect::effect(std::shared_ptr<common::device_core> owner, const effect2_descrip
     // In a browser an effect that never draws (the ids effect, where hit testing is geometric)
     // is never compiled, and those that draw are finished when they first do: the first ink
     // waits for no more than it needs. The ballpen's link is asked for now (the GPU process works
-    // on it while the page goes on; most first strokes are a pen's), and, where the browser
-    // links on threads of its own (KHR_parallel_shader_compile), the highlighter's too: one
-    // at a time, the draw would wait for both. Elsewhere a program that cannot be built is
-    // refused here.
+    // on it while the page goes on; most first strokes are a pen's); the highlighter's is not,
+    // since a GPU process that links one program at a time would hold the first draw for both.
+    // Elsewhere a program that cannot be built is refused here.
     gl::device& shared = glDevice(owningDevice());
     if (shared.spoken() != dialect::web) {
         build();
-    } else if (pixelProgram() == common::program_kind::ballpen ||
-               (pixelProgram() == common::program_kind::highlighter && shared.linksInParallel())) {
+    } else if (pixelProgram() == common::program_kind::ballpen) {
         shared.makeCurrent();
         _program = startLink(shared.vertexShader(), pixelProgram(), shared.spoken());
         // Sent to the GPU process now, not with the first draw's commands.

@@ -82,6 +82,9 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
     if (empty()) {
         return;
     }
+    if (format == common::surface_format::r32f) {
+        glDevice(owningDevice()).requireFloatTargets();
+    }
     glDevice(owningDevice()).makeCurrent();
     glDevice(owningDevice()).forgetState();
     if (checksMaking) {
@@ -120,7 +123,7 @@ surface::surface(std::shared_ptr<common::device_core> owner, std::uint32_t width
         glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture, 0);
         // WebGL 2 renders into RGBA8 always, and into R32F with EXT_color_buffer_float, which
-        // the engine requires there.
+        // requireFloatTargets enabled.
         const GLenum status =
             checksMaking ? glCheckFramebufferStatus(GL_FRAMEBUFFER) : GL_FRAMEBUFFER_COMPLETE;
         if (status != GL_FRAMEBUFFER_COMPLETE) {

@@ -204,7 +204,7 @@ export declare class InkGeometry {
 
 /** Loads the WebAssembly module (once per page; the first call's options count). */
 export declare function loadInkModule(options?: ModuleOptions): Promise<unknown>;
-/** Throws a TypeError for what is not a canvas, an Error when the canvas gives no WebGL 2 context (or one with EXT_color_buffer_float) or its context is lost. */
+/** Throws a TypeError for what is not a canvas, an Error when the canvas gives no WebGL 2 context or its context is lost. */
 export declare function createInkSurface(canvas: HTMLCanvasElement | OffscreenCanvas, options?: SurfaceOptions): Promise<InkSurface>;
 export declare function createInkGeometry(options?: Omit<SurfaceOptions, 'background' | 'overlay'>): Promise<InkGeometry>;
 /** Bytes the module's allocator holds (for leak checks). */
