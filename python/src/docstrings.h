@@ -75,7 +75,8 @@ mode: "L" (H x W grey, ink dark on white; invert=True for light on black) or "RG
     (H x W x 4).
 smooth: along the smoothed curve (True) or straight segments; dot_segments: segments of the
     round caps and joins (None: chosen by the width drawn); spacing: pixels between curve
-    samples; columns: read 2 x N strokes as [xs, ys] (True) or as points (False).
+    samples (None: 2, where the library's default is 1); columns: read 2 x N strokes as
+    [xs, ys] (True) or as points (False).
 Raises TypeError or ValueError for bad drawings and options (the message names the stroke and
 point), MemoryError when memory runs out. The GIL is released while it draws.
 

@@ -218,16 +218,16 @@ PYBIND11_MODULE(_core, m) {
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("fit") = true,
           py::arg("margin") = 2.0, py::arg("pen_width") = 2.0, py::arg("min_width") = 1.0,
           py::arg("invert") = false, py::arg("mode") = "L", py::arg("smooth") = true,
-          py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
+          py::arg("dot_segments") = py::none(), py::arg("spacing") = py::none(),
           py::arg("columns") = py::none(), py::arg("canvas") = py::none(),
           py::arg("out") = py::none());
     m.def("render_many", &renderMany, docs::renderMany, py::arg("drawings"),
           py::arg("size") = py::make_tuple(256, 256), py::kw_only(), py::arg("threads") = 0,
           py::arg("fit") = true, py::arg("margin") = 2.0, py::arg("pen_width") = 2.0,
           py::arg("min_width") = 1.0, py::arg("invert") = false, py::arg("mode") = "L",
-          py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
-          py::arg("columns") = py::none(), py::arg("canvas") = py::none(),
-          py::arg("out") = py::none());
+          py::arg("smooth") = true, py::arg("dot_segments") = py::none(),
+          py::arg("spacing") = py::none(), py::arg("columns") = py::none(),
+          py::arg("canvas") = py::none(), py::arg("out") = py::none());
     m.def("tessellate", &tessellate, docs::tessellate, py::arg("drawing"), py::kw_only(),
           py::arg("smooth") = true, py::arg("dot_segments") = py::none(), py::arg("spacing") = 1.0,
           py::arg("pen_width") = 2.0, py::arg("min_width") = 0.0, py::arg("columns") = py::none());

@@ -53,11 +53,12 @@ std::vector<std::shared_ptr<host::ink_stroke>> placedAsGiven(const host::ink_doc
 py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::object& fit,
                                  double margin, double penWidth, double minWidth, bool invert,
                                  const std::string& mode, bool smooth,
-                                 const py::object& dotSegments, double spacing,
+                                 const py::object& dotSegments, std::optional<double> spacing,
                                  std::optional<bool> columns, const py::object& canvas,
                                  const py::object& out) {
-    const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
-                                             tessellationOf(smooth, dotSegments, spacing), canvas);
+    const render_request request = requestOf(
+        size, fit, margin, penWidth, minWidth, invert, mode,
+        tessellationOf(smooth, dotSegments, spacing.value_or(imageSampleSpacing)), canvas);
     const auto document = toDocument(drawing, columns, "");
     requirePoints(*document, "");
     py::array_t<std::uint8_t> image = outputOf(request, std::nullopt, out);
@@ -81,11 +82,12 @@ py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::
 py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads,
                                      const py::object& fit, double margin, double penWidth,
                                      double minWidth, bool invert, const std::string& mode,
-                                     bool smooth, const py::object& dotSegments, double spacing,
-                                     std::optional<bool> columns, const py::object& canvas,
-                                     const py::object& out) {
-    const render_request request = requestOf(size, fit, margin, penWidth, minWidth, invert, mode,
-                                             tessellationOf(smooth, dotSegments, spacing), canvas);
+                                     bool smooth, const py::object& dotSegments,
+                                     std::optional<double> spacing, std::optional<bool> columns,
+                                     const py::object& canvas, const py::object& out) {
+    const render_request request = requestOf(
+        size, fit, margin, penWidth, minWidth, invert, mode,
+        tessellationOf(smooth, dotSegments, spacing.value_or(imageSampleSpacing)), canvas);
     if (threads < 0 || threads > maxThreads) {
         raise(PyExc_ValueError,
               "threads must be from 0 (every core) to " + std::to_string(maxThreads));

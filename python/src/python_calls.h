@@ -20,16 +20,16 @@ namespace py = pybind11;
 py::array_t<std::uint8_t> render(py::handle drawing, py::handle size, const py::object& fit,
                                  double margin, double penWidth, double minWidth, bool invert,
                                  const std::string& mode, bool smooth,
-                                 const py::object& dotSegments, double spacing,
+                                 const py::object& dotSegments, std::optional<double> spacing,
                                  std::optional<bool> columns, const py::object& canvas,
                                  const py::object& out);
 
 py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long threads,
                                      const py::object& fit, double margin, double penWidth,
                                      double minWidth, bool invert, const std::string& mode,
-                                     bool smooth, const py::object& dotSegments, double spacing,
-                                     std::optional<bool> columns, const py::object& canvas,
-                                     const py::object& out);
+                                     bool smooth, const py::object& dotSegments,
+                                     std::optional<double> spacing, std::optional<bool> columns,
+                                     const py::object& canvas, const py::object& out);
 
 // Vertices (M x 4 float32: x, y, pressure, edge) and blocks (K x 3 uint32: stroke index, first
 // vertex, vertex count) of a drawing tessellated in its own coordinates.

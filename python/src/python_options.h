@@ -25,6 +25,13 @@ inline constexpr long maxThreads = 1024;
 std::pair<std::uint32_t, std::uint32_t> sizeOf(pybind11::handle size);
 // A width in pixels: finite, from 0 (or above 0) to the largest side.
 float widthOf(double value, const char* name, bool zeroAllowed);
+// The curve sample spacing of render, render_many and render_iter when none is given: two
+// pixels of the image (the library's default, and inkr's, is one). Images of Quick, Draw!'s
+// sizes look the same (a tenth to half a grey level apart on average, a few edge pixels more)
+// and are drawn from fewer triangles: 1.2 times as fast at 64 x 64, 1.5 at 256 x 256
+// (docs/python.md). tessellate and hit keep the library's 1, in the drawing's units.
+inline constexpr double imageSampleSpacing = 2.0;
+
 // Dot segments: None chooses them by the width drawn (dotSegmentsAuto); otherwise as the host
 // kit's configuration accepts them. Spacing: above 0, at most the largest side.
 tessellation_settings tessellationOf(bool smooth, const pybind11::object& dotSegments,

@@ -25,12 +25,13 @@ def test_render_equals_inkr(repository, inkr, tmp_path, name, width, height):
     path = repository / name
     expected = inkr_picture(inkr, path, width, height, tmp_path)
     document = ink.read(path)
-    # inkr frames a drawing without a canvas 16 pixels from the edges, and draws dots of the
-    # configuration's 16 segments at any width.
-    rgba = ink.render(document, (height, width), margin=16, mode="RGBA", dot_segments=16)
+    # inkr frames a drawing without a canvas 16 pixels from the edges, draws dots of the
+    # configuration's 16 segments at any width and samples the curve every pixel.
+    rgba = ink.render(document, (height, width), margin=16, mode="RGBA", dot_segments=16,
+                      spacing=1)
     assert rgba.shape == (height, width, 4)
     np.testing.assert_array_equal(rgba, expected)
-    grey = ink.render(document, (height, width), margin=16, dot_segments=16)
+    grey = ink.render(document, (height, width), margin=16, dot_segments=16, spacing=1)
     np.testing.assert_array_equal(grey, luminance(expected))
     assert (grey < 128).any(), "the picture has ink"
 
@@ -41,7 +42,12 @@ def test_quickdraw_record_equals_inkr(repository, inkr, tmp_path, number):
     expected = inkr_picture(inkr, path, 96, 80, tmp_path, "--record", str(number))
     record = list(ink.quickdraw(path))[number - 1]
     np.testing.assert_array_equal(
-        ink.render(record, (80, 96), margin=16, dot_segments=16, mode="RGBA"), expected)
+        ink.render(record, (80, 96), margin=16, dot_segments=16, spacing=1, mode="RGBA"),
+        expected)
+    # The module's own spacing, two pixels between curve samples, is inkr's --spacing 2.
+    np.testing.assert_array_equal(
+        ink.render(record, (80, 96), margin=16, dot_segments=16, mode="RGBA"),
+        inkr_picture(inkr, path, 96, 80, tmp_path, "--record", str(number), "--spacing", "2"))
 
 
 def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
@@ -49,7 +55,7 @@ def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
     expected = inkr_picture(inkr, path, 300, 200, tmp_path, "--simple", "--pen-width", "5",
                             "--min-width", "2")
     actual = ink.render(ink.read(path), (200, 300), margin=16, mode="RGBA", smooth=False,
-                        pen_width=5, min_width=2, dot_segments=16)
+                        pen_width=5, min_width=2, dot_segments=16, spacing=1)
     np.testing.assert_array_equal(actual, expected)
 
 
