@@ -45,7 +45,7 @@ bool triangleMeetsArea(const std::array<point2, 3>& t, const hit_area& a) {
 }
 
 // Enters the block's stroke when a triangle of its strip shares a point with the area.
-void testBlock(const ink_data::ink_block& block, const std::vector<ink_data::ink_vertex>& vertices,
+void testBlock(const ink_data::ink_block& block, const ink_data::vertex_vector& vertices,
                const hit_area& area, std::map<unsigned int, bool>& ids) {
     auto stroke = block.stroke.lock();
     if (!stroke || block.count < 3 || std::size_t{block.start} + block.count > vertices.size()) {

@@ -122,7 +122,7 @@ struct snapshot {
     rectangle bounds{};
 
     explicit snapshot(const ink_data& data)
-        : vertices(*data.vertices),
+        : vertices(data.vertices->begin(), data.vertices->end()),
           storeSize(data.vertices->size()),
           blocks(*data.blocks),
           bundles(*data.bundles),

@@ -8,7 +8,7 @@ namespace zarn::ink {
 
 ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_)
     : configuration(std::move(configuration_)),
-      vertices(std::make_shared<std::vector<ink_vertex>>()),
+      vertices(std::make_shared<vertex_vector>()),
       blocks(std::make_shared<std::vector<ink_block>>()),
       bundles(std::make_shared<std::vector<ink_bundle>>()),
       bounds(kEmptyBounds) {
@@ -19,7 +19,7 @@ ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_)
 }
 
 ink_data::ink_data(std::shared_ptr<iink_renderer_configuration> configuration_,
-                   std::shared_ptr<std::vector<ink_vertex>> vertices_,
+                   std::shared_ptr<vertex_vector> vertices_,
                    std::shared_ptr<std::vector<ink_block>> blocks_,
                    std::shared_ptr<std::vector<ink_bundle>> bundles_, const rectangle& bounds_)
     : configuration(std::move(configuration_)),

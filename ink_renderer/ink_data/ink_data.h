@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ink_renderer/ink_data/zeroed_vector.h"
 #include "ink_renderer/ink_renderer.h"
 
 namespace zarn::ink {
@@ -38,11 +39,15 @@ struct ink_data : public iink_data {
         std::uint32_t count = 0;
     };
 
+    // The vertex store's vector (zeroed_vector.h: new elements are zeros, written only where
+    // the memory is not zero already).
+    using vertex_vector = zeroed_vector<ink_vertex>;
+
     explicit ink_data(std::shared_ptr<iink_renderer_configuration> configuration);
     // A snapshot: shares the given vectors instead of allocating a store of its own, so that
     // taking it costs the same whatever the store's size.
     ink_data(std::shared_ptr<iink_renderer_configuration> configuration,
-             std::shared_ptr<std::vector<ink_vertex>> vertices,
+             std::shared_ptr<vertex_vector> vertices,
              std::shared_ptr<std::vector<ink_block>> blocks,
              std::shared_ptr<std::vector<ink_bundle>> bundles, const rectangle& bounds);
     ~ink_data() override;
@@ -53,7 +58,7 @@ struct ink_data : public iink_data {
 
     std::shared_ptr<iink_renderer_configuration> configuration;
     // The vertex store: its size is its capacity; the vertices in use end at the last block.
-    std::shared_ptr<std::vector<ink_vertex>> vertices;
+    std::shared_ptr<vertex_vector> vertices;
     std::shared_ptr<std::vector<ink_block>> blocks;
     std::shared_ptr<std::vector<ink_bundle>> bundles;
     rectangle bounds;

@@ -28,7 +28,7 @@ public:
     // Copies the vertices of `bundle` from `vertices` (the store; none when it is gone) into the
     // vertex buffer: never more than the buffer holds, nor beyond the store's end. Returns how
     // many were copied (0: nothing uploaded, the buffer untouched).
-    std::uint32_t upload(const std::vector<ink_vertex>* vertices,
+    std::uint32_t upload(const ink_data::vertex_vector* vertices,
                          const ink_data::ink_bundle& bundle, bool passThrough);
     // Makes the vertex buffer and the declaration the engine's input for the next draw.
     void bind(graphics::iengine& engine, bool passThrough) const;

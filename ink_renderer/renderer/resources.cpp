@@ -159,7 +159,7 @@ void gpu_resources::create(const std::shared_ptr<graphics::iengine>& engine,
     _vertexBufferCapacity = capacity;
 }
 
-std::uint32_t gpu_resources::upload(const std::vector<ink_vertex>* vertices,
+std::uint32_t gpu_resources::upload(const ink_data::vertex_vector* vertices,
                                     const ink_data::ink_bundle& bundle, bool passThrough) {
     const std::size_t stored = vertices ? vertices->size() : 0;
     std::uint32_t count = bundle.count;

@@ -64,7 +64,7 @@ bool ink_renderer::sharesOtherGeometry() const {
 // Gives the renderer copies of its vectors, so that what the others hold stays as it is. The
 // copies are made before any is installed: a failed allocation changes nothing.
 void ink_renderer::detachGeometry() {
-    auto vertices = std::make_shared<std::vector<ink_renderer::ink_vertex>>(*_store.vertices());
+    auto vertices = std::make_shared<ink_data::vertex_vector>(*_store.vertices());
     auto blocks = std::make_shared<std::vector<ink_renderer::ink_block>>(*_blocks);
     auto bundles = std::make_shared<std::vector<ink_renderer::ink_bundle>>(*_bundles);
     _store.replace(std::move(vertices));

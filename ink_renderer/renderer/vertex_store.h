@@ -18,7 +18,7 @@ namespace zarn::ink {
 class vertex_store {
 public:
     using ink_vertex = ink_data::ink_vertex;
-    using vertex_vector = std::vector<ink_vertex>;
+    using vertex_vector = ink_data::vertex_vector;
 
     // An empty store that allocate() sizes to `capacity` vertices; empty bounds.
     explicit vertex_store(std::uint32_t capacity);

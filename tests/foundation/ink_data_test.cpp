@@ -59,7 +59,7 @@ TEST(InkData, BlockCountCountsPiecesAndRejectsBadIndex) {
 TEST(InkData, DestructionReleasesBundlesBlocksVerticesThenTheConfiguration) {
     test::release_log log;
     auto data = std::make_shared<ink_data>(log.make<test::test_configuration>("configuration"));
-    data->vertices = log.make<std::vector<ink_data::ink_vertex>>("vertices");
+    data->vertices = log.make<ink_data::vertex_vector>("vertices");
     data->blocks = log.make<std::vector<ink_data::ink_block>>("blocks");
     data->bundles = log.make<std::vector<ink_data::ink_bundle>>("bundles");
 

@@ -121,7 +121,7 @@ TEST_F(vertex_writer, MoveToFollowsAStoreAnotherHolderResized) {
     EXPECT_EQ(writer.cursor(), r().store().vertices()->data() + 10);
     EXPECT_TRUE(writer.fits(4000));
     // Replaced by a copy of the same size (as a renderer detaching from shared geometry does).
-    r().store().replace(std::make_shared<std::vector<vertex>>(*r().store().vertices()));
+    r().store().replace(std::make_shared<ink_data::vertex_vector>(*r().store().vertices()));
     writer.moveTo(20);
     EXPECT_EQ(writer.cursor(), r().store().vertices()->data() + 20);
 }

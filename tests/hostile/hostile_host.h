@@ -128,7 +128,7 @@ struct geometry_state {
 
     // The bundles that bundling every block from the first gives, as `bundles` shows them.
     static std::vector<std::uint32_t> freshBundles(
-        const std::vector<ink_data::ink_vertex>& vertices,
+        const ink_data::vertex_vector& vertices,
         const std::shared_ptr<std::vector<ink_data::ink_block>>& blockList,
         std::uint32_t capacity) {
         auto configuration = std::make_shared<test_configuration>();
@@ -138,7 +138,7 @@ struct geometry_state {
         return of(vertices, *blockList, *fresh).bundles;
     }
 
-    static geometry_state of(const std::vector<ink_data::ink_vertex>& vertices,
+    static geometry_state of(const ink_data::vertex_vector& vertices,
                              const std::vector<ink_data::ink_block>& blockList,
                              const std::vector<ink_data::ink_bundle>& bundleList) {
         geometry_state s;

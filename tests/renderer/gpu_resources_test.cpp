@@ -31,7 +31,7 @@ struct GpuResourcesTest : ::testing::Test {
 };
 
 TEST_F(GpuResourcesTest, NothingIsUploadedBeforeCreation) {
-    const std::vector<ink_data::ink_vertex> vertices(16);
+    const ink_data::vertex_vector vertices(16);
     EXPECT_EQ(resources.upload(&vertices, bundleAt(0, 8), false), 0u);
     EXPECT_EQ(resources.vertexBuffer(), nullptr);
     EXPECT_EQ(resources.vertexBufferCapacity(), 0u);
@@ -45,7 +45,7 @@ TEST_F(GpuResourcesTest, UploadCopiesWhatBothTheBufferAndTheStoreHold) {
     ASSERT_NE(resources.vertexBuffer(), nullptr);
     EXPECT_EQ(resources.vertexBufferCapacity(), 8u);
     configuration.maxVerticesPerBundle = 100;  // later answers do not change the buffer
-    const std::vector<ink_data::ink_vertex> vertices(12);
+    const ink_data::vertex_vector vertices(12);
     engine->log->clear();
     EXPECT_EQ(resources.upload(&vertices, bundleAt(0, 20), false), 8u);
     EXPECT_EQ(resources.upload(&vertices, bundleAt(6, 8), true), 6u);

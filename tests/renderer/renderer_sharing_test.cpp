@@ -210,7 +210,7 @@ TEST_F(RendererSharingTest, LiveUpdateOverSharedKeptGeometryLeavesTheOtherHolder
             }
         }
         const auto& data = *std::dynamic_pointer_cast<ink_data>(other);
-        const std::vector<ink_data::ink_vertex> vertices = *data.vertices;
+        const ink_data::vertex_vector vertices = *data.vertices;
         const std::size_t blocks = data.blocks->size();
         const std::uint32_t bundles = other->getBundleCount();
 

@@ -347,7 +347,7 @@ TEST(RendererDestruction, ReleasesResourcesThenGeometryThenTheStroke) {
     }
     ASSERT_NE(renderer->resources().idTarget(), nullptr);
     renderer->setInkData(std::make_shared<ink_data>(
-        configuration, log.make<std::vector<ink_data::ink_vertex>>("vertices"),
+        configuration, log.make<ink_data::vertex_vector>("vertices"),
         log.make<std::vector<ink_data::ink_block>>("blocks"),
         log.make<std::vector<ink_data::ink_bundle>>("bundles"), rectangle{}));
     configuration.reset();

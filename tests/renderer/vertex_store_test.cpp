@@ -58,12 +58,12 @@ TEST_F(VertexStoreTest, GrowthBeyondThe32BitRangeThrowsAndChangesNothing) {
 }
 
 TEST_F(VertexStoreTest, AdoptTakesTheSizeAsCapacityAndReplaceKeepsIt) {
-    auto adopted = std::make_shared<std::vector<ink_data::ink_vertex>>(30);
+    auto adopted = std::make_shared<ink_data::vertex_vector>(30);
     store.adopt(adopted);
     EXPECT_EQ(store.vertices(), adopted);
     EXPECT_EQ(store.capacity(), 30u);
 
-    auto copy = std::make_shared<std::vector<ink_data::ink_vertex>>(*adopted);
+    auto copy = std::make_shared<ink_data::vertex_vector>(*adopted);
     store.replace(copy);
     EXPECT_EQ(store.vertices(), copy);
     EXPECT_EQ(store.capacity(), 30u);
