@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -266,6 +267,95 @@ void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     }
 }
 
+// The join appends every part's geometry onto the first part's store, on one thread: the pages
+// that takes would be first touched there, one after another. So the workers first copy their
+// parts to where the appends will put them, all at once, and the appends then write the same
+// bytes again over pages already in memory.
+class copy_ahead {
+public:
+    // A worker whose part `k` is done: waits until the first part's worker has planned the join,
+    // then copies its part's vertices to their place in the first part's store (or nothing, when
+    // the join will not happen as planned).
+    void copy(const std::vector<tessellation_part>& parts, std::size_t k) {
+        std::unique_lock<std::mutex> hold(_lock);
+        ++_done;
+        _changed.notify_all();
+        _changed.wait(hold, [&] { return _state != state::waiting; });
+        if (_state != state::copying) {
+            return;
+        }
+        hold.unlock();
+        const tessellation_part& part = parts[k];
+        std::memcpy(static_cast<void*>(_target->data() + _offsets[k]), part.data->vertices->data(),
+                    usedVertices(*part.data) * sizeof(ink_data::ink_vertex));
+        hold.lock();
+        ++_copied;
+        _changed.notify_all();
+    }
+
+    // On the first part's thread once its part is done: waits for the others, and when every
+    // part is whole, makes the first store large enough (as the join would) and lets the
+    // workers copy; returns when they have.
+    void plan(std::vector<tessellation_part>& parts, vertex_cap& cap) {
+        std::unique_lock<std::mutex> hold(_lock);
+        const std::size_t others = parts.size() - 1;
+        _changed.wait(hold, [&] { return _done == others; });
+        std::uint64_t used = 0;
+        _offsets.assign(parts.size(), 0);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const tessellation_part& part = parts[k];
+            if (part.error || !part.data || part.data->blocks->size() < part.strokesWithPoints) {
+                release(hold, false);
+                return;
+            }
+            _offsets[k] = used;
+            used += usedVertices(*part.data);
+        }
+        ink_data& target = *parts[0].data;
+        if (cap.stopped() || used > std::numeric_limits<std::uint32_t>::max()) {
+            release(hold, false);
+            return;
+        }
+        if (target.vertices->size() < used) {
+            // What the join takes for the same growth; it then finds the store large enough.
+            if (!cap.take(used - std::max<std::uint64_t>(parts[0].capacity,
+                                                         target.vertices->size()))) {
+                release(hold, false);
+                return;
+            }
+            parts[0].capacity = std::max<std::uint64_t>(parts[0].capacity, used);
+            target.vertices->resize(used);
+        }
+        _target = target.vertices.get();
+        release(hold, true);
+        _changed.wait(hold, [&] { return _copied == others; });
+    }
+
+    // Lets waiting workers go, copying or not (once planned, what was planned holds).
+    void release(bool copying) {
+        std::unique_lock<std::mutex> hold(_lock);
+        release(hold, copying);
+    }
+
+private:
+    enum class state { waiting, copying, skipping };
+
+    void release(std::unique_lock<std::mutex>&, bool copying) {
+        if (_state == state::waiting) {
+            _state = copying ? state::copying : state::skipping;
+            _changed.notify_all();
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _changed;
+    state _state = state::waiting;
+    std::size_t _done = 0;
+    std::size_t _copied = 0;
+    ink_data::vertex_vector* _target = nullptr;
+    std::vector<std::uint64_t> _offsets;
+};
+
 // Runs of about equal point counts, in stroke order.
 std::vector<tessellation_part> partition(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                                          std::uint64_t totalPoints, unsigned workers) {
@@ -356,24 +446,33 @@ std::vector<tessellation_part> tessellateParts(
             part.reserve = part.reserve > least && cap.take(least) ? least : 0;
         }
     }
+    copy_ahead ahead;
     {
         // Joins every started worker on the way out, also when starting one throws.
         struct joined_threads {
+            copy_ahead& ahead;
             std::vector<std::thread> threads;
             ~joined_threads() {
+                ahead.release(false);  // a worker waiting to copy ahead need not
                 for (std::thread& thread : threads) {
                     thread.join();
                 }
             }
-        } workersOf;
+        } workersOf{ahead, {}};
         workersOf.threads.reserve(parts.size() - 1);
         for (std::size_t k = 1; k < parts.size(); ++k) {
             workersOf.threads.emplace_back(
-                [&strokes, &configuration, extentOnly, &cap, &part = parts[k]] {
-                    tessellatePart(strokes, configuration, extentOnly, cap, part);
+                [&strokes, &configuration, extentOnly, &cap, &parts, &ahead, k] {
+                    tessellatePart(strokes, configuration, extentOnly, cap, parts[k]);
+                    if (!extentOnly) {
+                        ahead.copy(parts, k);
+                    }
                 });
         }
         tessellatePart(strokes, configuration, extentOnly, cap, parts[0]);
+        if (!extentOnly && parts.size() > 1) {
+            ahead.plan(parts, cap);
+        }
     }  // the threads join here, also when starting one threw
     for (const tessellation_part& part : parts) {
         if (part.error) {
@@ -407,7 +506,7 @@ struct tessellation_batches::batch {
 struct tessellation_batches::store {
     std::shared_ptr<sized_configuration> sized;
     std::shared_ptr<iink_renderer> renderer;
-    std::shared_ptr<std::vector<ink_data::ink_vertex>> vertices;
+    std::shared_ptr<ink_data::vertex_vector> vertices;
     std::size_t freeFor = 0;  // the batch that may be written into it next
 };
 
