@@ -36,11 +36,11 @@ struct tessellation_options {
     // worker costs more to start and join than it saves.
     std::uint64_t minPointsPerWorker = 16384;
     // With fewer threads than this tessellateStrokes keeps the strokes on one worker. The
-    // workers' stores and the joined one are all first touched, and the join copies: measured
-    // whole-process on 2 cores, two workers took 1.07 to 1.10 times one worker's time (scribble,
-    // long strokes), and on 4 cores 1.01 to 1.13 times; from 8 threads a split gains (0.91 to
-    // 0.85 on 15 cores). strokeExtents, which keeps no store, splits on any number of threads.
-    unsigned minThreadsToSplit = 8;
+    // workers' stores and the joined one are all first touched, and the join copies: on 2 cores
+    // two workers take 0.8 to 1.4 times one worker's time (scribble, one-shot inkr stats, five
+    // runs each), on 4 cores four take 0.56 to 1.07 times (median 0.62), and on 15 cores 0.45 to
+    // 0.7. strokeExtents, which keeps no store, splits on any number of threads.
+    unsigned minThreadsToSplit = 4;
     // Gives each worker's renderer its engine, called on the calling thread before the workers
     // start; the renderers only create their resources with it and never draw, so an engine
     // that draws nothing will do. Required.
