@@ -318,8 +318,8 @@ public:
         }
         if (target.vertices->size() < used) {
             // What the join takes for the same growth; it then finds the store large enough.
-            if (!cap.take(used - std::max<std::uint64_t>(parts[0].capacity,
-                                                         target.vertices->size()))) {
+            if (!cap.take(used -
+                          std::max<std::uint64_t>(parts[0].capacity, target.vertices->size()))) {
                 release(hold, false);
                 return;
             }

@@ -7,18 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "host/png_io.h"
 
@@ -41,12 +41,12 @@ std::size_t channelsOf(png_layout layout) {
 }
 
 // What rows [first, last) need: 1 grey, 3 colour, 4 with transparency.
-int channelsNeeded(const rgba_image& image, std::uint32_t first, std::uint32_t last) {
+int channelsNeeded(const rgba_view& image, std::uint32_t first, std::uint32_t last) {
     bool grey = true;
-    const std::uint8_t* p = image.pixels.data() + std::size_t{first} * image.width * 4;
-    const std::uint8_t* end = image.pixels.data() + std::size_t{last} * image.width * 4;
+    const std::uint8_t* p = image.pixels + std::size_t{first} * image.width * 4;
+    const std::uint8_t* end = image.pixels + std::size_t{last} * image.width * 4;
     for (; p != end; p += 4) {
-        if (p[3] != 0xFF) {
+        if (p[3] != 0xFF && !image.opaque) {
             return 4;
         }
         grey = grey && p[0] == p[1] && p[1] == p[2];
@@ -126,14 +126,14 @@ std::uint64_t filteredCost(const std::uint8_t* bytes, std::size_t n) {
 
 // Rows [first, last) into `out`, each the filter byte and then the filtered row; the row before
 // `first` (zeros above the first row) is packed again where a filter looks at it.
-void filterRows(const rgba_image& image, png_layout layout, png_compression compression,
+void filterRows(const rgba_view& image, png_layout layout, png_compression compression,
                 std::uint32_t first, std::uint32_t last, std::uint8_t* out) {
     const std::size_t bpp = channelsOf(layout);
     const std::size_t rowBytes = bpp * image.width;
     const bool fast = compression == png_compression::fast;
     std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes), trial(fast ? 0 : rowBytes);
     const auto rowOf = [&](std::uint32_t y) {
-        return image.pixels.data() + std::size_t{y} * image.width * 4;
+        return image.pixels + std::size_t{y} * image.width * 4;
     };
     if (!fast && first > 0) {
         packRow(rowOf(first - 1), image.width, layout, previous.data());
@@ -219,10 +219,10 @@ void inParallel(unsigned threads, std::size_t count, const Task& task) {
 // only, so the file is the same whatever the thread count.
 constexpr std::size_t pieceBytes = std::size_t{128} << 10;
 
-std::uint32_t rowsPerPiece(const rgba_image& image, png_layout layout) {
+std::uint32_t rowsPerPiece(const rgba_view& image, png_layout layout) {
     const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
-    return static_cast<std::uint32_t>(std::clamp<std::size_t>(pieceBytes / rowBytes, 1,
-                                                              image.height));
+    return static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(pieceBytes / rowBytes, 1, image.height));
 }
 
 struct zlib_stream {
@@ -269,8 +269,7 @@ std::vector<std::uint8_t> deflatePiece(std::vector<std::uint8_t>& scanlines, boo
 
 // The zlib stream of the image's scanlines as fast compression filters them, in pieces
 // compressed on up to `threads` threads, joined with the adler-32 of the whole.
-std::vector<std::uint8_t> runStream(const rgba_image& image, png_layout layout,
-                                     unsigned threads) {
+std::vector<std::uint8_t> runStream(const rgba_view& image, png_layout layout, unsigned threads) {
     const std::uint32_t rows = rowsPerPiece(image, layout);
     const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
     const std::size_t pieces = (image.height + rows - 1) / rows;
@@ -282,8 +281,8 @@ std::vector<std::uint8_t> runStream(const rgba_image& image, png_layout layout,
         const std::uint32_t last = std::min(first + rows, image.height);
         std::vector<std::uint8_t> scanlines(rowBytes * (last - first));
         filterRows(image, layout, png_compression::fast, first, last, scanlines.data());
-        checksums[k] = adler32(adler32(0, nullptr, 0), scanlines.data(),
-                               static_cast<uInt>(scanlines.size()));
+        checksums[k] =
+            adler32(adler32(0, nullptr, 0), scanlines.data(), static_cast<uInt>(scanlines.size()));
         lengths[k] = scanlines.size();
         compressed[k] = deflatePiece(scanlines, k + 1 == pieces);
     });
@@ -359,13 +358,22 @@ constexpr std::size_t maxChunkData = std::size_t{1} << 30;
 
 std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression,
                                     unsigned threads) {
+    if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
+        throw std::invalid_argument("the pixels do not match the image's size");
+    }
+    return encodePng(rgba_view{image.pixels.data(), image.width, image.height}, compression,
+                     threads);
+}
+
+std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
+                                    unsigned threads) {
     if (image.width == 0 || image.height == 0 || image.width > maxPngSide ||
         image.height > maxPngSide) {
         throw std::invalid_argument("a PNG needs a size from 1 x 1 to " +
                                     std::to_string(maxPngSide) + " on a side");
     }
-    if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
-        throw std::invalid_argument("the pixels do not match the image's size");
+    if (image.pixels == nullptr) {
+        throw std::invalid_argument("the image has no pixels");
     }
     // Which channels the image needs, found band by band.
     const std::uint32_t bandRows = std::max<std::uint32_t>(1, (1u << 16) / image.width);

@@ -18,6 +18,15 @@ struct rgba_image {
     std::vector<std::uint8_t> pixels;  // width * height * 4 bytes: red, green, blue, alpha
 };
 
+// Pixels held elsewhere, laid out as rgba_image's: width * height * 4 bytes, rows top first.
+struct rgba_view {
+    const std::uint8_t* pixels = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Alpha read as 255 whatever the bytes hold (a target whose drawing wrote colour only).
+    bool opaque = false;
+};
+
 // Largest image side the functions below accept; larger images are refused, not allocated.
 constexpr std::uint32_t maxPngSide = 32768;
 
@@ -46,6 +55,10 @@ void writePng(const std::filesystem::path& path, const rgba_image& image,
 // The bytes of a PNG file of `image`, as writePng writes them, encoded on up to `threads`
 // threads. Throws std::invalid_argument as writePng does, and std::bad_alloc.
 std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression compression,
+                                    unsigned threads = 1);
+// The same for pixels held elsewhere. Throws std::invalid_argument when the size is out of
+// range or there are no pixels.
+std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
                                     unsigned threads = 1);
 
 // Reads any PNG as RGBA8. Throws png_error naming the file when it cannot be read, is not a PNG

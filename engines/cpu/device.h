@@ -5,6 +5,7 @@
 // and the threads that draw them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engines/common/device_core.h"
@@ -28,6 +29,11 @@ public:
     // Draws what is queued (for `target` only: when it is the queue's target).
     void flush();
     void flushFor(const surface* target);
+
+    // task(i) for every i in [0, count) on the engine's threads (thread_pool::run).
+    void inParallel(std::uint32_t count, const std::function<void(std::uint32_t)>& task) {
+        _pool->run(count, task);
+    }
 
     std::string_view vertexProgramCode() const override;
     std::uint32_t maxSurfaceSide() const override;

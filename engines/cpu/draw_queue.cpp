@@ -333,9 +333,8 @@ void draw_queue::drawAll(thread_pool& pool) {
         }
         std::sort(_busyTiles.begin(), _busyTiles.end(),
                   [](const busy_tile& a, const busy_tile& b) { return a.entries > b.entries; });
-        pool.run(static_cast<std::uint32_t>(_busyTiles.size()), [&](std::uint32_t i) {
-            shadeTile(_busyTiles[i].tile, tilesX, view);
-        });
+        pool.run(static_cast<std::uint32_t>(_busyTiles.size()),
+                 [&](std::uint32_t i) { shadeTile(_busyTiles[i].tile, tilesX, view); });
         clearBins();
         begin = end;
     }

@@ -42,8 +42,7 @@ public:
     // `count` zeros.
     explicit zeroed_vector(size_type count) { resize(count); }
     zeroed_vector(size_type count, const T& value) { resize(count, value); }
-    template <typename Iterator,
-              typename = std::enable_if_t<!std::is_integral_v<Iterator>>>
+    template <typename Iterator, typename = std::enable_if_t<!std::is_integral_v<Iterator>>>
     zeroed_vector(Iterator first, Iterator last) {
         const auto count = static_cast<size_type>(std::distance(first, last));
         reallocate(count);
@@ -130,8 +129,8 @@ public:
     void push_back(const T& value) {
         const T copy = value;
         if (_size == _capacity) {
-            reallocate(std::max<size_type>(1, _capacity > max_size() / 2 ? max_size()
-                                                                         : 2 * _capacity));
+            reallocate(
+                std::max<size_type>(1, _capacity > max_size() / 2 ? max_size() : 2 * _capacity));
         }
         _data[_size++] = copy;
         _written = std::max(_written, _size);

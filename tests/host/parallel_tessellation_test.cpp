@@ -260,10 +260,10 @@ TEST_P(parallel_tessellation_batches, handOutEachStrokesGeometryInStrokeOrder) {
             EXPECT_EQ(b.count, e.count);
             EXPECT_EQ(b.stroke.lock(), e.stroke.lock());
             ASSERT_LE(std::size_t{b.start} + b.count, batch->vertices->size());
-            EXPECT_EQ(std::memcmp(batch->vertices->data() + b.start,
-                                  expected->vertices->data() + e.start,
-                                  std::size_t{b.count} * sizeof(ink_data::ink_vertex)),
-                      0);
+            EXPECT_EQ(
+                std::memcmp(batch->vertices->data() + b.start, expected->vertices->data() + e.start,
+                            std::size_t{b.count} * sizeof(ink_data::ink_vertex)),
+                0);
             end = b.start + b.count;
             vertices += b.count;
         }

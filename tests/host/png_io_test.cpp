@@ -112,7 +112,8 @@ TEST_F(png_io, piecesOnSeveralThreadsMakeOneFileThatReadsBack) {
             if ((i / 4 % image.width * 7 + i / 4 / image.width * 3) % 29 < 4) {
                 const auto level = static_cast<std::uint8_t>(state >> 24);
                 image.pixels[i] = level;
-                image.pixels[i + 1] = channels == 1 ? level : static_cast<std::uint8_t>(state >> 16);
+                image.pixels[i + 1] =
+                    channels == 1 ? level : static_cast<std::uint8_t>(state >> 16);
                 image.pixels[i + 2] = channels == 1 ? level : static_cast<std::uint8_t>(state >> 8);
                 image.pixels[i + 3] = channels == 4 ? static_cast<std::uint8_t>(state) : 255;
             }

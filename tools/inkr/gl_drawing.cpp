@@ -26,9 +26,9 @@ graphics::viewport viewportOf(const ink_view& view) {
 gl_drawing::gl_drawing(const std::string& engineName, unsigned threads)
     : _drawing(makeDrawingEngine(engineName, threads)) {}
 
-host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
-                                    const std::shared_ptr<host::ink_configuration>& configuration,
-                                    std::uint32_t background) {
+drawn_picture gl_drawing::render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
+                                 const std::shared_ptr<host::ink_configuration>& configuration,
+                                 std::uint32_t background) {
     bool given = false;
     return render(
         [&]() -> std::shared_ptr<iink_data> {
@@ -41,9 +41,10 @@ host::rgba_image gl_drawing::render(const std::shared_ptr<iink_data>& ink, const
         view, configuration, background);
 }
 
-host::rgba_image gl_drawing::render(
-    const std::function<std::shared_ptr<iink_data>()>& nextBatch, const ink_view& view,
-    const std::shared_ptr<host::ink_configuration>& configuration, std::uint32_t background) {
+drawn_picture gl_drawing::render(const std::function<std::shared_ptr<iink_data>()>& nextBatch,
+                                 const ink_view& view,
+                                 const std::shared_ptr<host::ink_configuration>& configuration,
+                                 std::uint32_t background) {
     auto target = std::make_shared<graphics::render_target>();
     target->viewport = viewportOf(view);
     const std::shared_ptr<graphics::iengine>& engine = _drawing.engine;
@@ -63,19 +64,16 @@ host::rgba_image gl_drawing::render(
     }
     renderer.reset();
 
-    host::rgba_image image;
-    image.width = view.size.width;
-    image.height = view.size.height;
-    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    drawn_picture picture;
+    picture.width = view.size.width;
+    picture.height = view.size.height;
+    // Not zeroed first: the read-back writes every byte (on the CPU engine's threads, which
+    // first touch the pages there).
+    picture.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{picture.width} *
+                                                                    picture.height * 4);
     auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
-    texture->readPixels(0, 0, 0, image.width, image.height, image.pixels.data());
-
-    // The ink effects write colour only; the alpha channel holds whatever the target was
-    // created with.
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = 0xFF;
-    }
-    return image;
+    texture->readPixels(0, 0, 0, picture.width, picture.height, picture.pixels.get());
+    return picture;
 }
 
 std::map<unsigned int, bool> gl_drawing::hit(

@@ -22,6 +22,17 @@ struct pixel_rect {
     std::uint32_t x1, y1, x2, y2;  // both ends included
 };
 
+// A picture as the engine read it back: width * height pixels of four bytes, red, green, blue,
+// alpha, rows top first. The ink effects write colour only, so the alpha channel holds what the
+// target was made with: view() reads every pixel as opaque.
+struct drawn_picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::unique_ptr<std::uint8_t[]> pixels;
+
+    host::rgba_view view() const { return {pixels.get(), width, height, true}; }
+};
+
 class gl_drawing {
 public:
     // Makes the engine `engineName`, drawing on `threads` threads where it can choose (the CPU
@@ -30,17 +41,17 @@ public:
 
     // Tessellated ink (strokes added with addStroke, or host::tessellateStrokes; its strokes must
     // live while it is drawn), drawn over the opaque `background` (packed alpha, red, green, blue
-    // from the top byte); every pixel comes out opaque.
-    host::rgba_image render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
-                            const std::shared_ptr<host::ink_configuration>& configuration,
-                            std::uint32_t background);
+    // from the top byte).
+    drawn_picture render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
+                         const std::shared_ptr<host::ink_configuration>& configuration,
+                         std::uint32_t background);
     // The same for ink that comes in batches: each ink data `nextBatch` gives is drawn over the
     // ones before, in turn, until it gives an empty pointer; a batch is not used once the next
     // one is asked for (host::tessellation_batches::next).
-    host::rgba_image render(const std::function<std::shared_ptr<iink_data>()>& nextBatch,
-                            const ink_view& view,
-                            const std::shared_ptr<host::ink_configuration>& configuration,
-                            std::uint32_t background);
+    drawn_picture render(const std::function<std::shared_ptr<iink_data>()>& nextBatch,
+                         const ink_view& view,
+                         const std::shared_ptr<host::ink_configuration>& configuration,
+                         std::uint32_t background);
 
     // The ids of strokes drawn in `rect` (output pixels, clipped to the image) after the ids pass.
     std::map<unsigned int, bool> hit(const std::shared_ptr<iink_data>& ink, const ink_view& view,

@@ -38,8 +38,8 @@ host::tessellated_ink tessellateInk(
 class ink_batches {
 public:
     ink_batches(const std::vector<std::shared_ptr<host::ink_stroke>>& strokes,
-                const std::shared_ptr<iink_renderer_configuration>& configuration,
-                unsigned threads, const std::string& file, unsigned sharers = 1);
+                const std::shared_ptr<iink_renderer_configuration>& configuration, unsigned threads,
+                const std::string& file, unsigned sharers = 1);
 
     // The next batch (host::tessellation_batches::next), empty after the last.
     std::shared_ptr<iink_data> next();

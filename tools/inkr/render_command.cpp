@@ -123,7 +123,7 @@ prepared_file prepare(const picture& picture, const render_settings& settings, u
 // `sharers`: the files drawn at once, which share the vertex budget.
 void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path& output,
                   const render_settings& settings, unsigned threads, unsigned sharers) {
-    host::rgba_image image;
+    drawn_picture image;
     {
         ink_batches batches(file.placed, settings.configuration, threads, file.name, sharers);
         image = drawing.render([&] { return batches.next(); }, file.view, settings.configuration,
@@ -131,7 +131,7 @@ void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path
     }  // refused: the batches throw before anything is written
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = host::encodePng(image, settings.compression, threads);
+        bytes = host::encodePng(image.view(), settings.compression, threads);
     } catch (const host::png_error& error) {
         throw usage_error(error.what());
     }
