@@ -117,7 +117,9 @@ private:
     std::optional<common::pixel_box> _scissor;
     // Whether no one else draws with the context, so that GL state set stays set.
     bool _ownsContext = false;
-    bool _floatTargets = false;
+#if defined(__EMSCRIPTEN__)
+    bool _floatTargets = false;  // EXT_color_buffer_float enabled (requireFloatTargets)
+#endif
     std::optional<draw_state> _lastDraw;
 };
 
