@@ -8,9 +8,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "host/available_cores.h"
 
 namespace zarn::ink::python {
 
@@ -60,15 +58,7 @@ context_lease::~context_lease() {
 }
 
 unsigned availableThreads() {
-#if defined(__linux__)
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-    }
-#endif
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
+    return host::availableCores();
 }
 
 batch_result renderBatch(std::span<const host::ink_document* const> documents,

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
+#include "host/available_cores.h"
 #include "host/ink_configuration.h"
 #include "tools/inkr/budgeted_renderer.h"
 #include "tools/inkr/inkr_errors.h"
@@ -15,16 +12,7 @@
 namespace zarn::ink::inkr {
 
 unsigned defaultThreadCount() {
-#if defined(__linux__)
-    // The cores this process may run on (taskset, a container's cpuset), not the machine's.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-    }
-#endif
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
+    return host::availableCores();
 }
 
 void addThreadsOption(CLI::App& command, unsigned& threads) {
