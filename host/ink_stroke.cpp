@@ -1,5 +1,6 @@
 #include "host/ink_stroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -40,6 +41,41 @@ void ink_stroke::setWidth(float width) {
     }
     _width = width;
     _hasWidth = true;
+}
+
+bool isTap(const std::vector<ink_point>& points) {
+    return points.size() > 1 && std::all_of(points.begin(), points.end(), [&](const ink_point& p) {
+               return p.x == points.front().x && p.y == points.front().y;
+           });
+}
+
+std::shared_ptr<ink_stroke> ink_stroke::placed(float scale, float offsetX, float offsetY,
+                                               float width) const {
+    // Not moved at all, the coordinates stay as they are to the bit (x * 1 + 0 turns -0 into 0).
+    const bool moves = scale != 1.0f || offsetX != 0.0f || offsetY != 0.0f;
+    auto place = [&](ink_point p) {
+        if (moves) {
+            p.x = p.x * scale + offsetX;
+            p.y = p.y * scale + offsetY;
+        }
+        return p;
+    };
+    auto copy = withoutPoints();
+    copy->setWidth(width);
+    const std::vector<ink_point>& points = _points->points();
+    if (isTap(points)) {
+        ink_point dot = points.front();
+        for (const ink_point& p : points) {
+            dot.pressure = std::max(dot.pressure, p.pressure);
+        }
+        copy->append(place(dot));
+        return copy;
+    }
+    copy->points()->reserve(points.size());
+    for (const ink_point& p : points) {
+        copy->append(place(p));
+    }
+    return copy;
 }
 
 std::shared_ptr<ink_stroke> ink_stroke::withoutPoints() const {

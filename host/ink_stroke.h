@@ -30,6 +30,11 @@ private:
     std::vector<ink_point> _points;
 };
 
+// Whether `points` is a tap: two or more points, all at one place, as Quick, Draw! and some pens
+// record a dot. The tessellation gives a point whose neighbours coincide no extent, so a tap
+// drawn as it is shows nothing; a stroke of its one point is drawn as a dot.
+bool isTap(const std::vector<ink_point>& points);
+
 class ink_stroke final : public iink_stroke {
 public:
     // A stroke of width 1 (half width at pressure 1), colour code 1 (black), ballpen.
@@ -55,6 +60,12 @@ public:
     // A stroke with the same id, width, colour and kind but a new, empty point list: the pen for
     // drawing this stroke again point by point, or with its points moved.
     std::shared_ptr<ink_stroke> withoutPoints() const;
+
+    // This stroke for drawing at a picture's scale: its points moved to (x * scale + offsetX,
+    // y * scale + offsetY), its half width `width`. A tap (isTap) becomes one point, the first
+    // with the greatest pressure of them all, so that it is drawn as the dot it is.
+    std::shared_ptr<ink_stroke> placed(float scale, float offsetX, float offsetY,
+                                       float width) const;
 
     // The points, to read or to grow a live stroke.
     const std::shared_ptr<ink_point_list>& points() const { return _points; }

@@ -194,39 +194,11 @@ std::uint32_t dotSegmentsFor(const host::ink_document& document, const frame_req
 std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     const std::vector<std::shared_ptr<host::ink_stroke>>& strokes, const placement& where,
     const frame_request& request) {
-    const bool moves = where.scale != 1.0f || where.offsetX != 0.0f || where.offsetY != 0.0f;
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
     placed.reserve(strokes.size());
     for (const auto& stroke : strokes) {
-        auto moved = stroke->withoutPoints();
-        moved->setWidth(placedHalfWidth(*stroke, where, request));
-        const std::vector<ink_point>& points = stroke->points()->points();
-        const bool tap =
-            points.size() > 1 && std::all_of(points.begin(), points.end(), [&](const ink_point& p) {
-                return p.x == points.front().x && p.y == points.front().y;
-            });
-        if (tap) {
-            ink_point p = points.front();
-            for (const ink_point& q : points) {
-                p.pressure = std::max(p.pressure, q.pressure);
-            }
-            if (moves) {
-                p.x = p.x * where.scale + where.offsetX;
-                p.y = p.y * where.scale + where.offsetY;
-            }
-            moved->append(p);
-            placed.push_back(std::move(moved));
-            continue;
-        }
-        moved->points()->reserve(points.size());
-        for (ink_point p : points) {
-            if (moves) {
-                p.x = p.x * where.scale + where.offsetX;
-                p.y = p.y * where.scale + where.offsetY;
-            }
-            moved->append(p);
-        }
-        placed.push_back(std::move(moved));
+        placed.push_back(stroke->placed(where.scale, where.offsetX, where.offsetY,
+                                        placedHalfWidth(*stroke, where, request)));
     }
     return placed;
 }

@@ -112,6 +112,29 @@ TEST_F(render, inkmlSampleWithoutACanvasIsFramedByItsDrawing) {
     }
 }
 
+// A tap recorded as several points at one place (Quick, Draw! keeps many) is drawn as the dot of
+// one point; drawn as it was, the tessellation gives it no extent and it vanished.
+TEST_F(render, aTapOfRepeatedPointsIsDrawnAsADot) {
+    writeText(dir / "taps.json",
+              R"({"canvas": {"width": 60, "height": 30}, "strokes": [
+                 {"id": 0, "width": 4, "points": [[15, 15, 0.5]]},
+                 {"id": 1, "width": 4, "points": [[45, 15, 0.2], [45, 15, 0.5], [45, 15, 0.3]]}]})");
+    run_result result = run({"render", "taps.json", "-o", "taps.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    host::rgba_image image = host::readPng(dir / "taps.png");
+    // Each half of the picture holds one of them: the same dot, pixel for pixel.
+    std::size_t inked = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < 30; ++x) {
+            pixel dot = at(image, x, y), tap = at(image, x + 30, y);
+            EXPECT_EQ(dot.r + dot.g + dot.b, tap.r + tap.g + tap.b) << x << "," << y;
+            inked += dot.r < 245;
+        }
+    }
+    EXPECT_GT(inked, 10u);
+    EXPECT_LT(at(image, 45, 15).r, 60);
+}
+
 TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
     const std::string hello = (examplesFolder() / "hello.json").string();
     const std::string shapes = (examplesFolder() / "shapes.inkml").string();

@@ -197,7 +197,8 @@ std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     const bool moves = view.scale != 1.0f || view.offsetX != 0.0f || view.offsetY != 0.0f;
     bool changes = moves;
     for (std::size_t i = 0; i < strokes.size() && !changes; ++i) {
-        changes = placedHalfWidth(*strokes[i], view) != strokes[i]->width();
+        changes = placedHalfWidth(*strokes[i], view) != strokes[i]->width() ||
+                  host::isTap(strokes[i]->points()->points());
     }
     if (!changes) {
         return strokes;
@@ -205,17 +206,8 @@ std::vector<std::shared_ptr<host::ink_stroke>> placeStrokes(
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
     placed.reserve(strokes.size());
     for (const auto& stroke : strokes) {
-        auto moved = stroke->withoutPoints();
-        moved->setWidth(placedHalfWidth(*stroke, view));
-        moved->points()->reserve(stroke->points()->points().size());
-        for (ink_point p : stroke->points()->points()) {
-            if (moves) {
-                p.x = p.x * view.scale + view.offsetX;
-                p.y = p.y * view.scale + view.offsetY;
-            }
-            moved->append(p);
-        }
-        placed.push_back(std::move(moved));
+        placed.push_back(
+            stroke->placed(view.scale, view.offsetX, view.offsetY, placedHalfWidth(*stroke, view)));
     }
     return placed;
 }
