@@ -119,8 +119,7 @@ struct tessellation_part {
     std::size_t last = 0;
     std::uint64_t points = 0;
     std::uint64_t strokesWithPoints = 0;
-    std::uint32_t reserve = 0;   // the initial vertex count of the worker's store (0: none)
-    std::uint64_t capacity = 0;  // its size at the end, as the cap counted it
+    std::uint32_t reserve = 0;  // the initial vertex count of the worker's store (0: none)
     std::shared_ptr<graphics::iengine> engine;
     std::shared_ptr<ink_data> data;
     // In place of data, when only the extents are wanted: each stroke's, from `first` on.
@@ -261,100 +260,10 @@ void tessellatePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
             }
         }
         part.data = libraryInkData(renderer->getInkData());
-        part.capacity = sized->capacity();
     } catch (...) {
         part.error = std::current_exception();
     }
 }
-
-// The join appends every part's geometry onto the first part's store, on one thread: the pages
-// that takes would be first touched there, one after another. So the workers first copy their
-// parts to where the appends will put them, all at once, and the appends then write the same
-// bytes again over pages already in memory.
-class copy_ahead {
-public:
-    // A worker whose part `k` is done: waits until the first part's worker has planned the join,
-    // then copies its part's vertices to their place in the first part's store (or nothing, when
-    // the join will not happen as planned).
-    void copy(const std::vector<tessellation_part>& parts, std::size_t k) {
-        std::unique_lock<std::mutex> hold(_lock);
-        ++_done;
-        _changed.notify_all();
-        _changed.wait(hold, [&] { return _state != state::waiting; });
-        if (_state != state::copying) {
-            return;
-        }
-        hold.unlock();
-        const tessellation_part& part = parts[k];
-        std::memcpy(static_cast<void*>(_target->data() + _offsets[k]), part.data->vertices->data(),
-                    usedVertices(*part.data) * sizeof(ink_data::ink_vertex));
-        hold.lock();
-        ++_copied;
-        _changed.notify_all();
-    }
-
-    // On the first part's thread once its part is done: waits for the others, and when every
-    // part is whole, makes the first store large enough (as the join would) and lets the
-    // workers copy; returns when they have.
-    void plan(std::vector<tessellation_part>& parts, vertex_cap& cap) {
-        std::unique_lock<std::mutex> hold(_lock);
-        const std::size_t others = parts.size() - 1;
-        _changed.wait(hold, [&] { return _done == others; });
-        std::uint64_t used = 0;
-        _offsets.assign(parts.size(), 0);
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            const tessellation_part& part = parts[k];
-            if (part.error || !part.data || part.data->blocks->size() < part.strokesWithPoints) {
-                release(hold, false);
-                return;
-            }
-            _offsets[k] = used;
-            used += usedVertices(*part.data);
-        }
-        ink_data& target = *parts[0].data;
-        if (cap.stopped() || used > std::numeric_limits<std::uint32_t>::max()) {
-            release(hold, false);
-            return;
-        }
-        if (target.vertices->size() < used) {
-            // What the join takes for the same growth; it then finds the store large enough.
-            if (!cap.take(used -
-                          std::max<std::uint64_t>(parts[0].capacity, target.vertices->size()))) {
-                release(hold, false);
-                return;
-            }
-            parts[0].capacity = std::max<std::uint64_t>(parts[0].capacity, used);
-            target.vertices->resize(used);
-        }
-        _target = target.vertices.get();
-        release(hold, true);
-        _changed.wait(hold, [&] { return _copied == others; });
-    }
-
-    // Lets waiting workers go, copying or not (once planned, what was planned holds).
-    void release(bool copying) {
-        std::unique_lock<std::mutex> hold(_lock);
-        release(hold, copying);
-    }
-
-private:
-    enum class state { waiting, copying, skipping };
-
-    void release(std::unique_lock<std::mutex>&, bool copying) {
-        if (_state == state::waiting) {
-            _state = copying ? state::copying : state::skipping;
-            _changed.notify_all();
-        }
-    }
-
-    std::mutex _lock;
-    std::condition_variable _changed;
-    state _state = state::waiting;
-    std::size_t _done = 0;
-    std::size_t _copied = 0;
-    ink_data::vertex_vector* _target = nullptr;
-    std::vector<std::uint64_t> _offsets;
-};
 
 // Runs of about equal point counts, in stroke order.
 std::vector<tessellation_part> partition(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
@@ -392,42 +301,60 @@ void include(rectangle& bounds, const rectangle& other) {
 
 constexpr float largest = std::numeric_limits<float>::max();
 
+// How many workers take a file's strokes, with its point count and its store's reserve.
+struct split_plan {
+    std::uint64_t points = 0;
+    unsigned workers = 1;
+    std::uint64_t whole = 0;
+};
+
+split_plan planSplit(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                     const std::shared_ptr<iink_renderer_configuration>& configuration,
+                     const tessellation_options& options, bool extentOnly) {
+    if (!configuration || !options.makeEngine) {
+        throw std::invalid_argument("tessellating needs a configuration and an engine maker");
+    }
+    split_plan plan;
+    for (const auto& stroke : strokes) {
+        if (!stroke) {
+            throw std::invalid_argument("tessellating was given an empty stroke pointer");
+        }
+        plan.points += pointCount(*stroke);
+    }
+    const std::uint64_t gaining = std::max<std::uint64_t>(
+        1, plan.points / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
+    // Measuring keeps no store and joins nothing: its split pays on any number of threads.
+    const unsigned threads =
+        extentOnly || options.threads >= options.minThreadsToSplit ? options.threads : 1u;
+    plan.workers = static_cast<unsigned>(std::min<std::uint64_t>(
+        {std::max(threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
+    // The configured count stays the least, so that small files keep their usual store.
+    plan.whole =
+        std::max(configuration->getInitialVertexCount(),
+                 reservedVertexCount(plan.points, strokes.size(), configuration->useSmoothing()));
+    // Where the cap has no room for the file's geometry twice, one worker takes every stroke
+    // (the split's stores come on top of the file's).
+    if (!extentOnly && options.maxVertices != 0 && 2 * plan.whole > options.maxVertices) {
+        plan.workers = 1;
+    }
+    return plan;
+}
+
 // The parts tessellated, each on its worker; the calling thread takes the first. Unless only
-// the extents are wanted (`extents`, one a stroke), the first part's store is reserved for the
-// whole file: the others are appended to it.
+// the extents are wanted (`extents`, one a stroke), there is one part (placed_tessellation
+// splits the others), its store reserved for the whole file.
 std::vector<tessellation_part> tessellateParts(
     const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     const std::shared_ptr<iink_renderer_configuration>& configuration,
     const tessellation_options& options, vertex_cap& cap,
     std::vector<std::optional<vertex_extent>>* extents = nullptr) {
     const bool extentOnly = extents != nullptr;
-    if (!configuration || !options.makeEngine) {
-        throw std::invalid_argument("tessellating needs a configuration and an engine maker");
-    }
-    std::uint64_t totalPoints = 0;
-    for (const auto& stroke : strokes) {
-        if (!stroke) {
-            throw std::invalid_argument("tessellating was given an empty stroke pointer");
-        }
-        totalPoints += pointCount(*stroke);
-    }
-    const std::uint64_t gaining = std::max<std::uint64_t>(
-        1, totalPoints / std::max<std::uint64_t>(options.minPointsPerWorker, 1));
-    // Measuring keeps no store and joins nothing: its split pays on any number of threads.
-    const unsigned threads =
-        extentOnly || options.threads >= options.minThreadsToSplit ? options.threads : 1u;
-    auto workers = static_cast<unsigned>(std::min<std::uint64_t>(
-        {std::max(threads, 1u), gaining, std::max<std::size_t>(strokes.size(), 1)}));
-    // The configured count stays the least, so that small files keep their usual store.
+    const split_plan plan = planSplit(strokes, configuration, options, extentOnly);
+    const std::uint64_t totalPoints = plan.points;
+    const unsigned workers = plan.workers;
     const std::uint32_t least = configuration->getInitialVertexCount();
     const bool smoothed = configuration->useSmoothing();
-    const std::uint64_t whole =
-        std::max(least, reservedVertexCount(totalPoints, strokes.size(), smoothed));
-    // Several workers hold the file's geometry twice until the join: where the cap has no room
-    // for that, one worker takes every stroke.
-    if (!extentOnly && options.maxVertices != 0 && 2 * whole > options.maxVertices) {
-        workers = 1;
-    }
+    const std::uint64_t whole = plan.whole;
 
     std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
     for (tessellation_part& part : parts) {
@@ -446,33 +373,23 @@ std::vector<tessellation_part> tessellateParts(
             part.reserve = part.reserve > least && cap.take(least) ? least : 0;
         }
     }
-    copy_ahead ahead;
     {
         // Joins every started worker on the way out, also when starting one throws.
         struct joined_threads {
-            copy_ahead& ahead;
             std::vector<std::thread> threads;
             ~joined_threads() {
-                ahead.release(false);  // a worker waiting to copy ahead need not
                 for (std::thread& thread : threads) {
                     thread.join();
                 }
             }
-        } workersOf{ahead, {}};
+        } workersOf;
         workersOf.threads.reserve(parts.size() - 1);
         for (std::size_t k = 1; k < parts.size(); ++k) {
-            workersOf.threads.emplace_back(
-                [&strokes, &configuration, extentOnly, &cap, &parts, &ahead, k] {
-                    tessellatePart(strokes, configuration, extentOnly, cap, parts[k]);
-                    if (!extentOnly) {
-                        ahead.copy(parts, k);
-                    }
-                });
+            workersOf.threads.emplace_back([&strokes, &configuration, extentOnly, &cap, &parts, k] {
+                tessellatePart(strokes, configuration, extentOnly, cap, parts[k]);
+            });
         }
         tessellatePart(strokes, configuration, extentOnly, cap, parts[0]);
-        if (!extentOnly && parts.size() > 1) {
-            ahead.plan(parts, cap);
-        }
     }  // the threads join here, also when starting one threw
     for (const tessellation_part& part : parts) {
         if (part.error) {
@@ -706,11 +623,295 @@ std::uint32_t reservedVertexCount(std::uint64_t points, std::uint64_t strokes, b
         std::clamp(points * perPoint + strokes * perStroke, smallest, largestReserve));
 }
 
+namespace {
+
+// Several workers tessellating a file into one store, in chunks of strokes taken in stroke
+// order as workers come free. Each chunk is tessellated into one of a few small stores that are
+// used again and again (warm in the cache), then copied into the file's store where the
+// chunks before it end, as soon as that is known; the join only takes the blocks. So the only
+// fresh memory first touched is the file's store, on every worker at once, and a worker the
+// machine does not run for a while holds up no other: the others take the chunks it would have.
+class placed_tessellation {
+public:
+    placed_tessellation(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
+                        const std::shared_ptr<iink_renderer_configuration>& configuration,
+                        const tessellation_options& options, unsigned workers, std::uint64_t whole)
+        : _strokes(strokes), _cap(options.maxVertices) {
+        const bool smoothed = configuration->useSmoothing();
+        std::uint64_t estimate = 0;
+        for (const auto& stroke : strokes) {
+            estimate += strokeVertexEstimate(pointCount(*stroke), smoothed);
+        }
+        // Some four chunks a worker, so that the last ones are small, and none larger than
+        // stays in a core's cache.
+        const std::uint64_t goal = std::clamp<std::uint64_t>(
+            estimate / (std::uint64_t{4} * workers), 1, std::uint64_t{1} << 15);
+        std::uint64_t largestChunk = 0;
+        for (std::size_t i = 0; i < strokes.size();) {
+            chunk c;
+            c.first = i;
+            std::uint64_t vertices = 0;
+            do {
+                const std::uint64_t points = pointCount(*strokes[i]);
+                vertices += strokeVertexEstimate(points, smoothed);
+                c.strokesWithPoints += points > 0 ? 1 : 0;
+                ++i;
+            } while (i < strokes.size() && vertices < goal);
+            c.last = i;
+            largestChunk = std::max(largestChunk, vertices);
+            _chunks.push_back(std::move(c));
+        }
+        _workers = workers;
+        // The file's store, first touched where the chunks are copied into it.
+        if (!_cap.take(whole)) {
+            _refused = true;
+            return;
+        }
+        _target = std::make_shared<ink_data>(
+            std::make_shared<sized_configuration>(configuration, static_cast<std::uint32_t>(whole)),
+            std::make_shared<ink_data::vertex_vector>(whole),
+            std::make_shared<std::vector<ink_data::ink_block>>(),
+            std::make_shared<std::vector<ink_data::ink_bundle>>(),
+            rectangle{largest, -largest, -largest, largest});
+        // A store a worker and two more, so that a chunk that waits for the one before it to be
+        // placed seldom holds up the next.
+        const std::uint32_t least = configuration->getInitialVertexCount();
+        const auto room = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(largestChunk + largestChunk / 8,
+                                      std::max<std::uint32_t>(least, 1), std::uint64_t{1} << 26));
+        const std::size_t stores = std::min<std::size_t>(_chunks.size(), _workers + 2u);
+        for (std::size_t k = 0; k < stores; ++k) {
+            if (!_cap.take(room)) {
+                _refused = true;
+                return;
+            }
+            scratch s;
+            s.sized = std::make_shared<sized_configuration>(configuration, room, &_cap);
+            s.renderer = createInkRenderer(s.sized, options.makeEngine());
+            s.vertices = libraryInkData(s.renderer->getInkData())->vertices;
+            _scratches.push_back(std::move(s));
+            _free.push_back(k);
+        }
+    }
+
+    // The geometry of one renderer taking every stroke, or nothing where it cannot be had this
+    // way (the cap refused, a renderer stopped at the budget signal): one worker then does it.
+    // Throws the first failing chunk's exception, in stroke order.
+    std::optional<tessellated_ink> run() {
+        if (_refused) {
+            return std::nullopt;
+        }
+        {
+            // The second thread starts the others, so that this one starts working at once.
+            std::thread starter;
+            if (_workers > 1) {
+                starter = std::thread([this] {
+                    std::vector<std::thread> others;
+                    for (unsigned w = 2; w < _workers; ++w) {
+                        try {
+                            others.emplace_back([this] { work(); });
+                        } catch (const std::system_error&) {
+                            break;  // the started ones take every chunk
+                        }
+                    }
+                    work();
+                    for (std::thread& other : others) {
+                        other.join();
+                    }
+                });
+            }
+            work();
+            if (starter.joinable()) {
+                starter.join();
+            }
+        }
+        for (const chunk& c : _chunks) {
+            if (c.error) {
+                std::rethrow_exception(c.error);
+            }
+            if (c.stopped) {
+                return std::nullopt;
+            }
+        }
+        if (_refused || _cap.stopped()) {
+            return std::nullopt;
+        }
+        // The reserve fell short: the store grows to what the chunks that did not fit need.
+        ink_data::vertex_vector& store = *_target->vertices;
+        if (_end > store.size()) {
+            if (_end > std::numeric_limits<std::uint32_t>::max() ||
+                !_cap.take(_end - store.size())) {
+                return std::nullopt;
+            }
+            store.resize(_end);
+        }
+        rectangle bounds{largest, -largest, -largest, largest};
+        std::uint64_t blocks = 0;
+        for (const chunk& c : _chunks) {
+            blocks += c.data->blocks->size();
+        }
+        _target->blocks->reserve(blocks);
+        for (chunk& c : _chunks) {
+            if (c.spill) {
+                std::memcpy(static_cast<void*>(store.data() + c.offset), c.spill->data(),
+                            c.used * sizeof(ink_data::ink_vertex));
+                c.spill.reset();
+            }
+            _target->appendPlaced(*c.data);
+            include(bounds, c.data->bounds);
+            c.data.reset();
+        }
+        tessellated_ink result;
+        result.workers = _workers;
+        // A renderer shows four zeros until it has processed a point.
+        result.bounds = bounds.left <= bounds.right ? bounds : rectangle{0.0f, 0.0f, 0.0f, 0.0f};
+        _target->bounds = bounds;
+        result.data = std::move(_target);
+        return result;
+    }
+
+private:
+    struct chunk {
+        std::size_t first = 0;  // strokes [first, last)
+        std::size_t last = 0;
+        std::uint64_t strokesWithPoints = 0;
+        std::size_t scratch = 0;  // the store it is tessellated into
+        bool done = false;
+        bool stopped = false;  // fewer blocks than strokes with points
+        std::uint64_t used = 0;
+        std::uint64_t offset = 0;  // where its vertices go in the file's store
+        std::shared_ptr<ink_data> data;
+        std::shared_ptr<ink_data::vertex_vector> spill;  // its vertices, past the reserve
+        std::exception_ptr error;
+    };
+    struct scratch {
+        std::shared_ptr<sized_configuration> sized;
+        std::shared_ptr<iink_renderer> renderer;
+        std::shared_ptr<ink_data::vertex_vector> vertices;
+    };
+
+    void work() {
+        std::unique_lock<std::mutex> hold(_lock);
+        for (;;) {
+            if (!_copies.empty()) {
+                const std::size_t i = _copies.back();
+                _copies.pop_back();
+                hold.unlock();
+                place(_chunks[i]);
+                hold.lock();
+                _free.push_back(_chunks[i].scratch);
+                _changed.notify_all();
+                continue;
+            }
+            const bool nothingToTake = _stopping || _nextToTake == _chunks.size();
+            if (nothingToTake && _inFlight == 0) {
+                return;
+            }
+            if (nothingToTake || _free.empty()) {
+                _changed.wait(hold);
+                continue;
+            }
+            chunk& c = _chunks[_nextToTake++];
+            c.scratch = _free.back();
+            _free.pop_back();
+            ++_inFlight;
+            hold.unlock();
+            tessellate(c);
+            hold.lock();
+            c.done = true;
+            --_inFlight;
+            resolve();
+            _changed.notify_all();
+        }
+    }
+
+    // The chunks done in stroke order from the last one placed take their places; a chunk that
+    // failed or stopped ends the run there.
+    void resolve() {
+        while (_resolved < _chunks.size() && _chunks[_resolved].done) {
+            chunk& c = _chunks[_resolved];
+            if (c.error || c.stopped || _cap.stopped()) {
+                _stopping = true;
+                return;
+            }
+            c.offset = _end;
+            _end += c.used;
+            _copies.push_back(_resolved++);
+        }
+    }
+
+    void tessellate(chunk& c) {
+        scratch& s = _scratches[c.scratch];
+        try {
+            // The store from its first vertex on, with no blocks.
+            s.renderer->setInkData(std::make_shared<ink_data>(
+                s.sized, s.vertices, std::make_shared<std::vector<ink_data::ink_block>>(),
+                std::make_shared<std::vector<ink_data::ink_bundle>>(),
+                rectangle{largest, -largest, -largest, largest}));
+            for (std::size_t i = c.first; i < c.last && !_cap.stopped(); ++i) {
+                s.renderer->addStroke(_strokes[i]);
+                if (s.sized->grew() && !s.sized->settle(s.vertices->size())) {
+                    break;
+                }
+            }
+            c.data = libraryInkData(s.renderer->getInkData());
+            c.used = usedVertices(*c.data);
+            c.stopped = c.data->blocks->size() < c.strokesWithPoints;
+        } catch (...) {
+            c.error = std::current_exception();
+        }
+    }
+
+    // Copies the chunk's vertices from its store to their place, or keeps a copy of them for
+    // the join where the file's store does not reach (the join grows it).
+    void place(chunk& c) {
+        const ink_data::ink_vertex* from = _scratches[c.scratch].vertices->data();
+        ink_data::vertex_vector& store = *_target->vertices;
+        if (c.offset + c.used <= store.size()) {
+            std::memcpy(static_cast<void*>(store.data() + c.offset), from,
+                        c.used * sizeof(ink_data::ink_vertex));
+        } else if (_cap.take(c.used)) {
+            c.spill = std::make_shared<ink_data::vertex_vector>(from, from + c.used);
+        }
+    }
+
+    const std::vector<std::shared_ptr<ink_stroke>>& _strokes;
+    vertex_cap _cap;
+    std::vector<chunk> _chunks;
+    std::vector<scratch> _scratches;
+    std::shared_ptr<ink_data> _target;
+    unsigned _workers = 1;
+    bool _refused = false;
+
+    std::mutex _lock;
+    std::condition_variable _changed;
+    std::vector<std::size_t> _free;    // scratches no chunk holds
+    std::vector<std::size_t> _copies;  // chunks placed, not yet copied
+    std::size_t _nextToTake = 0;
+    std::size_t _resolved = 0;  // the chunks before it are placed
+    std::size_t _inFlight = 0;
+    std::uint64_t _end = 0;  // where the chunks placed end in the file's store
+    bool _stopping = false;
+};
+
+}  // namespace
+
 tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                                   const std::shared_ptr<iink_renderer_configuration>& configuration,
                                   const tessellation_options& options) {
+    const split_plan plan = planSplit(strokes, configuration, options, false);
+    if (plan.workers > 1) {
+        placed_tessellation placed(strokes, configuration, options, plan.workers, plan.whole);
+        if (std::optional<tessellated_ink> ink = placed.run()) {
+            return std::move(*ink);
+        }
+    }
+    // One worker: also where the split could not give one renderer's geometry (the cap refused
+    // its stores, the budget signal stopped a renderer), which one worker then gives exactly.
+    tessellation_options one = options;
+    one.threads = 1;
     vertex_cap cap(options.maxVertices);
-    std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, options, cap);
+    std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, one, cap);
     tessellated_ink result;
     result.workers = static_cast<unsigned>(parts.size());
     if (cap.stopped() || !parts[0].data) {
@@ -722,41 +923,15 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
                                     : createInkData(withInitialVertexCount(configuration, 0));
         return result;
     }
+    const tessellation_part& part = parts[0];
     rectangle bounds{largest, -largest, -largest, largest};
-    std::size_t joined = 0;
-    std::uint64_t used = 0;
-    while (joined < parts.size()) {
-        const tessellation_part& part = parts[joined++];
-        include(bounds, part.data->bounds);
-        used += usedVertices(*part.data);
-        // Fewer blocks than strokes with points: the budget signal stopped this renderer, and a
-        // single renderer would have added nothing after it.
-        if (part.data->blocks->size() < part.strokesWithPoints) {
-            result.stopped = true;
-            break;
-        }
-    }
+    include(bounds, part.data->bounds);
+    // Fewer blocks than strokes with points: the budget signal stopped the renderer.
+    result.stopped = part.data->blocks->size() < part.strokesWithPoints;
     // A renderer shows four zeros until it has processed a point.
     result.bounds = bounds.left <= bounds.right ? bounds : rectangle{0.0f, 0.0f, 0.0f, 0.0f};
-    // The first part's store, reserved for the whole file, takes the others. Made large enough
-    // first when the reserve fell short, so that the appends never grow it by a percentage.
-    std::shared_ptr<ink_data> target = parts[0].data;
-    if (target->vertices->size() < used && used <= std::numeric_limits<std::uint32_t>::max()) {
-        if (!cap.take(used -
-                      std::max<std::uint64_t>(parts[0].capacity, target->vertices->size()))) {
-            result.stopped = true;
-            result.refusedVertices = cap.refused();
-            result.data = std::move(target);
-            return result;
-        }
-        target->vertices->resize(used);
-    }
-    for (std::size_t k = 1; k < joined; ++k) {
-        target->append(parts[k].data);
-        parts[k].data.reset();  // its store is no longer needed
-    }
-    target->bounds = bounds;
-    result.data = std::move(target);
+    part.data->bounds = bounds;
+    result.data = part.data;
     return result;
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
-// Tessellating a file's strokes on several threads. The library keeps each object on one thread,
-// so each worker has a renderer of its own and takes a contiguous run of the strokes with
-// addStroke; the runs are then appended, in order, onto the first one, whose store was reserved
-// for all of them. The result is the geometry that one renderer taking every stroke with
-// addStroke would hold: the same vertices bit for bit, blocks and bundles (bundling a run of
-// blocks at once places them as bundling them one by one does).
+// Tessellating a file's strokes on several threads. The library keeps each object on one thread
+// at a time, so the workers take the strokes in chunks, in stroke order as they come free, each
+// chunk with addStroke into one of a few small stores that are used again and again; each chunk's
+// vertices are then copied into the file's store where the chunks before it end (as soon as that
+// is known, by whichever worker is free), and the join only takes the blocks. The result is the
+// geometry that one renderer taking every stroke with addStroke would hold: the same vertices
+// bit for bit, blocks and bundles (bundling a run of blocks at once places them as bundling
+// them one by one does).
 //
 //   auto ink = host::tessellateStrokes(document.strokes, configuration, {threads, makeEngine});
 //   renderer->setInkData(ink.data);  // draw or hit-test it with any renderer
 //
-// Every store, the workers' and the result's, is reserved from the strokes' point count rather
-// than grown (a worker's never below the configured initial vertex count): on a cold process
-// the page faults of a growing store cost as much as the work.
+// The file's store is reserved from the strokes' point count rather than grown (never below the
+// configured initial vertex count): on a cold process first touching fresh memory costs as much
+// as the tessellation, so the split touches no more of it than one renderer would.
 
 #include <condition_variable>
 #include <cstdint>
@@ -35,12 +37,12 @@ struct tessellation_options {
     // Each worker takes at least this many points: below about 16,384 (some 20 ms of work) a
     // worker costs more to start and join than it saves.
     std::uint64_t minPointsPerWorker = 16384;
-    // With fewer threads than this tessellateStrokes keeps the strokes on one worker. The
-    // workers' stores and the joined one are all first touched, and the join copies: on 2 cores
-    // two workers take 0.8 to 1.4 times one worker's time (scribble, one-shot inkr stats, five
-    // runs each), on 4 cores four take 0.56 to 1.07 times (median 0.62), and on 15 cores 0.45 to
-    // 0.7. strokeExtents, which keeps no store, splits on any number of threads.
-    unsigned minThreadsToSplit = 4;
+    // With fewer threads than this tessellateStrokes keeps the strokes on one worker. The split
+    // touches no more fresh memory than one worker does, so it pays from two: pinned to 2
+    // cores, two workers tessellate 1.15 (a handwriting page) to 1.34 (scribble) times as many
+    // points a second as one (one-shot inkr stats, medians of 9 pairs). strokeExtents, which
+    // keeps no store, splits on any number of threads too.
+    unsigned minThreadsToSplit = 2;
     // Gives each worker's renderer its engine, called on the calling thread before the workers
     // start; the renderers only create their resources with it and never draw, so an engine
     // that draws nothing will do. Required.
@@ -54,8 +56,8 @@ struct tessellation_options {
 };
 
 struct tessellated_ink {
-    // The first worker's ink data, with the others' appended: its store is reserved for the
-    // whole file's point count (reservedVertexCount), and grows only when that is exceeded.
+    // The file's ink data: its store is reserved for the whole file's point count
+    // (reservedVertexCount), and grows only when that is exceeded.
     std::shared_ptr<iink_data> data;
     // The bounds of every vertex written, as getBounds() of the renderer taking every stroke
     // would say: four zeros when no stroke has points. `data` holds them too, as getInkData()
@@ -72,8 +74,11 @@ struct tessellated_ink {
 };
 
 // Throws std::invalid_argument when `configuration` or options.makeEngine is empty, what a
-// renderer throws (the first failing worker's exception, in stroke order) and
-// std::system_error when a thread cannot be started. `configuration` is asked from every
+// renderer throws (the first failing chunk's exception, in stroke order) and
+// std::system_error when the second thread cannot be started (one that starts the others; where
+// it cannot start them all, fewer take every chunk). Where the cap refuses the split's stores or
+// the budget signal stops a renderer, one worker tessellates the file again, so that the result
+// is the one worker's on every thread count. `configuration` is asked from every
 // worker at once: its operations must be safe to call concurrently (ink_configuration's are:
 // they only read).
 tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>& strokes,

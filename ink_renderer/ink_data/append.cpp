@@ -62,8 +62,35 @@ void ink_data::append(std::shared_ptr<iink_data> other) {
     std::memmove(vertices->data() + offset, inkData->vertices->data(),
                  static_cast<std::size_t>(sourceVertexCount) * sizeof(ink_vertex));
 
+    appendBlocks(*inkData->blocks, sourceBlockCount, offset, targetBlockCount);
+}
+
+void ink_data::appendPlaced(const ink_data& other) {
+    const operation_guard guard(this,
+                                {vertices.get(), blocks.get(), bundles.get(), other.vertices.get(),
+                                 other.blocks.get(), other.bundles.get()});
+    const std::size_t sourceBlockCount = other.blocks->size();
+    const std::uint64_t sourceVertexCount = usedVertices(*other.blocks);
+    if (sourceBlockCount == 0 || sourceVertexCount == 0) {
+        return;
+    }
+    const std::uint64_t offset = usedVertices(*blocks);
+    if (sourceVertexCount + offset > vertices->size()) {
+        throw std::length_error("appendPlaced: the vertices are not in the store");
+    }
+    const auto targetBlockCount = static_cast<std::uint32_t>(blocks->size());
+    const std::size_t blocksNeeded = blocks->size() + sourceBlockCount;
+    if (blocks->capacity() < blocksNeeded) {
+        blocks->reserve(std::max(blocksNeeded, 2 * blocks->capacity()));
+    }
+    appendBlocks(*other.blocks, sourceBlockCount, offset, targetBlockCount);
+}
+
+void ink_data::appendBlocks(const std::vector<ink_block>& source, std::size_t sourceBlockCount,
+                            std::uint64_t offset, std::uint32_t targetBlockCount) {
+    // The room for the blocks was reserved: pushing them cannot fail halfway.
     for (std::size_t i = 0; i < sourceBlockCount; ++i) {
-        ink_block copy = (*inkData->blocks)[i];
+        ink_block copy = source[i];
         copy.start += static_cast<std::uint32_t>(offset);
         blocks->push_back(std::move(copy));
     }

@@ -53,6 +53,12 @@ struct ink_data : public iink_data {
     ~ink_data() override;
 
     void append(std::shared_ptr<iink_data> other) override;
+    // append(other) for an `other` whose used vertices this store holds already, from where
+    // this data's vertices end on (parallel tessellation writes them there itself, on several
+    // threads): only its blocks are taken, moved by that offset, and bundled. Throws
+    // std::length_error, changing nothing, when the store does not reach that far. Virtual so
+    // that the host kit, which links none of the library's code, reaches it.
+    virtual void appendPlaced(const ink_data& other);
     std::uint32_t getBundleCount() const override;
     std::uint32_t getBlockCount(std::uint32_t bundleIndex) const override;
 
@@ -62,6 +68,12 @@ struct ink_data : public iink_data {
     std::shared_ptr<std::vector<ink_block>> blocks;
     std::shared_ptr<std::vector<ink_bundle>> bundles;
     rectangle bounds;
+
+private:
+    // Takes the first `sourceBlockCount` of `source` (room reserved) with their starts moved by
+    // `offset`, and bundles them from block `targetBlockCount` on.
+    void appendBlocks(const std::vector<ink_block>& source, std::size_t sourceBlockCount,
+                      std::uint64_t offset, std::uint32_t targetBlockCount);
 };
 static_assert(sizeof(ink_data::ink_vertex) == 16);
 static_assert(offsetof(ink_data::ink_vertex, x) == 0 && offsetof(ink_data::ink_vertex, y) == 4);

@@ -55,6 +55,7 @@ struct parallel_case {
     std::uint32_t bundleCapacity;
     std::size_t strokes;
     unsigned threads;
+    float sampleSpacing = 1.0f;
 };
 
 class parallel_tessellation : public ::testing::TestWithParam<parallel_case> {};
@@ -65,6 +66,7 @@ TEST_P(parallel_tessellation, givesTheGeometryOfAddStrokeOneByOne) {
     configuration->setSmoothing(c.smoothing);
     configuration->setMaxVerticesPerBundle(c.bundleCapacity);
     configuration->setInitialVertexCount(64);  // the one-by-one store grows many times
+    configuration->setSampleSpacing(c.sampleSpacing);
     const auto strokes = makeStrokes(c.strokes, 17);
 
     auto sequential = createInkRenderer(configuration, makeEngine());
@@ -163,7 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                       parallel_case{"smallBundles", true, 97, 150, 5},
                       parallel_case{"moreThreadsThanStrokes", true, 65536, 6, 64},
                       parallel_case{"noStrokes", true, 65536, 0, 8},
-                      parallel_case{"zeroThreadsIsOne", false, 300, 30, 0}),
+                      parallel_case{"zeroThreadsIsOne", false, 300, 30, 0},
+                      // More vertices a point than the file's store is reserved for: the
+                      // chunks past it wait for the join, which grows the store.
+                      parallel_case{"denseSamplingOutgrowsTheReserve", true, 65536, 240, 6, 0.1f},
+                      parallel_case{"denseSimpleSamplingOnManyThreads", false, 500, 400, 12, 0.2f}),
     [](const ::testing::TestParamInfo<parallel_case>& info) {
         return std::string(info.param.name);
     });
@@ -204,6 +210,7 @@ TEST(parallel_tessellation_options, theVertexCapRefusesOnEveryWorkerAndRoomChang
 
         options.maxVertices = 4 * std::uint64_t{used};
         const tessellated_ink room = tessellateStrokes(strokes, configuration, options);
+        EXPECT_EQ(room.workers, threads);
         const auto actual = std::static_pointer_cast<ink_data>(room.data);
         EXPECT_FALSE(room.stopped);
         EXPECT_EQ(room.refusedVertices, 0u);
@@ -212,6 +219,46 @@ TEST(parallel_tessellation_options, theVertexCapRefusesOnEveryWorkerAndRoomChang
         EXPECT_EQ(std::memcmp(actual->vertices->data(), expected->vertices->data(),
                               used * sizeof(ink_data::ink_vertex)),
                   0);
+    }
+}
+
+// Under any cap, the result is the one worker's: where the split's stores do not fit beside the
+// file's (or the reserve falls short and the rest does not fit), one worker does it again.
+TEST(parallel_tessellation_options, aCapGivesTheOneWorkersResultOnAnyThreadCount) {
+    auto configuration = std::make_shared<ink_configuration>();
+    configuration->setSampleSpacing(0.2f);  // more vertices than reserved for
+    const auto strokes = makeStrokes(300, 41);
+    std::uint64_t points = 0;
+    for (const auto& stroke : strokes) {
+        points += stroke->points()->size();
+    }
+    const std::uint64_t whole = reservedVertexCount(points, strokes.size(), true);
+    for (const std::uint64_t cap : {whole / 2, whole, whole + whole / 2, 2 * whole, 8 * whole}) {
+        SCOPED_TRACE("cap " + std::to_string(cap));
+        tessellation_options options;
+        options.minPointsPerWorker = 1;
+        options.minThreadsToSplit = 1;
+        options.makeEngine = makeEngine;
+        options.maxVertices = cap;
+        options.threads = 1;
+        const tessellated_ink one = tessellateStrokes(strokes, configuration, options);
+        options.threads = 7;
+        const tessellated_ink seven = tessellateStrokes(strokes, configuration, options);
+        EXPECT_EQ(seven.stopped, one.stopped);
+        EXPECT_EQ(seven.refusedVertices, one.refusedVertices);
+        const auto a = std::static_pointer_cast<ink_data>(one.data);
+        const auto b = std::static_pointer_cast<ink_data>(seven.data);
+        ASSERT_EQ(b->blocks->size(), a->blocks->size());
+        for (std::size_t i = 0; i < a->blocks->size(); ++i) {
+            expectSameBlock((*b->blocks)[i], (*a->blocks)[i]);
+        }
+        const std::uint64_t used =
+            a->blocks->empty() ? 0 : a->blocks->back().start + a->blocks->back().count;
+        ASSERT_GE(b->vertices->size(), used);
+        EXPECT_EQ(std::memcmp(b->vertices->data(), a->vertices->data(),
+                              used * sizeof(ink_data::ink_vertex)),
+                  0);
+        EXPECT_EQ(std::memcmp(&seven.bounds, &one.bounds, sizeof(rectangle)), 0);
     }
 }
 
