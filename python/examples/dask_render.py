@@ -64,9 +64,9 @@ def render_shard(shard, out_dir, size=64, threads=1, invert=False, batch=4096):
 def render_folder(in_dir, out_dir, client, size=64, threads=1, invert=False):
     """Render every *.ndjson shard of IN_DIR on the Dask `client`; returns render_shard's
     results in shard order."""
-    shards = sorted(str(p) for p in pathlib.Path(in_dir).glob("*.ndjson"))
-    futures = client.map(render_shard, shards, out_dir=str(out_dir), size=size,
-                         threads=threads, invert=invert, pure=False)
+    shards = sorted(str(p) for p in pathlib.Path(in_dir).resolve().glob("*.ndjson"))
+    futures = client.map(render_shard, shards, out_dir=str(pathlib.Path(out_dir).resolve()),
+                         size=size, threads=threads, invert=invert, pure=False)
     return client.gather(futures)
 
 
@@ -82,6 +82,15 @@ def main(argv=None):
     parser.add_argument("--threads", type=int, default=1,
                         help="threads each shard is drawn on (a worker's share of the cores)")
     args = parser.parse_args(argv)
+    # Full paths: a worker opens them from the folder it was started in, not from ours.
+    in_dir = pathlib.Path(args.input).resolve()
+    out_dir = pathlib.Path(args.output).resolve()
+    if not in_dir.is_dir():
+        print(f"dask_render.py: {args.input}: no such folder", file=sys.stderr)
+        return 2
+    if not any(in_dir.glob("*.ndjson")):
+        print(f"dask_render.py: {args.input}: no *.ndjson shards in it", file=sys.stderr)
+        return 2
 
     from dask.distributed import Client, LocalCluster
 
@@ -93,7 +102,7 @@ def main(argv=None):
                                host="127.0.0.1", dashboard_address=None)
         client = Client(cluster)
     try:
-        for shard, records, faults in render_folder(args.input, args.output, client,
+        for shard, records, faults in render_folder(in_dir, out_dir, client,
                                                     size=args.size, threads=args.threads,
                                                     invert=args.invert):
             print(f"{shard}: {records} drawings" + (f", {faults} bad lines" if faults else ""))

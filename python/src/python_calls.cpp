@@ -97,6 +97,11 @@ py::array_t<std::uint8_t> renderMany(py::handle drawings, py::handle size, long 
         documents.reserve(py::len(drawings));
     }
     for (py::handle drawing : py::iter(drawings)) {
+        // Reading a long list of Python strokes holds the GIL for seconds: Ctrl-C must still stop
+        // it (the check costs some 10 ns).
+        if (documents.size() % 256 == 255 && PyErr_CheckSignals() != 0) {
+            throw py::error_already_set();
+        }
         const std::string where = drawingWhere(documents.size());
         documents.push_back(toDocument(drawing, columns, where));
         requirePoints(*documents.back(), where);

@@ -64,3 +64,14 @@ def test_dask_local_cluster_equals_a_plain_loop(repository, tmp_path):
         labels = json.loads((tmp_path / "out" / f"shard{shard}.json").read_text())
         assert [r["key_id"] for r in labels["records"]] == [r.key_id for r in records]
         assert len(labels["faults"]) == (1 if shard == 1 else 0)
+
+
+def test_dask_example_refuses_a_folder_without_shards(repository, tmp_path, capsys):
+    example = load_example(repository)
+    (tmp_path / "empty").mkdir()
+    (tmp_path / "empty" / "notes.txt").write_text("no shards here")
+    for folder, says in ((tmp_path / "missing", "no such folder"),
+                         (tmp_path / "empty", "no *.ndjson shards")):
+        assert example.main([str(folder), str(tmp_path / "out")]) == 2
+        assert says in capsys.readouterr().err
+    assert not (tmp_path / "out").exists()

@@ -2,6 +2,7 @@
 drawn from another drawing's strokes."""
 
 import _thread
+import signal
 import threading
 import time
 
@@ -159,3 +160,25 @@ def test_ctrl_c_stops_render_many_at_once():
         timer.cancel()
     # The workers finish the drawing in hand and stop; not minutes, nor seconds.
     assert time.monotonic() - started < 3.0
+
+
+def test_ctrl_c_stops_render_many_while_it_reads_the_drawings():
+    # Reading 800,000 drawings of NumPy strokes takes seconds before any is drawn, with the GIL
+    # held and no Python code run: a thread could not interrupt, so a real signal comes, as
+    # from a terminal.
+    stroke = np.array([[float(i), float(i % 3)] for i in range(4)])
+    drawings = [[stroke] * 6] * 800_000
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    before = signal.signal(signal.SIGALRM, interrupt)
+    started = time.monotonic()
+    signal.setitimer(signal.ITIMER_REAL, 0.2)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            ink.render_many(drawings, 24, threads=2)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, before)
+    assert time.monotonic() - started < 1.5
