@@ -705,6 +705,36 @@ void scanNarrow(const std::int32_t (&x)[3], const std::int32_t (&y)[3], std::int
     }
 }
 
+// Boxes at most this many pixels on each side (most of ink's slivers at the sizes of a data set's
+// images) are tested pixel by pixel in scalar integers: cheaper than setting up the lanes.
+constexpr std::int32_t tinyBox = 2;
+
+// A small box of at most tinyBox x tinyBox pixels: each pixel centre tested with the three edge
+// functions (the exact integer test of every scan), each row's inside pixels handed on as a run.
+template <typename Program>
+void scanTiny(const std::int32_t (&x)[3], const std::int32_t (&y)[3], std::int32_t left,
+              std::int32_t right, std::int32_t top, std::int32_t bottom, Program& program) {
+    const std::int32_t startX = left * static_cast<std::int32_t>(subpixels) + halfPixel;
+    const std::int32_t startY = top * static_cast<std::int32_t>(subpixels) + halfPixel;
+    const fixed_edges<std::int32_t> edges = edgesOf(x, y, startX, startY);
+    const bool two = right - left > 1;
+    std::int32_t e0 = edges.row[0];
+    std::int32_t e1 = edges.row[1];
+    std::int32_t e2 = edges.row[2];
+    for (std::int32_t py = top; py < bottom; ++py) {
+        // All three at least 0: no sign bit in their union.
+        const bool first = (e0 | e1 | e2) >= 0;
+        const bool second =
+            two && ((e0 + edges.stepX[0]) | (e1 + edges.stepX[1]) | (e2 + edges.stepX[2])) >= 0;
+        if (first || second) {
+            program.run(first ? left : left + 1, second ? left + 2 : left + 1, py);
+        }
+        e0 += edges.stepY[0];
+        e1 += edges.stepY[1];
+        e2 += edges.stepY[2];
+    }
+}
+
 // The triangle's vertices, wound so that its area is positive; false when it has none.
 template <typename T>
 bool woundVertices(const fixed_vertex* f, T (&x)[3], T (&y)[3]) {
@@ -749,7 +779,9 @@ void rasterizeFixed(const screen_vertex* v, const fixed_vertex* f, const pixel_r
             return;
         }
         program.begin(v);
-        if (right - left <= narrowBox) {
+        if (right - left <= tinyBox && bottom - top <= tinyBox) {
+            scanTiny(x, y, left, right, top, bottom, program);
+        } else if (right - left <= narrowBox) {
             scanNarrow(x, y, left, right, top, bottom, program);
         } else {
             scanRuns(edgesOf(x, y, startX, startY), left, right, top, bottom, program);

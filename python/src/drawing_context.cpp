@@ -204,8 +204,21 @@ void toGrey(const std::uint8_t* rgba, std::size_t pixels, bool invert, std::uint
                           _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
         return _mm_srli_epi32(_mm_add_epi32(sums, round), 8);
     };
+    const __m128i white = _mm_set1_epi32(-1);
+    const __m128i whiteGrey = _mm_xor_si128(white, flipped);
     for (; i + 16 <= pixels; i += 16) {
         const std::uint8_t* at = rgba + 4 * i;
+        // Sixteen white pixels (most of an image is background) are 255 each: (77 + 150 + 29)
+        // * 255 + 128, shifted, is 255.
+        const __m128i whole = _mm_and_si128(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))),
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, white)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + i), whiteGrey);
+            continue;
+        }
         const __m128i first = _mm_packs_epi32(four(at), four(at + 16));
         const __m128i second = _mm_packs_epi32(four(at + 32), four(at + 48));
         const __m128i values = _mm_xor_si128(_mm_packus_epi16(first, second), flipped);
