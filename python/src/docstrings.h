@@ -66,8 +66,10 @@ drawing: a Document, a Quick, Draw! record (or its json.loads dict), or a list o
     "points" and optionally "width" (full width, drawing units), "color", "highlighter".
 size: (height, width) or one side, 1 to MAX_SIDE pixels.
 fit: frame the drawing (its canvas, or its tessellated strokes inside `margin` pixels) and
-    centre it; "points" frames by the points and pen widths (faster, no tessellation to frame);
-    False draws the coordinates as pixels.
+    centre it; "points" frames by the points and pen widths (no tessellation to frame); "inkr"
+    frames by the tessellated strokes exactly as `inkr render` does (measured, then tessellated
+    again at the scale that fills the room: the same pixels as inkr, slower); False draws the
+    coordinates as pixels.
 canvas: (x, y, width, height) that every drawing is drawn as, fitted and centred, in place of
     framing (Quick, Draw!'s simplified form: (0, 0, 256, 256)): drawings keep their places.
 pen_width: full width in pixels of strokes without a width; min_width: the thinnest drawn.

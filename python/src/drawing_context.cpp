@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/drawing_fit.h"
 #include "host/parallel_tessellation.h"
 
 // INK_NO_SIMD: the scalar loop on every target (the sanitizer build compiles it, so that it is
@@ -23,6 +24,11 @@ constexpr std::uint32_t background = 0xFFFFFFFFu;
 
 // Pixels read back at a time for a grey image: 64 KiB of colour, well inside a core's L2.
 constexpr std::uint32_t greyBandPixels = 16384;
+
+// How far framing in one tessellation lets the strokes drawn reach past the margin or stay short
+// of it, pixels: the curve's overshoot beyond its points and pens narrower at the drawing's
+// edges than at their highest pressure, which inkr's framing takes into the scale.
+constexpr double overshootAllowed = 0.5;
 
 // Most pens a context keeps: settings beyond that are made again when used.
 constexpr std::size_t maxPens = 32;
@@ -132,21 +138,69 @@ std::map<unsigned int, bool> drawing_context::strokesIn(
     return ids;
 }
 
+std::optional<drawing_context::shift> drawing_context::framedOnce(
+    const host::ink_document& document, const frame_request& request, pen& pen,
+    std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
+    frame_request byPoints = request;
+    byPoints.byPoints = true;
+    const placement where = frameDrawing(document, byPoints, pointExtents);
+    placed = placeStrokes(document.strokes, where, request);
+    tessellate(*pen.renderer, *pen.configuration, placed);
+    host::drawing_box drawn;
+    for (const auto& extent : host::strokeExtentsIn(*pen.renderer->getInkData(), placed)) {
+        if (extent) {
+            drawn.add(extent->left, extent->top);
+            drawn.add(extent->right, extent->bottom);
+        }
+    }
+    const double width = request.width;
+    const double height = request.height;
+    if (!drawn.any) {
+        return shift{};
+    }
+    // Moved by a fraction of a pixel in practice; kept a pixel inside the image on every side
+    // before and after the move, so that the drawing area's rounding to whole pixels cuts nothing.
+    const double x = (width - drawn.left - drawn.right) / 2.0;
+    const double y = (height - drawn.top - drawn.bottom) / 2.0;
+    // As inkr's framing would place it within overshootAllowed: inside the room, and filling it
+    // on one side (pens narrower at the ends than at their highest pressure leave it smaller).
+    const double roomX = width - 2.0 * request.margin;
+    const double roomY = height - 2.0 * request.margin;
+    const double slack = 2.0 * overshootAllowed;
+    const bool fits = drawn.width() <= roomX + slack && drawn.height() <= roomY + slack &&
+                      (drawn.width() >= roomX - slack || drawn.height() >= roomY - slack);
+    const bool inside = drawn.left >= 1.0 && drawn.top >= 1.0 && drawn.right <= width - 1.0 &&
+                        drawn.bottom <= height - 1.0 && drawn.left + x >= 1.0 &&
+                        drawn.top + y >= 1.0;
+    if (!fits || !inside) {
+        return std::nullopt;
+    }
+    return shift{static_cast<float>(x), static_cast<float>(y)};
+}
+
 void drawing_context::render(const host::ink_document& document, const render_request& request,
                              std::uint8_t* destination) {
-    // Framed by the extent of the vertices drawn, as inkr frames (the renderer's running bounds
-    // may reach past them).
     tessellation_settings settings = request.tessellation;
     if (settings.dotSegments == dotSegmentsAuto) {
         settings.dotSegments = dotSegmentsFor(document, request.frame);
     }
     pen& pen = penFor(settings);
-    const placement where = frameDrawing(document, request.frame, [&](const auto& placed) {
-        return request.frame.byPoints ? pointExtents(placed) : extentsOf(placed, pen);
-    });
     // The geometry refers to its strokes weakly: they live until it has been drawn.
-    const auto placed = placeStrokes(document.strokes, where, request.frame);
-    tessellate(*pen.renderer, *pen.configuration, placed);
+    std::vector<std::shared_ptr<host::ink_stroke>> placed;
+    std::optional<shift> moved;
+    if (framesOnce(document, request.frame)) {
+        moved = framedOnce(document, request.frame, pen, placed);
+    }
+    if (!moved) {
+        // Framed by the extent of the vertices drawn, as inkr frames (the renderer's running
+        // bounds may reach past them).
+        const placement where = frameDrawing(document, request.frame, [&](const auto& strokes) {
+            return request.frame.byPoints ? pointExtents(strokes) : extentsOf(strokes, pen);
+        });
+        placed = placeStrokes(document.strokes, where, request.frame);
+        tessellate(*pen.renderer, *pen.configuration, placed);
+        moved = shift{};
+    }
 
     const std::uint32_t width = request.frame.width;
     const std::uint32_t height = request.frame.height;
@@ -159,7 +213,20 @@ void drawing_context::render(const host::ink_document& document, const render_re
     _engine->clear(1, background, 1.0f, 0);
 
     const float2 shaderVector{2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height)};
-    pen.renderer->drawInk(_engine, shaderVector, target->viewport, 0, 0, false, false);
+    if (moved->x != 0.0f || moved->y != 0.0f) {
+        // The viewport's corner is where the drawing's origin lands: the picture moves with it.
+        // The drawing area it also sets is a pixel wider and taller than the image, so that only
+        // its top and left edges, which framedOnce keeps clear of ink, can cut anything.
+        target->viewport.left = moved->x;
+        target->viewport.top = moved->y;
+        target->viewport.width = static_cast<float>(width) + 2.0f;
+        target->viewport.height = static_cast<float>(height) + 2.0f;
+        _engine->setViewport(target, false);
+        const float2 wider{2.0f / target->viewport.width, 2.0f / target->viewport.height};
+        pen.renderer->drawInk(_engine, wider, target->viewport, 0, 0, false, false);
+    } else {
+        pen.renderer->drawInk(_engine, shaderVector, target->viewport, 0, 0, false, false);
+    }
 
     auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
     const std::size_t pixels = std::size_t{width} * height;

@@ -76,6 +76,18 @@ private:
     };
     pen& penFor(const tessellation_settings& settings);
 
+    // Where a picture is moved to when drawn, in pixels.
+    struct shift {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    // Frames a drawing as framesOnce says, tessellating it once into pen.renderer (`placed`
+    // gets its strokes in pixels): the shift that centres its vertices' extent, or nothing when
+    // that extent reaches within a pixel of the image's edges (then it is framed as inkr frames).
+    std::optional<shift> framedOnce(const host::ink_document& document,
+                                    const frame_request& request, pen& pen,
+                                    std::vector<std::shared_ptr<host::ink_stroke>>& placed);
+
     // Strokes tessellated as addStroke takes them one by one onto a new ink data whose store is
     // reserved for them, by `renderer`, which continues on it.
     static void tessellate(iink_renderer& renderer, iink_renderer_configuration& configuration,

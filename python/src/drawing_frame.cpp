@@ -135,6 +135,11 @@ float placedHalfWidth(const host::ink_stroke& stroke, const placement& where,
 
 }  // namespace
 
+bool framesOnce(const host::ink_document& document, const frame_request& request) {
+    return request.fit && !request.byPoints && !request.asInkr && !request.canvas &&
+           !document.canvas.given;
+}
+
 placement frameDrawing(const host::ink_document& document, const frame_request& request,
                        const extent_function& extentOf) {
     if (!request.fit) {

@@ -35,6 +35,7 @@ struct frame_request {
     std::uint32_t height = 0;
     bool fit = true;
     bool byPoints = false;  // framed by the points and pens, not by the tessellated strokes
+    bool asInkr = false;    // framed by the tessellated strokes exactly as inkr frames them
     // A canvas that every drawing is drawn as (fitted into the image and centred), in place of
     // the document's own or of framing: drawings keep their places and sizes relative to it.
     std::optional<host::ink_canvas> canvas;
@@ -53,6 +54,14 @@ class frame_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether `request` frames `document` by its strokes in one tessellation (fit by the strokes, no
+// canvas, not inkr's framing): the scale is the one framing by the points and pens gives, and
+// the drawing is then centred by the extent of the vertices drawn, moved without tessellating
+// again. inkr's framing measures the strokes at a first scale and tessellates them again at the
+// scale that makes that extent fill the room: the same fit within the curve's overshoot beyond
+// its points, at twice the tessellation.
+bool framesOnce(const host::ink_document& document, const frame_request& request);
 
 // Tessellates placed strokes and tells each one's extent, as host::strokeExtents does.
 using extent_function = std::function<std::vector<std::optional<host::vertex_extent>>(

@@ -116,10 +116,12 @@ render_request requestOf(py::handle size, const py::object& fit, double margin, 
         request.frame.fit = fit.ptr() == Py_True;
     } else if (py::isinstance<py::str>(fit) && py::cast<std::string>(fit) == "points") {
         request.frame.byPoints = true;
+    } else if (py::isinstance<py::str>(fit) && py::cast<std::string>(fit) == "inkr") {
+        request.frame.asInkr = true;
     } else {
         raise(PyExc_ValueError,
               "fit is True (framed by the strokes drawn), \"points\" (by the "
-              "points and pens, faster) or False");
+              "points and pens), \"inkr\" (by the strokes drawn, as inkr frames) or False");
     }
     request.frame.margin = widthOf(margin, "margin", true);
     request.frame.penWidth = widthOf(penWidth, "pen_width", false);

@@ -25,13 +25,15 @@ def test_render_equals_inkr(repository, inkr, tmp_path, name, width, height):
     path = repository / name
     expected = inkr_picture(inkr, path, width, height, tmp_path)
     document = ink.read(path)
-    # inkr frames a drawing without a canvas 16 pixels from the edges, draws dots of the
+    # inkr frames a drawing without a canvas 16 pixels from the edges (fit="inkr": measured at a
+    # first scale and tessellated again at the one that fills the room), draws dots of the
     # configuration's 16 segments at any width and samples the curve every pixel.
     rgba = ink.render(document, (height, width), margin=16, mode="RGBA", dot_segments=16,
-                      spacing=1)
+                      spacing=1, fit="inkr")
     assert rgba.shape == (height, width, 4)
     np.testing.assert_array_equal(rgba, expected)
-    grey = ink.render(document, (height, width), margin=16, dot_segments=16, spacing=1)
+    grey = ink.render(document, (height, width), margin=16, dot_segments=16, spacing=1,
+                      fit="inkr")
     np.testing.assert_array_equal(grey, luminance(expected))
     assert (grey < 128).any(), "the picture has ink"
 
@@ -42,12 +44,51 @@ def test_quickdraw_record_equals_inkr(repository, inkr, tmp_path, number):
     expected = inkr_picture(inkr, path, 96, 80, tmp_path, "--record", str(number))
     record = list(ink.quickdraw(path))[number - 1]
     np.testing.assert_array_equal(
-        ink.render(record, (80, 96), margin=16, dot_segments=16, spacing=1, mode="RGBA"),
+        ink.render(record, (80, 96), margin=16, dot_segments=16, spacing=1, mode="RGBA",
+                   fit="inkr"),
         expected)
     # The module's own spacing, two pixels between curve samples, is inkr's --spacing 2.
     np.testing.assert_array_equal(
-        ink.render(record, (80, 96), margin=16, dot_segments=16, mode="RGBA"),
+        ink.render(record, (80, 96), margin=16, dot_segments=16, mode="RGBA", fit="inkr"),
         inkr_picture(inkr, path, 96, 80, tmp_path, "--record", str(number), "--spacing", "2"))
+
+
+def ink_box(image):
+    rows, cols = np.nonzero(image < 250)
+    return np.array([cols.min(), rows.min(), cols.max(), rows.max()])
+
+
+# A pen 20 pixels wide whose pressure falls towards the right end: framed by the points and pens
+# it would sit a pixel to the left of its drawn strokes' centre, so that the move matters.
+FALLING = [{"points": [[0, 0, 1], [40, 100, 1], [80, 0, 0.1]]}]
+
+
+@pytest.mark.parametrize("name,width,height", FILES + [
+    ("tests/data/real/quickdraw_ptslab_angel.json", 64, 64),
+    ("tests/data/real/quickdraw_ptslab_angel.json", 256, 256),
+    (None, 128, 128),
+], ids=[f[0].split("/")[-1] for f in FILES] + ["quickdraw 64", "quickdraw 256", "falling"])
+def test_framing_by_the_strokes_in_one_tessellation_lands_where_inkrs_framing_does(
+        repository, name, width, height):
+    if name is None:
+        drawings, pen = [FALLING], 20
+    elif name.endswith("angel.json"):
+        drawings, pen = list(ink.quickdraw(repository / name))[:8], 2
+    else:
+        drawings, pen = [ink.read(repository / name)], 2
+    for drawing in drawings:
+        once = ink.render(drawing, (height, width), pen_width=pen)
+        twice = ink.render(drawing, (height, width), pen_width=pen, fit="inkr")
+        # Scaled and centred alike but for the curve's overshoot beyond its points: the ink's box
+        # within a pixel of inkr's on every side, and none of the ink cut or lost.
+        assert np.abs(ink_box(once) - ink_box(twice)).max() <= 1
+        mass_once, mass_twice = (255 - once.astype(np.int64)).sum(), \
+            (255 - twice.astype(np.int64)).sum()
+        assert abs(mass_once - mass_twice) <= 0.02 * mass_twice
+        # A drawing whose strokes would reach the image's edges is framed as inkr frames it.
+        np.testing.assert_array_equal(
+            ink.render(drawing, (height, width), pen_width=pen, margin=0),
+            ink.render(drawing, (height, width), pen_width=pen, margin=0, fit="inkr"))
 
 
 def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
@@ -55,7 +96,7 @@ def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
     expected = inkr_picture(inkr, path, 300, 200, tmp_path, "--simple", "--pen-width", "5",
                             "--min-width", "2")
     actual = ink.render(ink.read(path), (200, 300), margin=16, mode="RGBA", smooth=False,
-                        pen_width=5, min_width=2, dot_segments=16, spacing=1)
+                        pen_width=5, min_width=2, dot_segments=16, spacing=1, fit="inkr")
     np.testing.assert_array_equal(actual, expected)
 
 
