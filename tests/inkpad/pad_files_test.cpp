@@ -243,6 +243,28 @@ TEST_P(pad_files, leaveTheExpectedFiles) {
     EXPECT_EQ(junk, c.autosaveJunk);
 }
 
+// A file the reader warns about (here one of several drawings, of which the pad opens the
+// first) says so on the status line, not only "opened".
+TEST(pad_open, saysTheReadersWarning) {
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("inkpad_open_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "two.ndjson";
+    std::ofstream(file) << R"({"word": "a", "drawing": [[[0, 10, 20], [0, 10, 0]]]})"
+                        << "\n"
+                        << R"({"word": "b", "drawing": [[[5, 15], [5, 15]]]})"
+                        << "\n";
+    const std::vector<std::string> warnings = host::readInkFile(file).warnings;
+    ASSERT_FALSE(warnings.empty());
+    session_options options;
+    options.autosaveFolder = dir / "state";
+    options.interactive = false;
+    pad_session pad(options, whitePicture);
+    ASSERT_TRUE(pad.openFile(file));
+    EXPECT_NE(pad.status().find(warnings.front()), std::string::npos) << pad.status();
+    fs::remove_all(dir);
+}
+
 using a = action;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -185,7 +185,20 @@ bool pad_session::openFile(const std::filesystem::path& path) {
         _selection.clear();
         _lastExport.clear();
         fit();
-        say("opened " + path.string());
+        // What the reader could not use may change the picture (a file of several drawings
+        // opens its first): the status line says the first warning, stderr all of them.
+        std::string status = "opened " + path.string();
+        if (!opened.warnings.empty()) {
+            status += " - " + opened.warnings.front();
+            if (opened.warnings.size() > 1) {
+                status += " (and " + std::to_string(opened.warnings.size() - 1) +
+                          " more warnings on stderr)";
+            }
+        }
+        for (const std::string& warning : opened.warnings) {
+            std::fprintf(stderr, "inkpad: warning: %s\n", warning.c_str());
+        }
+        say(status);
         return true;
     } catch (const std::exception& error) {
         say(error.what());

@@ -241,11 +241,16 @@ $('open').addEventListener('change', async () => {
     const text = await file.text();
     try {
         // The module's readers know the format by the text (JSON, InkML, a whiteboard's export).
-        ink.load(text, file.name);
+        const { warnings } = ink.load(text, file.name);
         strokeOfPointer.clear();
         undo.length = 0;
         // An opened drawing is shown whole.
         ink.fit();
+        // What the reader could not use may change the picture (a file of several drawings
+        // opens its first): say so, as the pad and inkr do.
+        if (warnings.length > 0) {
+            showError(warnings[0] + (warnings.length > 1 ? ` (and ${warnings.length - 1} more warnings)` : ''));
+        }
     } catch (error) {
         showError(error.message);
     }

@@ -334,10 +334,18 @@ val readPixels(ink_surface& surface, std::uint32_t background) {
 
 val load(ink_surface& surface, const std::string& text, const std::string& name) {
     return guarded(val::null(), [&] {
-        const auto canvas = surface.load(text, name);
-        return val::global("Float32Array")
-            .new_(emscripten::typed_memory_view(canvas.size(), canvas.data()))
-            .call<val>("slice");
+        const auto loaded = surface.load(text, name);
+        val result = val::object();
+        result.set("canvas", val::global("Float32Array")
+                                 .new_(emscripten::typed_memory_view(loaded.canvas.size(),
+                                                                     loaded.canvas.data()))
+                                 .call<val>("slice"));
+        val warnings = val::array();
+        for (const std::string& warning : loaded.warnings) {
+            warnings.call<void>("push", val(warning));
+        }
+        result.set("warnings", warnings);
+        return result;
     });
 }
 

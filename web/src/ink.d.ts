@@ -29,6 +29,8 @@ export interface Stroke {
 }
 
 export interface InkCanvas { x: number; y: number; width: number; height: number; given: boolean; }
+/** What load read besides the strokes: the file's canvas and the reader's warnings, one line each (what it could not use, such as the other drawings of a file of several). */
+export interface InkLoaded extends InkCanvas { warnings: string[]; }
 
 export interface ModuleOptions {
     /** Where ink_module.wasm is (default: beside ink.js, by new URL(..., import.meta.url)). A bundler that does not copy it needs this. */
@@ -168,11 +170,11 @@ export declare class InkSurface {
     /** The frame draw shows (with an overlay, both canvases composited), as RGBA bytes, top row first. */
     readPixels(): Uint8Array;
     /** Replaces the strokes with those of an ink file, read by the host kit's readers as inkr reads it (the format known by the text: JSON, InkML, a whiteboard's export, ...; not gzip). All or nothing; an Error names the file and the place. */
-    load(text: string, name?: string): InkCanvas;
+    load(text: string, name?: string): InkLoaded;
     /** load, for a JSON ink file: {"canvas": {...}, "strokes": [{"id", "width", "color", "highlighter", "points": [[x, y, p], ...]}]}. */
-    loadJSON(text: string, name?: string): InkCanvas;
+    loadJSON(text: string, name?: string): InkLoaded;
     /** load, for InkML: brush colours map to the colour codes as natively ("navy" and "#404080" alike). */
-    loadInkML(text: string, name?: string): InkCanvas;
+    loadInkML(text: string, name?: string): InkLoaded;
     /** The kept strokes as JSON, as the host kit writes it; a canvas of the canvas's size. */
     saveJSON(): string;
     /** The kept strokes as InkML, as the host kit writes it (ids come back as positions). */

@@ -735,14 +735,15 @@ export class InkSurface {
 
     // Replaces the strokes with those of an ink file, read by the host kit's readers, the same
     // as inkr's (the format known by the text: JSON, InkML, a whiteboard's export, ...);
-    // returns its canvas {x, y, width, height, given}. All or nothing.
+    // returns its canvas {x, y, width, height, given} and the reader's warnings (what it could
+    // not use, such as the other drawings of a file of several). All or nothing.
     load(text, name = 'ink') {
         if (typeof text !== 'string') throw new TypeError(`load takes the file's text as a string, not ${describe(text)}`);
         if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
-        const canvas = this.#ink.call('load', text, name);
+        const { canvas, warnings } = this.#ink.call('load', text, name);
         this.#live = [];
         this.#requestFrame();
-        return { x: canvas[0], y: canvas[1], width: canvas[2], height: canvas[3], given: canvas[4] !== 0 };
+        return { x: canvas[0], y: canvas[1], width: canvas[2], height: canvas[3], given: canvas[4] !== 0, warnings };
     }
     loadJSON(text, name = 'ink.json') { return this.#loadAs('loadJSON', text, name); }
     loadInkML(text, name = 'ink.inkml') { return this.#loadAs('loadInkML', text, name); }

@@ -1005,7 +1005,7 @@ std::string ink_surface::save(const std::string& format, std::uint32_t width,
     throw std::invalid_argument("ink is saved as \"json\" or \"inkml\", not \"" + format + "\"");
 }
 
-std::vector<float> ink_surface::load(const std::string& text, const std::string& name) {
+ink_surface::loaded_file ink_surface::load(const std::string& text, const std::string& name) {
     host::ink_document document = host::readInk(text, name);
     // Ids name strokes for erasing and hit testing, so two strokes cannot share one.
     std::set<std::uint32_t> ids;
@@ -1026,8 +1026,9 @@ std::vector<float> ink_surface::load(const std::string& text, const std::string&
     replaceStrokes(std::move(document.strokes));
     _live.clear();
     _idHint = ids.empty() ? 0 : *ids.rbegin() + 1;
-    return {document.canvas.x, document.canvas.y, document.canvas.width, document.canvas.height,
-            document.canvas.given ? 1.0f : 0.0f};
+    return {{document.canvas.x, document.canvas.y, document.canvas.width, document.canvas.height,
+             document.canvas.given ? 1.0f : 0.0f},
+            std::move(document.warnings)};
 }
 
 std::uint32_t ink_surface::vertexCount() const {

@@ -178,11 +178,17 @@ public:
     void releaseContexts();
     void contextRestored(canvas_contexts contexts);
 
-    // Replaces every stroke with those of the file (JSON or InkML by content); returns the
-    // canvas the file gives (x, y, width, height, given). Throws host::ink_file_error naming
-    // `name` for a file that cannot be read or gives two strokes one id or an id above
-    // kLargestStrokeId.
-    std::vector<float> load(const std::string& text, const std::string& name);
+    // What load read besides the strokes: the canvas the file gives (x, y, width, height,
+    // given) and the reader's warnings (what it could not use, such as the other drawings of a
+    // file of several), one line each.
+    struct loaded_file {
+        std::vector<float> canvas;
+        std::vector<std::string> warnings;
+    };
+    // Replaces every stroke with those of the file (any format of the host kit's registry, by
+    // content). Throws host::ink_file_error naming `name` for a file that cannot be read or
+    // gives two strokes one id or an id above kLargestStrokeId.
+    loaded_file load(const std::string& text, const std::string& name);
 
     // The kept strokes as a file the readers take back ("json" or "inkml", the host kit's
     // writers), with a canvas of the given size. Throws std::invalid_argument for another format.

@@ -177,6 +177,27 @@ test('InkML in the page is read by the host kit\'s reader: navy and #404080 brus
     assert.ok(pictures[0].equals(pictures[1]), 'inkr draws the page\'s reading as its own');
 });
 
+test('load says what the reader could not use: a file of several drawings opens its first and warns', { skip }, async () => {
+    const two = ['{"word": "a", "drawing": [[[0, 10, 20], [0, 10, 0]]]}', '{"word": "b", "drawing": [[[5, 15], [5, 15]]]}'].join('\n');
+    const { page, problems } = await openPage('/test/page.html');
+    const loaded = await page.evaluate(async (two, plain) => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const ink = await createInkSurface(document.getElementById('c'));
+        const several = ink.load(two, 'two.ndjson');
+        const strokes = ink.strokes.length;
+        const one = ink.load(plain, 'hello.json');
+        ink.dispose();
+        return { several, strokes, one };
+    }, two, readFileSync(path.join(projectRoot, 'examples', 'hello.json'), 'utf8'));
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.equal(loaded.strokes, 1, 'the first drawing');
+    assert.equal(loaded.several.warnings.length, 1, JSON.stringify(loaded.several));
+    assert.match(loaded.several.warnings[0], /two\.ndjson.*2/);
+    assert.deepEqual(loaded.one.warnings, []);
+    assert.equal(loaded.one.given, true);
+});
+
 test('the drawing page: mouse and touch strokes are kept, saved, found by a hit test and erased', { skip }, async () => {
     const { page, problems } = await openPage('/demo/', { width: 900, height: 700, hasTouch: true });
     await page.evaluate(() => window.demo.ready);
