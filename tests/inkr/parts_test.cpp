@@ -64,6 +64,49 @@ TEST_F(parts, aBadRecordIsNamedByItsLineAndTheOthersAreDrawn) {
     EXPECT_EQ(filesIn(dir / "out"), 2u);
 }
 
+// The last line of a batch counts the files given, not the pictures they hold: a file of
+// records that all draw is one file drawn, one with a bad record among them one drawn in part.
+TEST_F(parts, theBatchSummaryCountsInputFiles) {
+    writeText(dir / "animals.ndjson", cat + "\n" + dog + "\n" + fish + "\n");
+    const std::string spoilt = cat + "\n{not json}\n" + dog + "\n";
+    writeText(dir / "spoilt.ndjson", spoilt);
+    writeText(dir / "torn.ndjson", spoilt);
+    writeText(dir / "notes.json", "{");
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    struct batch {
+        std::vector<std::string> arguments;
+        std::string summary;  // the last line of standard error
+    };
+    const batch batches[] = {
+        {{"animals.ndjson", "notes.json"}, "inkr: 1 of 2 files could not be drawn\n"},
+        {{"spoilt.ndjson", "--sheet", "2x2"}, "inkr: 1 of 1 file was drawn only in part\n"},
+        {{"spoilt.ndjson"}, "inkr: 1 of 1 file was drawn only in part\n"},
+        {{"spoilt.ndjson", "torn.ndjson"}, "inkr: 2 of 2 files were drawn only in part\n"},
+        {{"spoilt.ndjson", "notes.json", hello, "animals.ndjson"},
+         "inkr: 1 of 4 files could not be drawn, and 1 more was drawn only in part\n"},
+    };
+    for (std::size_t k = 0; k < std::size(batches); ++k) {
+        const batch& b = batches[k];
+        std::vector<std::string> arguments = {"render"};
+        arguments.insert(arguments.end(), b.arguments.begin(), b.arguments.end());
+        arguments.insert(arguments.end(), {"-o", "out" + std::to_string(k)});
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        const std::size_t last = result.err.rfind('\n', result.err.size() - 2);
+        EXPECT_EQ(result.err.substr(last == std::string::npos ? 0 : last + 1), b.summary)
+            << result.err;
+    }
+}
+
+// On a terminal the bar counts what it draws: pictures, when a file holds several.
+TEST_F(parts, theProgressBarCountsPicturesOfAFileOfRecords) {
+    writeText(dir / "animals.ndjson", cat + "\n" + dog + "\n" + fish + "\n");
+    const run_result shown = runInkrOnTerminal({"render", "animals.ndjson", "-o", "out"}, dir);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("] 3/3 pictures"), std::string::npos) << shown.err;
+}
+
 TEST_F(parts, optionsThatDoNotFitTheFileAreRefused) {
     writeText(dir / "animals.ndjson", cat + "\n" + dog + "\n");
     writeText(dir / "one.json", R"({"strokes": [{"points": [[1, 2], [30, 40]]}]})");

@@ -196,12 +196,12 @@ std::vector<picture> picturesOf(const std::vector<std::string>& inputs, const pa
             if (inputs.size() == 1) {
                 throw usage_error(error.what());
             }
-            faults.push_back({error.what()});
+            faults.push_back({input, error.what()});
             continue;
         }
         checkKind(input, file, options);
         for (const host::ink_file_error& fault : file.faults) {
-            faults.push_back({fault.what()});
+            faults.push_back({input, fault.what()});
         }
         const bool named = file.partCount > 1 || rangeFor(file.kind).has_value();
         if (sheet) {
@@ -213,7 +213,7 @@ std::vector<picture> picturesOf(const std::vector<std::string>& inputs, const pa
                 try {
                     acceptInk(sheets[k], name, verbose);
                 } catch (const usage_error& error) {
-                    faults.push_back({error.what()});
+                    faults.push_back({input, error.what()});
                     continue;
                 }
                 pictures.push_back({input, name,
@@ -230,7 +230,7 @@ std::vector<picture> picturesOf(const std::vector<std::string>& inputs, const pa
             try {
                 acceptInk(part.document, name, verbose);
             } catch (const usage_error& error) {
-                faults.push_back({error.what()});
+                faults.push_back({input, error.what()});
                 continue;
             }
             pictures.push_back(

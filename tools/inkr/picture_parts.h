@@ -47,6 +47,7 @@ struct picture {
 
 // A fault of a file or of one of its parts found while expanding: its line for the batch.
 struct picture_fault {
+    std::string input;  // the file it comes from
     std::string message;
 };
 

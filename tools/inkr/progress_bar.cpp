@@ -7,7 +7,8 @@
 
 namespace zarn::ink::inkr {
 
-progress_bar::progress_bar(std::size_t total) : _total(total), _shown(isatty(STDERR_FILENO) != 0) {
+progress_bar::progress_bar(std::size_t total, const char* noun)
+    : _total(total), _noun(noun), _shown(isatty(STDERR_FILENO) != 0) {
     draw();
 }
 
@@ -36,7 +37,7 @@ void progress_bar::draw() {
     const std::size_t filled = _done * width / _total;
     std::string bar(filled, '#');
     bar.resize(width, ' ');
-    std::fprintf(stderr, "\r[%s] %zu/%zu files", bar.c_str(), _done, _total);
+    std::fprintf(stderr, "\r[%s] %zu/%zu %s", bar.c_str(), _done, _total, _noun);
     std::fflush(stderr);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A bar of files done on standard error, drawn only when standard error is a terminal, so that
-// logs and pipes see only the messages.
+// A bar of files (or pictures) done on standard error, drawn only when standard error is a
+// terminal, so that logs and pipes see only the messages.
 
 #include <cstddef>
 
@@ -9,7 +9,8 @@ namespace zarn::ink::inkr {
 
 class progress_bar {
 public:
-    explicit progress_bar(std::size_t total);
+    // `noun`: what is counted, "files" or "pictures"; a literal.
+    progress_bar(std::size_t total, const char* noun);
     ~progress_bar();
     progress_bar(const progress_bar&) = delete;
     progress_bar& operator=(const progress_bar&) = delete;
@@ -21,6 +22,7 @@ public:
 private:
     void draw();
     std::size_t _total;
+    const char* _noun;
     std::size_t _done = 0;
     bool _shown;
 };

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -140,35 +141,61 @@ void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path
     out.commit();
 }
 
-// The faults of the files that could not be rendered, and the bar counting the files done.
+// The faults of the files that could not be rendered, and the bar counting the pictures done.
+// The last line counts input files, not pictures: a file of 20 records that all draw is one
+// file drawn, and one with a bad record among them is one drawn in part.
 class batch_progress {
 public:
-    explicit batch_progress(std::size_t total) : _total(total), _bar(total) {}
+    // `units`: the pictures to draw plus the faults found while reading.
+    batch_progress(const std::vector<std::string>& inputs, std::size_t units)
+        : _files(inputs.size()), _bar(units, units == inputs.size() ? "files" : "pictures") {}
 
     // A bad file does not stop the others; each fault gets its line, once.
-    void fileDone(const usage_error* fault) {
+    void fileDone(const std::string& input, const usage_error* fault) {
         std::lock_guard<std::mutex> hold(_lock);
+        file_count& count = _counts[input];
         if (fault != nullptr) {
             _bar.clear();
             std::fprintf(stderr, "inkr: %s\n", printable(fault->what()).c_str());
-            ++_failed;
+            ++count.failed;
+        } else {
+            ++count.drawn;
         }
         _bar.step();
     }
 
     // The batch's last line counts the bad files, which have had their lines already.
     void throwFaults() const {
-        if (_failed > 0) {
-            throw usage_error(std::to_string(_failed) + " of " + std::to_string(_total) +
-                              (_total == 1 ? " file" : " files") + " could not be drawn");
+        std::size_t none = 0, some = 0;  // files of which nothing, or only a part, was drawn
+        for (const auto& [input, count] : _counts) {
+            if (count.failed > 0) {
+                ++(count.drawn == 0 ? none : some);
+            }
         }
+        if (none == 0 && some == 0) {
+            return;
+        }
+        const std::string of = " of " + std::to_string(_files) + (_files == 1 ? " file" : " files");
+        if (some == 0) {
+            throw usage_error(std::to_string(none) + of + " could not be drawn");
+        }
+        const char* verb = some == 1 ? " was" : " were";
+        if (none == 0) {
+            throw usage_error(std::to_string(some) + of + verb + " drawn only in part");
+        }
+        throw usage_error(std::to_string(none) + of + " could not be drawn, and " +
+                          std::to_string(some) + " more" + verb + " drawn only in part");
     }
 
 private:
-    std::size_t _total;
+    struct file_count {
+        std::size_t drawn = 0;   // pictures written
+        std::size_t failed = 0;  // faults: of the file, a part or a picture
+    };
+    std::size_t _files;
     std::mutex _lock;
+    std::map<std::string, file_count> _counts;
     progress_bar _bar;
-    std::size_t _failed = 0;
 };
 
 // One file: its reading and tessellation run while the engine's context is made.
@@ -192,15 +219,16 @@ void renderOne(const picture& input, const fs::path& output, const render_settin
 
 // Several files: `workers` threads, each with an engine of its own, take the next file until
 // none is left; a file's strokes are tessellated on the threads left over.
-void renderMany(const std::vector<picture>& inputs, const std::vector<fs::path>& outputs,
-                const std::vector<picture_fault>& faults, const render_settings& settings,
-                unsigned threads) {
+// `files`: the input files the pictures and faults come from, which the last line counts.
+void renderMany(const std::vector<std::string>& files, const std::vector<picture>& inputs,
+                const std::vector<fs::path>& outputs, const std::vector<picture_fault>& faults,
+                const render_settings& settings, unsigned threads) {
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, inputs.size()));
     const unsigned threadsPerFile = std::max(1u, threads / std::max(workers, 1u));
-    batch_progress progress(inputs.size() + faults.size());
+    batch_progress progress(files, inputs.size() + faults.size());
     for (const picture_fault& f : faults) {
         const usage_error error(f.message);
-        progress.fileDone(&error);  // found while reading: each has its line before the others
+        progress.fileDone(f.input, &error);  // found while reading: their lines come first
     }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
@@ -213,9 +241,9 @@ void renderMany(const std::vector<picture>& inputs, const std::vector<fs::path>&
                 try {
                     drawAndWrite(drawing, prepare(inputs[i], settings, threadsPerFile), outputs[i],
                                  settings, threadsPerFile, workers);
-                    progress.fileDone(nullptr);
+                    progress.fileDone(inputs[i].input, nullptr);
                 } catch (const usage_error& error) {
-                    progress.fileDone(&error);
+                    progress.fileDone(inputs[i].input, &error);
                 }
             }
         } catch (...) {
@@ -268,7 +296,7 @@ void render(const render_options& options) {
     if (pictures.size() == 1 && faults.empty()) {
         renderOne(pictures[0], outputs[0], settings, options.threads);
     } else {
-        renderMany(pictures, outputs, faults, settings, options.threads);
+        renderMany(options.inputs, pictures, outputs, faults, settings, options.threads);
     }
 }
 
