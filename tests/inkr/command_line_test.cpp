@@ -18,14 +18,17 @@ struct usage_case {
 };
 
 const usage_case kUsageCases[] = {
-    {{}, "inkr: a subcommand is required: render, hit, stats, tessellate, replay, config (see "
-         "inkr --help)\n"},
-    {{"rendr", "x.json"}, "inkr: 'rendr' is not a subcommand; did you mean 'render'? (see inkr "
-                          "--help)\n"},
+    {{},
+     "inkr: a subcommand is required: render, hit, stats, tessellate, replay, config (see "
+     "inkr --help)\n"},
+    {{"rendr", "x.json"},
+     "inkr: 'rendr' is not a subcommand; did you mean 'render'? (see inkr "
+     "--help)\n"},
     {{"tesselate", "x.json"},
      "inkr: 'tesselate' is not a subcommand; did you mean 'tessellate'? (see inkr --help)\n"},
-    {{"draw", "x.json"}, "inkr: 'draw' is not a subcommand; the subcommands are render, hit, "
-                         "stats, tessellate, replay, config (see inkr --help)\n"},
+    {{"draw", "x.json"},
+     "inkr: 'draw' is not a subcommand; the subcommands are render, hit, "
+     "stats, tessellate, replay, config (see inkr --help)\n"},
     {{"--verison"}, "inkr: unknown option --verison; did you mean --version? (see inkr --help)\n"},
     {{"--frobnicate"}, "inkr: unknown option --frobnicate (see inkr --help)\n"},
     // The unknown option is named before what is missing (-o here).
@@ -36,6 +39,12 @@ const usage_case kUsageCases[] = {
     {{"stats", "x.json", "--thread=2"},
      "inkr: unknown option --thread; did you mean --threads? (see inkr stats --help)\n"},
     {{"config", "-q"}, "inkr: unknown option -q (see inkr config --help)\n"},
+    // What CLI11 finds (a missing option, a value out of range) points to the subcommand's help.
+    {{"render", "x.json"}, "inkr: --output is required (see inkr render --help)\n"},
+    {{"stats", "x.json", "--threads", "0"},
+     "inkr: --threads: Value 0 not in range 1 to 1024 (see inkr stats --help)\n"},
+    {{"hit", "x.json"}, "inkr: --rect is required (see inkr hit --help)\n"},
+    {{"tessellate", "--live"}, "inkr: INPUT is required (see inkr tessellate --help)\n"},
     // A value that starts with a dash is a value, not an option: the fault is the missing file.
     {{"hit", "missing.json", "--rect", "-5,-5,9,9"}, "inkr: missing.json: no such file\n"},
 };

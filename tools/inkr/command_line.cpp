@@ -106,6 +106,15 @@ std::optional<std::string> closestName(const std::string& word,
     return best;
 }
 
+std::string helpCommandFor(const CLI::App& tool, const std::vector<std::string>& arguments) {
+    const std::vector<std::string> subcommands = subcommandNames(tool);
+    if (!arguments.empty() &&
+        std::find(subcommands.begin(), subcommands.end(), arguments.front()) != subcommands.end()) {
+        return "inkr " + arguments.front();
+    }
+    return "inkr";
+}
+
 std::optional<command_line_fault> findCommandLineFault(const CLI::App& tool,
                                                        const std::vector<std::string>& arguments) {
     const std::vector<std::string> subcommands = subcommandNames(tool);

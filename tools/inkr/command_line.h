@@ -27,6 +27,10 @@ struct command_line_fault {
 std::optional<command_line_fault> findCommandLineFault(const CLI::App& tool,
                                                        const std::vector<std::string>& arguments);
 
+// "inkr SUBCOMMAND" when the arguments start with one of the tool's subcommands, else "inkr":
+// whose --help a fault CLI11 finds (a missing option, a value out of range) points to.
+std::string helpCommandFor(const CLI::App& tool, const std::vector<std::string>& arguments);
+
 // What --help says about the exit codes, for every subcommand too.
 extern const char* const kExitCodesHelp;
 

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         if (error.get_exit_code() == 0) {
             return tool.exit(error);  // --help, --version
         }
-        std::fprintf(stderr, "inkr: %s (see inkr --help)\n", printable(error.what()).c_str());
+        std::fprintf(stderr, "inkr: %s (see %s --help)\n", printable(error.what()).c_str(),
+                     helpCommandFor(tool, arguments).c_str());
         return exitUsage;
     }
     try {
