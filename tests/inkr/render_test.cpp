@@ -180,6 +180,35 @@ TEST_F(render, sizeScaleBackgroundAndSeveralInputs) {
               "inkr: missing/x.png: cannot create the file: No such file or directory\n");
 }
 
+// A bad drawing option is the command's fault, not each file's: one line before any file is read,
+// and no output folder made.
+TEST_F(render, aBadOptionIsRefusedOnceBeforeAnyFile) {
+    const std::string hello = (examplesFolder() / "hello.json").string();
+    const std::string shapes = (examplesFolder() / "shapes.inkml").string();
+    struct refusal {
+        std::vector<std::string> option;
+        std::string err;
+    };
+    const refusal refusals[] = {
+        {{"--scale", "-1"}, "inkr: --scale must be a finite number greater than 0\n"},
+        {{"--scale", "0"}, "inkr: --scale must be a finite number greater than 0\n"},
+        {{"--scale", "inf"}, "inkr: --scale must be a finite number greater than 0\n"},
+        {{"--pen-width", "-3"},
+         "inkr: --pen-width must be greater than 0 and at most 16384 pixels\n"},
+        {{"--min-width", "-1"}, "inkr: --min-width must be from 0 to 16384 pixels\n"},
+        {{"--size", "0x0"}, "inkr: --size 0x0: expected WIDTHxHEIGHT, each from 1 to 16384\n"},
+    };
+    for (const refusal& r : refusals) {
+        std::vector<std::string> arguments = {"render", hello, shapes, "-o", "out"};
+        arguments.insert(arguments.end(), r.option.begin(), r.option.end());
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
 // Several inputs with bad ones among them: the good ones are drawn, each fault is printed once,
 // and a last line counts the files that could not be drawn. A file without strokes is one of
 // them: there is nothing to draw, so no blank picture is made.

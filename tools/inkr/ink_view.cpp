@@ -35,11 +35,8 @@ void checkSide(double w, double h, const view_request& request) {
 }
 
 double checkedScale(const view_request& request) {
-    const double factor = request.scale ? static_cast<double>(*request.scale) : 1.0;
-    if (!std::isfinite(factor) || !(factor > 0.0)) {
-        throw usage_error("--scale must be a finite number greater than 0");
-    }
-    return factor;
+    checkScale(request);
+    return request.scale ? static_cast<double>(*request.scale) : 1.0;
 }
 
 ink_view canvasView(const host::ink_canvas& canvas, const view_request& request) {
@@ -163,6 +160,12 @@ void checkPenWidths(const pen_widths& pen) {
     if (!std::isfinite(pen.minimum) || !(pen.minimum >= 0.0f) || pen.minimum > maxOutputSide) {
         throw usage_error("--min-width must be from 0 to " + std::to_string(maxOutputSide) +
                           " pixels");
+    }
+}
+
+void checkScale(const view_request& request) {
+    if (request.scale && (!std::isfinite(*request.scale) || !(*request.scale > 0.0f))) {
+        throw usage_error("--scale must be a finite number greater than 0");
     }
 }
 

@@ -81,6 +81,10 @@ image_size parseImageSize(const std::string& text, const std::string& option);
 // finite and at most maxOutputSide. Throws usage_error naming the option.
 void checkPenWidths(const pen_widths& pen);
 
+// Checks a request's scale, when it has one: a finite number greater than 0. Throws usage_error
+// naming --scale.
+void checkScale(const view_request& request);
+
 // The view of `document` as described at the top. Framing a drawing tessellates its strokes with
 // `configuration` (on an engine that draws nothing) to learn their bounds. Throws usage_error when
 // the scale is not a finite number greater than 0, or the image would be empty or larger than

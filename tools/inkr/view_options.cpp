@@ -26,6 +26,7 @@ view_request viewRequest(const view_options& options) {
         request.size = parseImageSize(options.size, "--size");
     }
     checkPenWidths(request.pen);
+    checkScale(request);
     return request;
 }
 

@@ -19,7 +19,8 @@ struct view_options {
 // Adds the four options to `command`; --size and --scale exclude each other.
 void addViewOptions(CLI::App& command, view_options& options);
 
-// The request the options describe. Throws usage_error for a bad --size or pen width.
+// The request the options describe, checked before any file is read. Throws usage_error for a
+// bad --size, --scale or pen width.
 view_request viewRequest(const view_options& options);
 
 }  // namespace zarn::ink::inkr
