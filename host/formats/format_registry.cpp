@@ -165,8 +165,7 @@ ink_file readXmlText(std::string_view text, const std::string& name, const read_
     return fallback->readXml(text, name, options);
 }
 
-ink_file readJsonText(std::string_view text, const std::string& name, const read_options& options) {
-    const json_tree tree = parseInkJsonText(text, name);
+ink_file readJsonTree(const json_tree& tree, const std::string& name, const read_options& options) {
     const json_value root = tree.root();
     const registered_format* fallback = nullptr;
     for (const registered_format& entry : registered()) {
@@ -247,11 +246,21 @@ ink_file readBytes(std::string_view bytes, const std::string& name, const read_o
             return readXmlText(bytes, name, options);
         case byte_kind::ndjson:
             return readNdjsonText(bytes, name, options);
+        case byte_kind::text: {
+            // JSON all the same when it parses (a lone number or string, which the JSON readers
+            // refuse as they see fit); otherwise its syntax error would only mislead.
+            std::optional<json_tree> tree;
+            try {
+                tree.emplace(parseInkJsonText(bytes, name));
+            } catch (const ink_file_error&) {
+                return refuse("text that is neither JSON nor XML");
+            }
+            return readJsonTree(*tree, name, options);
+        }
         case byte_kind::json:
-        case byte_kind::text:
             break;
     }
-    return readJsonText(bytes, name, options);
+    return readJsonTree(parseInkJsonText(bytes, name), name, options);
 }
 
 }  // namespace

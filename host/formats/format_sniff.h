@@ -14,7 +14,7 @@ enum class byte_kind {
     xml,      // text whose first character is '<'
     json,     // text whose first character is '{' or '['
     ndjson,   // JSON objects one a line (two lines or more, see sniffBytes)
-    text,     // other text, read as JSON so that its syntax error is shown
+    text,     // other text: neither JSON nor XML, unless it parses as JSON (a lone number)
     gzip,     // gzip magic (1F 8B)
     zip,      // a zip archive (PK 03 04, or PK 05 06 when empty)
     utf16le,  // UTF-16 text, little endian (a byte order mark, or '<' or '{' as 2 bytes)

@@ -31,6 +31,8 @@ const bad_file badFiles[] = {
      "channels.inkml:3: trace 1: point 2 has 2 values, expected 3"},
     {"nan.inkml", "<ink><trace>1 2, NaN 4</trace></ink>",
      "nan.inkml:1: trace 1: expected a number for channel X in point 2"},
+    {"notes.md", "# Notes\n\nNot ink at all.\n",
+     "notes.md: text that is neither JSON nor XML, not ink"},
 };
 
 // Runs `command` over each bad file: exit code 2, one line naming the file and the fault, and
