@@ -238,10 +238,15 @@ $('save-inkml').addEventListener('click', () => download('ink.inkml', ink.saveIn
 $('open').addEventListener('change', async () => {
     const file = $('open').files[0];
     if (!file) return;
-    const text = await file.text();
     try {
-        // The module's readers know the format by the text (JSON, InkML, a whiteboard's export).
-        const { warnings } = ink.load(text, file.name);
+        // The module's readers know the format by the bytes (JSON, InkML, a whiteboard's
+        // export, UTF-16 text); a gzip file (Xournal++) is unpacked by the browser first.
+        let bytes = new Uint8Array(await file.arrayBuffer());
+        if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+            const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+            bytes = new Uint8Array(await new Response(unpacked).arrayBuffer());
+        }
+        const { warnings } = ink.load(bytes, file.name);
         strokeOfPointer.clear();
         undo.length = 0;
         // An opened drawing is shown whole.

@@ -332,21 +332,32 @@ val readPixels(ink_surface& surface, std::uint32_t background) {
     });
 }
 
-val load(ink_surface& surface, const std::string& text, const std::string& name) {
+val loaded(ink_surface& surface, const std::string& bytes, const std::string& name) {
     return guarded(val::null(), [&] {
-        const auto loaded = surface.load(text, name);
+        const auto file = surface.load(bytes, name);
         val result = val::object();
         result.set("canvas", val::global("Float32Array")
-                                 .new_(emscripten::typed_memory_view(loaded.canvas.size(),
-                                                                     loaded.canvas.data()))
+                                 .new_(emscripten::typed_memory_view(file.canvas.size(),
+                                                                     file.canvas.data()))
                                  .call<val>("slice"));
         val warnings = val::array();
-        for (const std::string& warning : loaded.warnings) {
+        for (const std::string& warning : file.warnings) {
             warnings.call<void>("push", val(warning));
         }
         result.set("warnings", warnings);
         return result;
     });
+}
+
+val load(ink_surface& surface, const std::string& text, const std::string& name) {
+    return loaded(surface, text, name);
+}
+
+// A file's bytes as they are (a Uint8Array): the registry tells UTF-16 text and gzip by them,
+// which a JavaScript string decoded from the bytes would have lost.
+val loadBytes(ink_surface& surface, const val& bytes, const std::string& name) {
+    const std::vector<std::uint8_t> copy = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+    return loaded(surface, std::string(copy.begin(), copy.end()), name);
 }
 
 std::uint32_t strokeCount(ink_surface& surface) {
@@ -449,6 +460,7 @@ EMSCRIPTEN_BINDINGS(ink_module) {
         .function("hitTest", &hitTest)
         .function("readPixels", &readPixels)
         .function("load", &load)
+        .function("loadBytes", &loadBytes)
         .function("save", &save)
         .function("strokeCount", &strokeCount)
         .function("pointCount", &pointCount)

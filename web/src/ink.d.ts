@@ -169,12 +169,12 @@ export declare class InkSurface {
     hitTest(x1: number, y1: number, x2: number, y2: number): number[];
     /** The frame draw shows (with an overlay, both canvases composited), as RGBA bytes, top row first. */
     readPixels(): Uint8Array;
-    /** Replaces the strokes with those of an ink file, read by the host kit's readers as inkr reads it (the format known by the text: JSON, InkML, a whiteboard's export, ...; not gzip). All or nothing; an Error names the file and the place. */
-    load(text: string, name?: string): InkLoaded;
+    /** Replaces the strokes with those of an ink file, read by the host kit's readers as inkr reads it (the format known by the content: JSON, InkML, a whiteboard's export, ...), given as text or as the file's bytes (UTF-16 and gzip are told by the bytes; gzip is not opened here: decompress it first, e.g. with DecompressionStream). All or nothing; an Error names the file and the place. */
+    load(file: string | ArrayBuffer | ArrayBufferView, name?: string): InkLoaded;
     /** load, for a JSON ink file: {"canvas": {...}, "strokes": [{"id", "width", "color", "highlighter", "points": [[x, y, p], ...]}]}. */
-    loadJSON(text: string, name?: string): InkLoaded;
+    loadJSON(file: string | ArrayBuffer | ArrayBufferView, name?: string): InkLoaded;
     /** load, for InkML: brush colours map to the colour codes as natively ("navy" and "#404080" alike). */
-    loadInkML(text: string, name?: string): InkLoaded;
+    loadInkML(file: string | ArrayBuffer | ArrayBufferView, name?: string): InkLoaded;
     /** The kept strokes as JSON, as the host kit writes it; a canvas of the canvas's size. */
     saveJSON(): string;
     /** The kept strokes as InkML, as the host kit writes it (ids come back as positions). */

@@ -87,6 +87,13 @@ function describe(value) {
     return Array.isArray(value) ? 'an array' : `an object (${value.constructor?.name ?? 'Object'})`;
 }
 
+// A file's bytes as a Uint8Array, or null for anything that is not bytes.
+function bytesOf(value) {
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return null;
+}
+
 function checkId(id, what = 'a stroke id') {
     if (typeof id !== 'number' || !Number.isInteger(id) || id < 0 || id > largestStrokeId) {
         throw new RangeError(`${what} is an integer from 0 to ${largestStrokeId}, not ${describe(id)}`);
@@ -737,10 +744,13 @@ export class InkSurface {
     // as inkr's (the format known by the text: JSON, InkML, a whiteboard's export, ...);
     // returns its canvas {x, y, width, height, given} and the reader's warnings (what it could
     // not use, such as the other drawings of a file of several). All or nothing.
+    // The file may be given as its bytes (an ArrayBuffer or a typed array, as File.arrayBuffer()
+    // gives): then UTF-16 text and gzip are told by the bytes.
     load(text, name = 'ink') {
-        if (typeof text !== 'string') throw new TypeError(`load takes the file's text as a string, not ${describe(text)}`);
+        const bytes = bytesOf(text);
+        if (bytes === null && typeof text !== 'string') throw new TypeError(`load takes the file's text as a string or its bytes, not ${describe(text)}`);
         if (typeof name !== 'string') throw new TypeError(`a file name is a string, not ${describe(name)}`);
-        const { canvas, warnings } = this.#ink.call('load', text, name);
+        const { canvas, warnings } = bytes === null ? this.#ink.call('load', text, name) : this.#ink.call('loadBytes', bytes, name);
         this.#live = [];
         this.#requestFrame();
         return { x: canvas[0], y: canvas[1], width: canvas[2], height: canvas[3], given: canvas[4] !== 0, warnings };
@@ -748,7 +758,7 @@ export class InkSurface {
     loadJSON(text, name = 'ink.json') { return this.#loadAs('loadJSON', text, name); }
     loadInkML(text, name = 'ink.inkml') { return this.#loadAs('loadInkML', text, name); }
     #loadAs(what, text, name) {
-        if (typeof text !== 'string') throw new TypeError(`${what} takes the file's text as a string, not ${describe(text)}`);
+        if (typeof text !== 'string' && bytesOf(text) === null) throw new TypeError(`${what} takes the file's text as a string or its bytes, not ${describe(text)}`);
         return this.load(text, name);
     }
 

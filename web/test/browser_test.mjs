@@ -198,6 +198,39 @@ test('load says what the reader could not use: a file of several drawings opens 
     assert.equal(loaded.one.given, true);
 });
 
+test('load takes a file\'s bytes: a gzip Xournal++ page unpacked by the browser gives inkr\'s strokes; packed, it is named', { skip }, async () => {
+    const file = path.join(projectRoot, 'tests', 'data', 'real', 'xournalpp_load_strokes.xopp');
+    const native = Number(/^strokes: (\d+)$/m.exec(execFileSync(inkr, ['stats', file], { encoding: 'utf8' }))[1]);
+    const { page, problems } = await openPage('/test/page.html');
+    const read = await page.evaluate(async (packed) => {
+        const { createInkSurface } = await import('/dist/ink.js');
+        const ink = await createInkSurface(document.getElementById('c'));
+        const bytes = new Uint8Array(packed);
+        let refused = null;
+        try {
+            ink.load(bytes.buffer, 'page.xopp');
+        } catch (error) {
+            refused = error.message;
+        }
+        const unpacked = new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
+        ink.load(unpacked, 'page.xopp');
+        const strokes = ink.strokes.length;
+        let typed = null;
+        try {
+            ink.load(42);
+        } catch (error) {
+            typed = `${error.name}: ${error.message}`;
+        }
+        ink.dispose();
+        return { refused, strokes, typed };
+    }, Array.from(readFileSync(file)));
+    await page.close();
+    assert.deepEqual(problems, []);
+    assert.equal(read.strokes, native);
+    assert.match(read.refused ?? '', /gzip/i);
+    assert.match(read.typed ?? '', /^TypeError: load takes the file's text as a string or its bytes/);
+});
+
 test('the drawing page: mouse and touch strokes are kept, saved, found by a hit test and erased', { skip }, async () => {
     const { page, problems } = await openPage('/demo/', { width: 900, height: 700, hasTouch: true });
     await page.evaluate(() => window.demo.ready);
@@ -561,7 +594,7 @@ test('the boundary: ids, rectangles, types, all or nothing, contexts', { skip },
     assert.deepEqual(result.rectangles.huge, [0, 1, 2, 3, 4, 5, 6, 7]);
     assert.deepEqual(result.rectangles.reversed, [0, 1]);
     assert.deepEqual(result.rectangles.empty, []);
-    assert.deepEqual(result.types.loadNumber, { name: 'TypeError', message: 'loadJSON takes the file\'s text as a string, not 42', ours: true });
+    assert.deepEqual(result.types.loadNumber, { name: 'TypeError', message: 'loadJSON takes the file\'s text as a string or its bytes, not 42', ours: true });
     assert.equal(result.types.loadName.name, 'TypeError');
     assert.equal(result.types.points.name, 'TypeError');
     assert.equal(result.types.options.name, 'TypeError');
