@@ -190,9 +190,9 @@ void extendStroke(ink_surface& surface, std::uint32_t id, std::uint32_t floatCou
 
 // The input pipeline for strokes begun from now on; `enabled` false: samples as they come.
 // Lengths in the page's pixels, times in ms.
-void setInput(ink_surface& surface, bool enabled, bool prediction, double frameMs,
-              double latencyMs, bool filter, double minCutoffHz, double beta,
-              double derivativeCutoffHz, double taperStart, double taperEnd) {
+void setInput(ink_surface& surface, bool enabled, bool prediction, double frameMs, double latencyMs,
+              bool filter, double minCutoffHz, double beta, double derivativeCutoffHz,
+              double taperStart, double taperEnd) {
     guardedVoid([&] {
         if (!enabled) {
             surface.setInput(std::nullopt);
@@ -336,10 +336,10 @@ val loaded(ink_surface& surface, const std::string& bytes, const std::string& na
     return guarded(val::null(), [&] {
         const auto file = surface.load(bytes, name);
         val result = val::object();
-        result.set("canvas", val::global("Float32Array")
-                                 .new_(emscripten::typed_memory_view(file.canvas.size(),
-                                                                     file.canvas.data()))
-                                 .call<val>("slice"));
+        result.set("canvas",
+                   val::global("Float32Array")
+                       .new_(emscripten::typed_memory_view(file.canvas.size(), file.canvas.data()))
+                       .call<val>("slice"));
         val warnings = val::array();
         for (const std::string& warning : file.warnings) {
             warnings.call<void>("push", val(warning));
@@ -356,7 +356,8 @@ val load(ink_surface& surface, const std::string& text, const std::string& name)
 // A file's bytes as they are (a Uint8Array): the registry tells UTF-16 text and gzip by them,
 // which a JavaScript string decoded from the bytes would have lost.
 val loadBytes(ink_surface& surface, const val& bytes, const std::string& name) {
-    const std::vector<std::uint8_t> copy = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+    const std::vector<std::uint8_t> copy =
+        emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
     return loaded(surface, std::string(copy.begin(), copy.end()), name);
 }
 
