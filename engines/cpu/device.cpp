@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engines/common/effect_core.h"
 #include "engines/common/vertex_declaration.h"
@@ -36,8 +38,15 @@ constexpr std::string_view vertexCode =
 
 }  // namespace
 
-device::device(std::uint32_t threads)
-    : device_of("ink CPU engine"), _pool(std::make_unique<thread_pool>(resolvedThreads(threads))) {}
+device::device(std::uint32_t threads) : device_of("ink CPU engine") {
+    makePool(threads);
+}
+
+void device::makePool(std::uint32_t threads) {
+    const std::uint32_t resolved = resolvedThreads(threads);
+    _pool = std::make_unique<thread_pool>(resolved >= minThreadsAhead ? resolved - 1 : resolved);
+    _threads = resolved;
+}
 
 std::string_view device::vertexProgramCode() const {
     return vertexCode;
@@ -49,7 +58,7 @@ std::uint32_t device::maxSurfaceSide() const {
 
 void device::setThreadCount(std::uint32_t threads) {
     flush();
-    _pool = std::make_unique<thread_pool>(resolvedThreads(threads));
+    makePool(threads);
 }
 
 void device::beforeTargetChange(const common::surface_core* next) {
@@ -64,12 +73,28 @@ pixel_rect device::clippedArea() const {
 }
 
 void device::flush() {
+    _background.wait();
     _queue.drawAll(*_pool);
 }
 
 void device::flushFor(const surface* target) {
+    _background.wait();  // it may draw into `target`
     if (!_queue.empty() && _queue.target().get() == target) {
+        _queue.drawAll(*_pool);
+    }
+}
+
+void device::drawFullQueue() {
+    if (_threads < minThreadsAhead) {
         flush();
+        return;
+    }
+    _background.wait();
+    std::swap(_queue, _ahead);  // the emptied queue, its memory warm, takes the next draws
+    try {
+        _background.start(_ahead, *_pool);
+    } catch (const std::system_error&) {
+        _ahead.drawAll(*_pool);  // no background thread: drawn here
     }
 }
 
@@ -94,7 +119,7 @@ void device::clearTarget(std::uint32_t flags, std::uint32_t color, float, std::u
     // In bands of rows, in parallel: a large target is megabytes of memory to fill.
     constexpr std::int32_t band = 64;
     const auto bands = static_cast<std::uint32_t>((area.bottom - area.top + band - 1) / band);
-    _pool->run(bands, [&](std::uint32_t index) {
+    inParallel(bands, [&](std::uint32_t index) {
         const std::int32_t first = area.top + static_cast<std::int32_t>(index) * band;
         const std::int32_t end = std::min(first + band, area.bottom);
         for (std::int32_t y = first; y < end; ++y) {
@@ -150,7 +175,7 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
     const std::size_t limit = draw_queue::vertexLimitFor(bound->width(), bound->height());
     while (remaining >= 3) {
         if (_queue.vertices() + 3 > limit) {
-            flush();
+            drawFullQueue();
         }
         const std::uint64_t room = limit - _queue.vertices();
         const auto count = static_cast<std::uint32_t>(std::min(remaining, room));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -43,7 +44,9 @@ struct drawn_pictures {
     std::vector<std::uint32_t> sums;
 };
 
-drawn_pictures drawWithThreads(std::uint32_t threads) {
+// `stripCount` strips of 3,000 vertices into each of two targets: more than 43 fill the queue
+// (2^17 vertices) and are drawn in several passes, in the background from 4 threads on.
+drawn_pictures drawWithThreads(std::uint32_t threads, int stripCount) {
     constexpr std::uint32_t width = 300;
     constexpr std::uint32_t height = 200;
     constexpr std::uint32_t vertices = 3000;
@@ -57,7 +60,7 @@ drawn_pictures drawWithThreads(std::uint32_t threads) {
     painter paint(engine, vertices);
     std::mt19937 random(17);
     std::vector<std::vector<vertex>> strips;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < stripCount; ++i) {
         strips.push_back(randomStrip(random, vertices, width, height));
     }
 
@@ -87,16 +90,20 @@ drawn_pictures drawWithThreads(std::uint32_t threads) {
 }
 
 TEST(cpu_engine, drawsTheSameBytesWithOneTwoAndFifteenThreads) {
-    const drawn_pictures one = drawWithThreads(1);
-    std::size_t inked = 0;
-    for (const std::uint32_t cell : one.colours) {
-        inked += cell != 0xffffffffu ? 1 : 0;
-    }
-    ASSERT_GT(inked, one.colours.size() / 4) << "too little drawn to show anything";
-    for (const std::uint32_t threads : {2u, 15u}) {
-        const drawn_pictures other = drawWithThreads(threads);
-        EXPECT_TRUE(other.colours == one.colours) << threads << " threads, colours";
-        EXPECT_TRUE(other.sums == one.sums) << threads << " threads, sums";
+    // One pass, and several (drawn in the background from 4 threads while the next is queued).
+    for (const int strips : {12, 100}) {
+        SCOPED_TRACE(std::to_string(strips) + " strips");
+        const drawn_pictures one = drawWithThreads(1, strips);
+        std::size_t inked = 0;
+        for (const std::uint32_t cell : one.colours) {
+            inked += cell != 0xffffffffu ? 1 : 0;
+        }
+        ASSERT_GT(inked, one.colours.size() / 4) << "too little drawn to show anything";
+        for (const std::uint32_t threads : {2u, 4u, 15u}) {
+            const drawn_pictures other = drawWithThreads(threads, strips);
+            EXPECT_TRUE(other.colours == one.colours) << threads << " threads, colours";
+            EXPECT_TRUE(other.sums == one.sums) << threads << " threads, sums";
+        }
     }
 }
 
