@@ -140,14 +140,15 @@ std::map<unsigned int, bool> drawing_context::strokesIn(
 
 std::optional<drawing_context::shift> drawing_context::framedOnce(
     const host::ink_document& document, const frame_request& request, pen& pen,
-    std::vector<std::shared_ptr<host::ink_stroke>>& placed) {
+    std::vector<std::shared_ptr<host::ink_stroke>>& placed, measured_strokes& measured) {
     frame_request byPoints = request;
     byPoints.byPoints = true;
-    const placement where = frameDrawing(document, byPoints, pointExtents);
-    placed = placeStrokes(document.strokes, where, request);
+    measured.where = frameDrawing(document, byPoints, pointExtents);
+    placed = placeStrokes(document.strokes, measured.where, request);
     tessellate(*pen.renderer, *pen.configuration, placed);
+    measured.extents = host::strokeExtentsIn(*pen.renderer->getInkData(), placed);
     host::drawing_box drawn;
-    for (const auto& extent : host::strokeExtentsIn(*pen.renderer->getInkData(), placed)) {
+    for (const auto& extent : measured.extents) {
         if (extent) {
             drawn.add(extent->left, extent->top);
             drawn.add(extent->right, extent->bottom);
@@ -188,15 +189,20 @@ void drawing_context::render(const host::ink_document& document, const render_re
     // The geometry refers to its strokes weakly: they live until it has been drawn.
     std::vector<std::shared_ptr<host::ink_stroke>> placed;
     std::optional<shift> moved;
-    if (framesOnce(document, request.frame)) {
-        moved = framedOnce(document, request.frame, pen, placed);
+    const bool once = framesOnce(document, request.frame);
+    measured_strokes measured;
+    if (once) {
+        moved = framedOnce(document, request.frame, pen, placed, measured);
     }
     if (!moved) {
         // Framed by the extent of the vertices drawn, as inkr frames (the renderer's running
-        // bounds may reach past them).
-        const placement where = frameDrawing(document, request.frame, [&](const auto& strokes) {
+        // bounds may reach past them); where one tessellation did not frame it, refitted from
+        // that tessellation's measurement.
+        const auto extentOf = [&](const auto& strokes) {
             return request.frame.byPoints ? pointExtents(strokes) : extentsOf(strokes, pen);
-        });
+        };
+        const placement where = once ? refitDrawing(document, request.frame, measured, extentOf)
+                                     : frameDrawing(document, request.frame, extentOf);
         placed = placeStrokes(document.strokes, where, request.frame);
         tessellate(*pen.renderer, *pen.configuration, placed);
         moved = shift{};

@@ -82,11 +82,13 @@ private:
         float y = 0.0f;
     };
     // Frames a drawing as framesOnce says, tessellating it once into pen.renderer (`placed`
-    // gets its strokes in pixels): the shift that centres its vertices' extent, or nothing when
-    // that extent reaches within a pixel of the image's edges (then it is framed as inkr frames).
+    // gets its strokes in pixels, `measured` their placement and extents): the shift that centres
+    // its vertices' extent, or nothing when that extent misses the room or reaches within a pixel
+    // of the image's edges (then it is refitted from `measured`).
     std::optional<shift> framedOnce(const host::ink_document& document,
                                     const frame_request& request, pen& pen,
-                                    std::vector<std::shared_ptr<host::ink_stroke>>& placed);
+                                    std::vector<std::shared_ptr<host::ink_stroke>>& placed,
+                                    measured_strokes& measured);
 
     // Strokes tessellated as addStroke takes them one by one onto a new ink data whose store is
     // reserved for them, by `renderer`, which continues on it.

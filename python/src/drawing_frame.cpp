@@ -85,16 +85,17 @@ std::uint32_t segmentsFor(double halfWidth) {
     return std::clamp(even, fewest, most);
 }
 
+// `first`: strokes already measured, which stand in for the first measurement at their scale.
 placement fittedPlacement(const host::ink_document& document, const frame_request& request,
-                          const extent_function& extentOf) {
+                          const extent_function& extentOf, const measured_strokes* first) {
     const box points = pointBounds(document.strokes);
     if (!points.any) {
         return {};
     }
     const double roomX = std::max(request.width - 2.0 * request.margin, 1.0);
     const double roomY = std::max(request.height - 2.0 * request.margin, 1.0);
-    const double scale =
-        fitScale(points.width(), points.height(), roomX, roomY);  // pointPlacement's
+    const double scale = first != nullptr ? first->where.scale
+                                          : fitScale(points.width(), points.height(), roomX, roomY);
     auto placedAt = [&](double s) {
         placement trial;
         trial.scale = static_cast<float>(s);
@@ -102,8 +103,27 @@ placement fittedPlacement(const host::ink_document& document, const frame_reques
         trial.offsetY = static_cast<float>(-points.top * s);
         return trial;
     };
+    bool firstTaken = first == nullptr;
     host::drawing_bounds_model model(
-        [&](double s) { return extentOf(placeStrokes(document.strokes, placedAt(s), request)); },
+        [&](double s) {
+            if (!firstTaken) {
+                // Moved from where they were measured to where the model places them: the
+                // points' top left at the origin.
+                firstTaken = true;
+                const placement model = placedAt(s);
+                const float dx = first->where.offsetX - model.offsetX;
+                const float dy = first->where.offsetY - model.offsetY;
+                std::vector<std::optional<host::vertex_extent>> extents = first->extents;
+                for (auto& extent : extents) {
+                    if (extent) {
+                        *extent = host::vertex_extent{extent->left - dx, extent->top - dy,
+                                                      extent->right - dx, extent->bottom - dy};
+                    }
+                }
+                return extents;
+            }
+            return extentOf(placeStrokes(document.strokes, placedAt(s), request));
+        },
         placedAt(scale).scale,
         [&](std::size_t i, double s) {
             // Framed by the points, a stroke reaches its half width at its highest pressure.
@@ -151,7 +171,12 @@ placement frameDrawing(const host::ink_document& document, const frame_request& 
     if (document.canvas.given) {
         return canvasPlacement(document.canvas, request);
     }
-    return fittedPlacement(document, request, extentOf);
+    return fittedPlacement(document, request, extentOf, nullptr);
+}
+
+placement refitDrawing(const host::ink_document& document, const frame_request& request,
+                       const measured_strokes& first, const extent_function& extentOf) {
+    return fittedPlacement(document, request, extentOf, &first);
 }
 
 std::vector<std::optional<host::vertex_extent>> pointExtents(

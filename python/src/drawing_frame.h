@@ -74,6 +74,20 @@ using extent_function = std::function<std::vector<std::optional<host::vertex_ext
 placement frameDrawing(const host::ink_document& document, const frame_request& request,
                        const extent_function& extentOf);
 
+// Strokes placed at `where` and measured there (their extents, as extentOf gives them).
+struct measured_strokes {
+    placement where;
+    std::vector<std::optional<host::vertex_extent>> extents;
+};
+
+// frameDrawing's fit by the tessellated strokes for a drawing without a canvas, from strokes
+// already measured at a scale near the one that fits (`first`, placed with the points' box
+// anywhere): that measurement stands in for the first one, so that the strokes are measured
+// again only where the fit moves the scale by more than the model reaches. Not inkr's framing
+// to the last bit, which first measures at the scale that fits the points alone.
+placement refitDrawing(const host::ink_document& document, const frame_request& request,
+                       const measured_strokes& first, const extent_function& extentOf);
+
 // The dot segment count that means "chosen by the width drawn" (dotSegmentsFor).
 inline constexpr std::uint32_t dotSegmentsAuto = 0;
 

@@ -76,19 +76,17 @@ def test_framing_by_the_strokes_in_one_tessellation_lands_where_inkrs_framing_do
         drawings, pen = list(ink.quickdraw(repository / name))[:8], 2
     else:
         drawings, pen = [ink.read(repository / name)], 2
-    for drawing in drawings:
-        once = ink.render(drawing, (height, width), pen_width=pen)
-        twice = ink.render(drawing, (height, width), pen_width=pen, fit="inkr")
+    # At margin 0 the strokes drawn would reach the image's edges: refitted from their one
+    # tessellation's measurement instead.
+    for drawing, margin in [(d, m) for d in drawings for m in (2, 0)]:
+        once = ink.render(drawing, (height, width), pen_width=pen, margin=margin)
+        twice = ink.render(drawing, (height, width), pen_width=pen, margin=margin, fit="inkr")
         # Scaled and centred alike but for the curve's overshoot beyond its points: the ink's box
         # within a pixel of inkr's on every side, and none of the ink cut or lost.
-        assert np.abs(ink_box(once) - ink_box(twice)).max() <= 1
+        assert np.abs(ink_box(once) - ink_box(twice)).max() <= 1, margin
         mass_once, mass_twice = (255 - once.astype(np.int64)).sum(), \
             (255 - twice.astype(np.int64)).sum()
-        assert abs(mass_once - mass_twice) <= 0.02 * mass_twice
-        # A drawing whose strokes would reach the image's edges is framed as inkr frames it.
-        np.testing.assert_array_equal(
-            ink.render(drawing, (height, width), pen_width=pen, margin=0),
-            ink.render(drawing, (height, width), pen_width=pen, margin=0, fit="inkr"))
+        assert abs(mass_once - mass_twice) <= 0.02 * mass_twice, margin
 
 
 def test_render_equals_inkr_simple_and_pen_widths(repository, inkr, tmp_path):
