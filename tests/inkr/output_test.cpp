@@ -71,6 +71,70 @@ TEST_F(output, standardOutputByDashOrByALinkToIt) {
 #endif
 }
 
+#ifdef INKR_WITH_GL
+// A picture's file says it is a PNG: another name is refused before anything is written, a
+// name ending in '/' is a folder (made when missing) that gets INPUT.png.
+TEST_F(output, aPictureIsWrittenOnlyUnderAPngName) {
+    const std::string refusal =
+        ": pictures are written as PNG: give a name ending in .png, - for standard output, or a "
+        "folder (ending in /)\n";
+    for (const char* name : {"out.jpg", "out", "out.png.bak", "sub/out.svg"}) {
+        SCOPED_TRACE(name);
+        const run_result result = run({"render", hello(), "-o", name});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "inkr: " + std::string(name) + refusal);
+        EXPECT_EQ(filesIn(dir), 0u);
+    }
+    struct written {
+        const char* output;
+        const char* file;  // where the picture lands
+    };
+    const written cases[] = {
+        {"OUT.PNG", "OUT.PNG"},
+        {"made/", "made/hello.png"},
+        {"deeper/still/", "deeper/still/hello.png"},
+    };
+    for (const written& w : cases) {
+        SCOPED_TRACE(w.output);
+        const run_result result = run({"render", hello(), "-o", w.output});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(dir / w.file));
+    }
+    // Standard output by its path has no extension to give.
+    const run_result toStandardOutput = run({"render", hello(), "-o", "/dev/stdout"});
+    EXPECT_EQ(toStandardOutput.exitCode, 0) << toStandardOutput.err;
+    EXPECT_EQ(toStandardOutput.out.substr(1, 3), "PNG");
+}
+#endif
+
+// Standard input is not read: "-" as the ink file is refused by every command that reads one,
+// and ./- names a file called "-".
+TEST_F(output, standardInputIsRefusedAsAnInkFile) {
+    std::vector<std::vector<std::string>> commands = {
+        {"stats", "-"},
+        {"tessellate", "-", "-o", "out.json"},
+        {"replay", "-"},
+    };
+#ifdef INKR_WITH_GL
+    commands.push_back({"render", "-", "-o", "out.png"});
+    commands.push_back({"render", hello(), "-", "-o", "out"});
+    commands.push_back({"hit", "-", "--rect", "0,0,5,5"});
+#endif
+    for (const auto& command : commands) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        const run_result result = run(command);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err,
+                  "inkr: INPUT: - (standard input) is not read; give an ink file's name (./- for "
+                  "a file called -) (see inkr " +
+                      command.front() + " --help)\n");
+        EXPECT_EQ(filesIn(dir), 0u);
+    }
+    writeText(dir / "-", readText(hello()));
+    const run_result named = run({"stats", "./-"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+}
+
 TEST_F(output, specialFilesAndLinksToNothingAreRefused) {
     fs::create_symlink("/dev/null", dir / "null.json");
     fs::create_symlink("nothing.json", dir / "dangling.json");

@@ -89,7 +89,7 @@ TEST_F(parts, theBatchSummaryCountsInputFiles) {
         const batch& b = batches[k];
         std::vector<std::string> arguments = {"render"};
         arguments.insert(arguments.end(), b.arguments.begin(), b.arguments.end());
-        arguments.insert(arguments.end(), {"-o", "out" + std::to_string(k)});
+        arguments.insert(arguments.end(), {"-o", "out" + std::to_string(k) + "/"});
         SCOPED_TRACE(::testing::PrintToString(arguments));
         const run_result result = run(arguments);
         EXPECT_EQ(result.exitCode, 2);

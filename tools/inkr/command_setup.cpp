@@ -41,7 +41,30 @@ void setUpMalloc() {
 #endif
 }
 
+CLI::Validator notStandardInput() {
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            return name == "-" ? "- (standard input) is not read; give an ink file's name (./- "
+                                 "for a file called -)"
+                               : "";
+        },
+        "");
+}
+
+template <typename Target>
+void addInkInputOption(CLI::App& command, Target& target, const char* help) {
+    command.add_option("INPUT", target, help)->required()->check(notStandardInput());
+}
+
 }  // namespace
+
+void addInkInput(CLI::App& command, std::string& input) {
+    addInkInputOption(command, input, "ink file (JSON or InkML)");
+}
+
+void addInkInput(CLI::App& command, std::vector<std::string>& inputs) {
+    addInkInputOption(command, inputs, "ink files (JSON or InkML)");
+}
 
 void addConfigurationOptions(CLI::App& command, configuration_options& options, bool withSimple) {
     command.add_option("--config", options.configFile,

@@ -24,6 +24,11 @@ struct configuration_options {
     std::optional<std::uint64_t> maxVertices;  // default: defaultVertexBudget()
 };
 
+// Adds the required INPUT positional: one ink file, or with a vector one or more. "-" is refused
+// while the command line is read: standard input is not read, and a file of that name is ./-.
+void addInkInput(CLI::App& command, std::string& input);
+void addInkInput(CLI::App& command, std::vector<std::string>& inputs);
+
 // Adds --config FILE.json and, when `withSimple` (the commands that read ink), --simple (straight
 // segments instead of the smoothed curve), --verbose (the readers' notes too) and
 // --max-vertices N (the vertex budget) to `command`.

@@ -155,7 +155,7 @@ command addHitCommand(CLI::App& tool) {
         "hit",
         "Print the ids of the strokes drawn in a rectangle, one per line: by the ids pass the "
         "stroke on top at each pixel, with --all every stroke there");
-    app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    addInkInput(*app, options->input);
     app->add_option("--rect", options->rect,
                     "X1,Y1,X2,Y2 in output pixels (those of inkr render's PNG), both ends "
                     "included; the part outside the image holds nothing")

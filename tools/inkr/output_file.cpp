@@ -85,14 +85,14 @@ void releaseSlot(int slot) {
     }
 }
 
+}  // namespace
+
 bool isStandardOutput(const fs::path& path) {
     struct stat file {};
     struct stat out {};
     return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
            file.st_dev == out.st_dev && file.st_ino == out.st_ino;
 }
-
-}  // namespace
 
 output_file::output_file(fs::path path) : _path(std::move(path)) {
     if (_path == "-") {

@@ -42,6 +42,9 @@ private:
     bool _failed = false;
 };
 
+// Whether `path` names the process's standard output: the same file by device and inode.
+bool isStandardOutput(const std::filesystem::path& path);
+
 // Refuses, before anything is read or written, an output that is one of `inputs`: the same file
 // by its identity (device and inode), however it is named (another spelling of the path, a
 // symbolic or a hard link). "-" stands for standard output, which may be an input opened for

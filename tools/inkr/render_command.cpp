@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -56,8 +57,9 @@ std::uint32_t parseBackground(const std::string& text) {
     return 0xFF000000u | byte(color->red) << 16 | byte(color->green) << 8 | byte(color->blue);
 }
 
-// With one picture the output is the PNG's path (or a folder to put it in); with several it is a
-// folder, made when missing, that receives one PNG per picture named after it (picture_parts.h).
+// With one picture the output is the PNG's path (or a folder to put it in: one that exists, or a
+// name ending in '/'); with several it is a folder, made when missing, that receives one PNG per
+// picture named after it (picture_parts.h).
 std::vector<fs::path> outputPaths(const render_options& options,
                                   const std::vector<picture>& pictures) {
     const fs::path output = options.output;
@@ -66,7 +68,8 @@ std::vector<fs::path> outputPaths(const render_options& options,
     }
     std::error_code error;
     const bool isFolder = output != "-" && fs::is_directory(output, error);
-    if (pictures.size() == 1 && !isFolder) {
+    const bool namesFolder = !options.output.empty() && options.output.back() == '/';
+    if (pictures.size() == 1 && !isFolder && !namesFolder) {
         return {output};
     }
     if (!isFolder) {
@@ -86,6 +89,21 @@ std::vector<fs::path> outputPaths(const render_options& options,
         paths.push_back(path);
     }
     return paths;
+}
+
+// Only PNG is written: a picture's file must say so (out.jpg would hold PNG bytes).
+void checkPngName(const fs::path& output) {
+    if (output == "-" || isStandardOutput(output)) {
+        return;  // /dev/stdout too
+    }
+    std::string extension = output.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".png") {
+        throw usage_error(output.string() +
+                          ": pictures are written as PNG: give a name ending in .png, - for "
+                          "standard output, or a folder (ending in /)");
+    }
 }
 
 // What drawing one file needs, made without the engine: its strokes placed in output pixels
@@ -293,6 +311,9 @@ void render(const render_options& options) {
     for (const fs::path& output : outputs) {
         refuseOutputOverInputs(output, filesRead(options.inputs, options.configuration));
     }
+    for (const fs::path& output : outputs) {
+        checkPngName(output);  // after: an output over an input is the graver fault
+    }
     if (pictures.size() == 1 && faults.empty()) {
         renderOne(pictures[0], outputs[0], settings, options.threads);
     } else {
@@ -306,7 +327,7 @@ command addRenderCommand(CLI::App& tool) {
     auto options = std::make_shared<render_options>();
     CLI::App* app = tool.add_subcommand(
         "render", "Tessellate and draw ink files into PNG files (the CPU engine, or OpenGL)");
-    app->add_option("INPUT", options->inputs, "ink files (JSON or InkML)")->required();
+    addInkInput(*app, options->inputs);
     app->add_option("-o,--output", options->output,
                     "PNG file to write (- for standard output); with several inputs, or when it is "
                     "an existing folder, a "

@@ -226,7 +226,7 @@ command addReplayCommand(CLI::App& tool) {
         "stroke ends). Prints the update latency (median, 99th percentile, maximum) and how "
         "many strokes' final live vertices differ from addStroke's; with the simple path any "
         "difference is a failure (exit code 1)");
-    app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    addInkInput(*app, options->input);
     app->add_flag("--predict", options->predict,
                   "instead: replay the file's timed strokes at their own timestamps through the "
                   "input pipeline (filter, prediction) against a simulated display, and print per "

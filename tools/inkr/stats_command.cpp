@@ -61,7 +61,7 @@ command addStatsCommand(CLI::App& tool) {
         "Add every stroke with addStroke (a large file on several threads, joined with append) "
         "and print strokes, points, vertices, blocks, bundles, bounds (in the file's "
         "coordinates, y pointing down: top is the smallest y) and the tessellation time");
-    app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    addInkInput(*app, options->input);
     addThreadsOption(*app, options->threads);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { stats(*options); }};

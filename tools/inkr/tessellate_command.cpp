@@ -95,7 +95,7 @@ command addTessellateCommand(CLI::App& tool) {
         "tessellate",
         "Write the geometry as JSON: the configuration, the used vertices as [x, y, pressure, "
         "edge], the blocks, the bundles with their pieces, the bounds and the store's size");
-    app->add_option("INPUT", options->input, "ink file (JSON or InkML)")->required();
+    addInkInput(*app, options->input);
     app->add_option("-o,--output", options->output, "JSON file to write; - for standard output")
         ->required();
     app->add_flag("--live", options->live,
