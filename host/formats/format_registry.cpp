@@ -288,6 +288,14 @@ const std::vector<ink_format>& inkFormats() {
     return formats;
 }
 
+std::string inkFormatTitles() {
+    std::string titles;
+    for (const ink_format& format : inkFormats()) {
+        titles.append(titles.empty() ? "" : "; ").append(format.title);
+    }
+    return titles;
+}
+
 ink_file readInkParts(std::string_view bytes, const std::string& name,
                       const read_options& options) {
     if (options.parts && options.parts->last < options.parts->first) {

@@ -80,6 +80,9 @@ const char* partNoun(part_kind kind);
 // Every format read, in the order their sniffs are tried.
 const std::vector<ink_format>& inkFormats();
 
+// The titles of inkFormats(), joined by "; ", for a tool's help ("InkML; ink JSON; ...").
+std::string inkFormatTitles();
+
 // The file's drawings as described at the top. Throws ink_file_error naming `name`.
 ink_file readInkParts(std::string_view bytes, const std::string& name,
                       const read_options& options = {});

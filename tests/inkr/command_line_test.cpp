@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/format_registry.h"
 #include "tests/inkr/run_inkr.h"
 
 namespace zarn::ink::inkr::test {
@@ -74,6 +75,47 @@ TEST_F(command_line, versionAndHelpAnswerOnStandardOutput) {
         EXPECT_NE(result.out.find("Exit codes: 0 success; 2 bad usage or bad input"),
                   std::string::npos)
             << result.out;
+    }
+}
+
+// The help names what is read from the registry itself, and says what each option does for the
+// subcommand it is on.
+TEST_F(command_line, helpSaysWhatIsReadAndEachOptionsDefault) {
+    const run_result top = run({"--help"});
+    ASSERT_EQ(top.exitCode, 0);
+    for (const host::ink_format& format : host::inkFormats()) {
+        EXPECT_NE(top.out.find(format.title), std::string::npos) << format.title << top.out;
+    }
+    struct help_case {
+        std::string subcommand;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    };
+    const std::string anyFormat = "of any format inkr --help lists";
+    const std::string severalFiles = "with several inputs, files drawn at once";
+    const help_case cases[] = {
+        {"stats", {anyFormat, "threads to tessellate with; default"}, {severalFiles}},
+        {"hit", {anyFormat, "threads to tessellate with; default"}, {severalFiles}},
+        {"tessellate", {anyFormat}, {}},
+        {"replay", {anyFormat}, {}},
+#ifdef INKR_WITH_GL
+        {"render",
+         {anyFormat, severalFiles, "Xournal++, Xournal or tldraw",
+          "(getSampleSpacing; default: 1, or the --config file's)"},
+         {}},
+#endif
+    };
+    for (const help_case& c : cases) {
+        SCOPED_TRACE(c.subcommand);
+        const run_result help = run({c.subcommand, "--help"});
+        ASSERT_EQ(help.exitCode, 0);
+        for (const std::string& text : c.says) {
+            EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+        }
+        for (const std::string& text : c.saysNot) {
+            EXPECT_EQ(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+        }
+        EXPECT_EQ(help.out.find("JSON or InkML"), std::string::npos) << help.out;
     }
 }
 

@@ -8,14 +8,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/formats/format_registry.h"
 #include "tools/inkpad/pad_window.h"
 
 int main(int argc, char** argv) {
     zarn::ink::inkpad::pad_options options;
-    CLI::App app("inkpad: draw with the ink renderer (JSON or InkML files)", "inkpad");
+    CLI::App app("inkpad: draw with the ink renderer", "inkpad");
     std::string open, script, screenshot, autosave, size, pressure = "speed";
     bool noVsync = false, noAutosave = false, noUi = false;
-    app.add_option("file", open, "ink file to open (.json, .inkml)");
+    app.add_option("file", open,
+                   "ink file to open, of any format in docs/formats.md, told by its bytes: " +
+                       zarn::ink::host::inkFormatTitles());
     app.add_option("--script", script, "replay the timed input events of FILE.json, then quit");
     app.add_option("--screenshot", screenshot, "after the script, write the window to OUT.png");
     app.add_flag("--stats", options.stats,

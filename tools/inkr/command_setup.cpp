@@ -59,11 +59,11 @@ void addInkInputOption(CLI::App& command, Target& target, const char* help) {
 }  // namespace
 
 void addInkInput(CLI::App& command, std::string& input) {
-    addInkInputOption(command, input, "ink file (JSON or InkML)");
+    addInkInputOption(command, input, "ink file, of any format inkr --help lists");
 }
 
 void addInkInput(CLI::App& command, std::vector<std::string>& inputs) {
-    addInkInputOption(command, inputs, "ink files (JSON or InkML)");
+    addInkInputOption(command, inputs, "ink files, of any format inkr --help lists");
 }
 
 void addConfigurationOptions(CLI::App& command, configuration_options& options, bool withSimple) {

@@ -168,7 +168,7 @@ command addHitCommand(CLI::App& tool) {
                   "every stroke whose geometry reaches into the rectangle, also where later "
                   "strokes cover it (computed on the CPU from the triangle strips); without it, "
                   "the ids pass finds the stroke on top at each pixel");
-    addThreadsOption(*app, options->threads);
+    addThreadsOption(*app, options->threads, false);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { hit(*options); }};
 }

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/formats/format_registry.h"
 #include "tools/inkr/command_line.h"
 #include "tools/inkr/commands.h"
 #include "tools/inkr/inkr_errors.h"
@@ -17,7 +18,11 @@
 
 int main(int argc, char** argv) {
     using namespace zarn::ink::inkr;
-    CLI::App tool("inkr: render, hit-test and inspect digital ink (JSON or InkML files)", "inkr");
+    CLI::App tool(
+        "inkr: render, hit-test and inspect digital ink. It reads ink files of every "
+        "format in docs/formats.md, told by their bytes: " +
+            zarn::ink::host::inkFormatTitles() + ".",
+        "inkr");
     tool.require_subcommand(1);
     tool.set_version_flag("--version", "inkr " INKR_VERSION);
     tool.footer(kExitCodesHelp);

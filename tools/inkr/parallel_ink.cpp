@@ -15,12 +15,13 @@ unsigned defaultThreadCount() {
     return host::availableCores();
 }
 
-void addThreadsOption(CLI::App& command, unsigned& threads) {
+void addThreadsOption(CLI::App& command, unsigned& threads, bool severalFiles) {
     threads = defaultThreadCount();
     command
         .add_option("--threads", threads,
-                    "threads to tessellate with (and with several inputs, files drawn at once); "
-                    "default: the cores it may run on")
+                    std::string("threads to tessellate with") +
+                        (severalFiles ? " (and with several inputs, files drawn at once)" : "") +
+                        "; default: the cores it may run on")
         ->check(CLI::Range(1u, 1024u));
 }
 

@@ -19,8 +19,9 @@ namespace zarn::ink::inkr {
 // cpusets are respected), at least 1.
 unsigned defaultThreadCount();
 
-// Adds --threads N (default: defaultThreadCount()) to `command`.
-void addThreadsOption(CLI::App& command, unsigned& threads);
+// Adds --threads N (default: defaultThreadCount()) to `command`; `severalFiles`: the command
+// also draws that many files at once (render), which its help says.
+void addThreadsOption(CLI::App& command, unsigned& threads, bool severalFiles);
 
 // The strokes of `file` tessellated on up to `threads` workers, each on an engine that draws
 // nothing; a file too small to gain stays on one. The stores hold no more vertices together than

@@ -114,7 +114,7 @@ void addPartOptions(CLI::App& command, part_options& options) {
                        "records of a Quick, Draw! file to draw: N or N-M, from 1 (default: all, "
                        "a picture each)");
     command.add_option("--page", options.pages,
-                       "pages of a Xournal++ or Xournal document to draw: N or N-M, from 1 "
+                       "pages of a Xournal++, Xournal or tldraw file to draw: N or N-M, from 1 "
                        "(default: all, a picture each)");
     command.add_option("--sheet", options.sheet,
                        "draw a file's records or pages side by side, COLSxROWS on a sheet, in "

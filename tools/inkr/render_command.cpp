@@ -334,8 +334,12 @@ command addRenderCommand(CLI::App& tool) {
                     "folder (made when missing) that gets INPUT.png for each input")
         ->required();
     addViewOptions(*app, options->view);
+    std::string spacingDefault;
+    appendFloat(spacingDefault, host::ink_configuration::defaultSampleSpacing);
     app->add_option("--spacing", options->spacing,
-                    "distance between curve samples (getSampleSpacing)");
+                    "distance between curve samples in output pixels (getSampleSpacing; "
+                    "default: " +
+                        spacingDefault + ", or the --config file's)");
     app->add_option("--background", options->background,
                     "background colour: #RRGGBB or a name such as white (the default)");
     app->add_option("--compression", options->compression,
@@ -343,7 +347,7 @@ command addRenderCommand(CLI::App& tool) {
                     "times slower)")
         ->check(CLI::IsMember({"fast", "small"}));
     addEngineOption(*app, options->engine);
-    addThreadsOption(*app, options->threads);
+    addThreadsOption(*app, options->threads, true);
     addConfigurationOptions(*app, options->configuration, true);
     addPartOptions(*app, options->parts);
     return {app, [options] { render(*options); }};

@@ -62,7 +62,7 @@ command addStatsCommand(CLI::App& tool) {
         "and print strokes, points, vertices, blocks, bundles, bounds (in the file's "
         "coordinates, y pointing down: top is the smallest y) and the tessellation time");
     addInkInput(*app, options->input);
-    addThreadsOption(*app, options->threads);
+    addThreadsOption(*app, options->threads, false);
     addConfigurationOptions(*app, options->configuration, true);
     return {app, [options] { stats(*options); }};
 }
