@@ -1,6 +1,9 @@
 #include "engines/cpu/engine.h"
 
+#include <stdexcept>
+
 #include "engines/cpu/device.h"
+#include "engines/cpu/drawn_pixels.h"
 #include "engines/cpu/surface.h"
 #include "engines/cpu/vertex_buffer.h"
 
@@ -22,6 +25,18 @@ void engine::setThreadCount(std::uint32_t count) {
 
 std::uint32_t engine::threadCount() const {
     return shared().threadCount();
+}
+
+const std::uint8_t* drawnPixels(icpu_engine& engine, const std::shared_ptr<isurface>& target) {
+    auto* ours = dynamic_cast<cpu::engine*>(&engine);
+    auto* cells = dynamic_cast<surface*>(target.get());
+    if (ours == nullptr || cells == nullptr || !cells->belongsTo(ours->shared()) ||
+        cells->format() != surface_format::rgba8) {
+        throw std::invalid_argument(
+            "ink CPU engine: drawnPixels needs a colour target of this engine");
+    }
+    ours->shared().flushFor(cells);
+    return reinterpret_cast<const std::uint8_t*>(cells->view().cells);
 }
 
 std::shared_ptr<icpu_engine> createCpuEngine(std::uint32_t threadCount) {

@@ -18,7 +18,6 @@ public:
     void setThreadCount(std::uint32_t count) override;
     std::uint32_t threadCount() const override;
 
-private:
     device& shared() const;
 };
 

@@ -22,6 +22,8 @@ public:
     surface(std::shared_ptr<common::device_core> owner, std::uint32_t width, std::uint32_t height,
             surface_format format);
 
+    bool belongsTo(const common::device_core& device) const { return &owningDevice() == &device; }
+
     target_view view() {
         return {_cells.get(), width(), height(), format() == surface_format::rgba8};
     }

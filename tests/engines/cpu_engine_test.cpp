@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "engines/cpu/drawn_pixels.h"
 
 namespace zarn::graphics::test {
 namespace {
@@ -105,6 +106,38 @@ TEST(cpu_engine, drawsTheSameBytesWithOneTwoAndFifteenThreads) {
             EXPECT_TRUE(other.sums == one.sums) << threads << " threads, sums";
         }
     }
+}
+
+// A colour target read in place: what is queued for it is drawn first (the strips fill the queue
+// more than once, so a pass may still be drawing in the background), and the bytes are
+// readPixels' bytes. Other surfaces are refused.
+TEST(cpu_engine, drawnPixelsAreTheReadBackBytesInPlace) {
+    constexpr std::uint32_t width = 300;
+    constexpr std::uint32_t height = 200;
+    constexpr std::uint32_t vertices = 3000;
+    auto engine = cpu::createCpuEngine(6);
+    auto ballpen = engine->getResourceCache()->createEffect(
+        engine, description(L"ballpen", L"ink_pixel_shader_ballpen.cso", ballpenBlend));
+    painter paint(engine, vertices);
+    std::mt19937 random(5);
+    auto colour = engine->createColorTarget(width, height);
+    bindTarget(*engine, colour, width, height);
+    engine->clear(1, 0xffffffffu, 1.0f, 0);
+    for (int i = 0; i < 60; ++i) {
+        paint.upload(randomStrip(random, vertices, width, height));
+        paint.drawStrip(*ballpen, flat(width, height, {0.2f, 0.3f, 0.8f, 0.7f}), 0, vertices - 2);
+    }
+    const std::uint8_t* drawn = cpu::drawnPixels(*engine, colour);
+    const std::vector<std::uint32_t> read = readAll(colour, width, height);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(std::memcmp(drawn, read.data(), read.size() * 4u), 0);
+    EXPECT_NE(read.front(), 0u);  // cleared at least
+
+    auto floats = engine->createSurface(width, height, 1, 2, 5, 0, 1, 0);
+    EXPECT_THROW(cpu::drawnPixels(*engine, floats), std::invalid_argument);
+    auto other = cpu::createCpuEngine(1);
+    EXPECT_THROW(cpu::drawnPixels(*engine, other->createColorTarget(4, 4)), std::invalid_argument);
+    EXPECT_THROW(cpu::drawnPixels(*engine, nullptr), std::invalid_argument);
 }
 
 TEST(cpu_engine, threadCountCanBeChangedBetweenDraws) {

@@ -5,6 +5,7 @@
 
 #if defined(INK_INKR_CPU_ENGINE)
 #include "engines/cpu/cpu_engine.h"
+#include "engines/cpu/drawn_pixels.h"
 #endif
 #if defined(INK_INKR_GL_ENGINE)
 #include "engines/gl/gl_engine.h"
@@ -24,9 +25,12 @@ drawing_engine makeDrawingEngine(const std::string& name, unsigned threads) {
     if (name == cpuEngineName) {
 #if defined(INK_INKR_CPU_ENGINE)
         auto engine = graphics::cpu::createCpuEngine(std::max(threads, 1u));
-        return {engine, [engine](std::uint32_t w, std::uint32_t h) {
-                    return engine->createColorTarget(w, h);
-                }};
+        return {
+            engine,
+            [engine](std::uint32_t w, std::uint32_t h) { return engine->createColorTarget(w, h); },
+            [engine](const std::shared_ptr<graphics::isurface>& target) {
+                return graphics::cpu::drawnPixels(*engine, target);
+            }};
 #else
         throw std::runtime_error("this inkr was built without the CPU engine; try --engine gl");
 #endif
@@ -35,9 +39,11 @@ drawing_engine makeDrawingEngine(const std::string& name, unsigned threads) {
 #if defined(INK_INKR_GL_ENGINE)
         try {
             auto engine = graphics::gl::createHeadlessEngine();
-            return {engine, [engine](std::uint32_t w, std::uint32_t h) {
+            return {engine,
+                    [engine](std::uint32_t w, std::uint32_t h) {
                         return engine->createColorTarget(w, h);
-                    }};
+                    },
+                    nullptr};  // read back
         } catch (const graphics::gl::context_error& error) {
             throw std::runtime_error(std::string("no OpenGL context for drawing: ") + error.what());
         }

@@ -24,6 +24,9 @@ inline constexpr const char* defaultEngineName = cpuEngineName;
 struct drawing_engine {
     std::shared_ptr<graphics::iengine> engine;
     std::function<std::shared_ptr<graphics::isurface>(std::uint32_t, std::uint32_t)> colorTarget;
+    // Where the engine lets its colour targets' pixels be read in place (the CPU engine's
+    // drawnPixels), that; empty where they are read back.
+    std::function<const std::uint8_t*(const std::shared_ptr<graphics::isurface>&)> drawnPixels;
 };
 
 // Adds --engine cpu|gl to `command`, stored into `name` (which keeps its default when absent).

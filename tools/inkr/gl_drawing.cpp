@@ -67,6 +67,12 @@ drawn_picture gl_drawing::render(const std::function<std::shared_ptr<iink_data>(
     drawn_picture picture;
     picture.width = view.size.width;
     picture.height = view.size.height;
+    if (_drawing.drawnPixels) {
+        // In place: no copy of the picture, nor memory first touched for one.
+        picture.target = target->colorSurface;
+        picture.drawn = _drawing.drawnPixels(picture.target);
+        return picture;
+    }
     // Not zeroed first: the read-back writes every byte (on the CPU engine's threads, which
     // first touch the pages there).
     picture.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{picture.width} *

@@ -28,9 +28,12 @@ struct pixel_rect {
 struct drawn_picture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::unique_ptr<std::uint8_t[]> pixels;
+    std::unique_ptr<std::uint8_t[]> pixels;  // read back, or
+    // the engine's target, read in place: good until the drawing renders again.
+    std::shared_ptr<graphics::isurface> target;
+    const std::uint8_t* drawn = nullptr;
 
-    host::rgba_view view() const { return {pixels.get(), width, height, true}; }
+    host::rgba_view view() const { return {drawn ? drawn : pixels.get(), width, height, true}; }
 };
 
 class gl_drawing {
@@ -41,7 +44,8 @@ public:
 
     // Tessellated ink (strokes added with addStroke, or host::tessellateStrokes; its strokes must
     // live while it is drawn), drawn over the opaque `background` (packed alpha, red, green, blue
-    // from the top byte).
+    // from the top byte). The picture may be the engine's target itself (drawn_picture): use it
+    // before this drawing renders again.
     drawn_picture render(const std::shared_ptr<iink_data>& ink, const ink_view& view,
                          const std::shared_ptr<host::ink_configuration>& configuration,
                          std::uint32_t background);
