@@ -1,6 +1,7 @@
 // The GL engine (llvmpipe here) and the CPU engine drawing the same workload in one run, so that
-// their ratio is measured under the same load: ../shared/data/scribble.json (2,000 strokes) into
-// a 2048 x 2048 RGBA8 target, finished by a read-back, and an ids pass with getIdsMap. The CPU
+// their ratio is measured under the same load: scribble.json (2,000 strokes, generated at build
+// time, or INK_SHARED_DATA's) into a 2048 x 2048 RGBA8 target, finished by a read-back, and an
+// ids pass with getIdsMap. The CPU
 // engine runs with the thread counts given as the benchmark's argument. Reports triangles/s
 // (strip triangles drawn) and pixels/s. Compare medians of repetitions:
 //   engine_compare_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -32,8 +33,7 @@ constexpr std::uint32_t side = 2048;
 const viewport area{0.0f, 0.0f, float{side}, float{side}, 0.0f, 1.0f};
 const zarn::ink::float2 scale{2.0f / float{side}, 2.0f / float{side}};
 
-// INK_SHARED_DATA in the environment overrides where the shared data lies (a worktree away from
-// the project's root).
+// INK_SHARED_DATA in the environment names another folder holding a scribble.json.
 const host::ink_document& document() {
     static const host::ink_document loaded = [] {
         const char* folder = std::getenv("INK_SHARED_DATA");

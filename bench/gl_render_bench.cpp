@@ -1,4 +1,4 @@
-// The 2,000-stroke workload ../shared/data/scribble.json (238,448 points, 2048 x 2048 canvas)
+// The 2,000-stroke workload scribble.json (a 2048 x 2048 page, generated at build time)
 // through the library and the OpenGL engine on a headless context, split into tessellation
 // (addStroke of every stroke into a new renderer: strokes/s, points/s) and drawing (one colour
 // pass into a 2048 x 2048 RGBA8 target, finished by a read-back: strokes/s, points/s, pixels/s,

@@ -1,5 +1,5 @@
 // The host kit's parallel tessellation of the 2,000-stroke handwriting workload
-// (../shared/data/scribble.json, or INK_SHARED_DATA's) on 1 to 16 threads, the runs joined with
+// (scribble.json, generated at build time, or INK_SHARED_DATA's) on 1 to 16 threads, the runs joined with
 // append into one store, and framing's measuring pass (strokeExtents) on as many: points/s,
 // against the one-thread figure of the same run.
 #include <benchmark/benchmark.h>
