@@ -19,6 +19,22 @@ constexpr std::size_t minimumChunk = 8192;
 // tiles its shape reaches are listed, and those it overwrites whole drop what came before.
 constexpr std::int32_t largeTriangleTiles = 2;
 
+// Most tiles of a target drawn without binning on one thread (256 x 256 pixels).
+constexpr std::uint32_t unbinnedTiles = 16;
+
+// Whether every vertex lies within a tile of the target's edges (in sub-pixels).
+bool allNear(const std::vector<fixed_vertex>& fixed, const target_view& view) {
+    constexpr std::int32_t reach = tileSide * 256;
+    const std::int32_t right = static_cast<std::int32_t>(view.width) * 256 + reach;
+    const std::int32_t bottom = static_cast<std::int32_t>(view.height) * 256 + reach;
+    bool inside = true;
+    for (const fixed_vertex& f : fixed) {
+        inside = inside && f.x != notFixed && f.x >= -reach && f.x <= right && f.y >= -reach &&
+                 f.y <= bottom;
+    }
+    return inside;
+}
+
 // The columns of pixels [first, last) that the triangle can reach in the rows of pixel centres
 // [top, bottom] (conservatively: a pixel of margin, from the unsnapped vertices); false when it
 // reaches none.
@@ -271,8 +287,12 @@ void draw_queue::drawAll(thread_pool& pool) {
     _fixed.resize(_vertices.size());
     pool.run(static_cast<std::uint32_t>(_draws.size()),
              [&](std::uint32_t d) { transform(_draws[d]); });
-    if (tiles == 1) {
-        // One tile: its list would hold every triangle in order, so they are drawn as queued.
+    if (tiles == 1 || (pool.size() == 1 && tiles <= unbinnedTiles && allNear(_fixed, view))) {
+        // One tile: its list would hold every triangle in order, so they are drawn as queued. So
+        // are a small target's on one thread, which would draw its tiles one after the other:
+        // binning would only sort the triangles into them (a sixth of the time of a 256 x 256
+        // image of a sketch). Not where a vertex lies far out (a very wide stroke), whose
+        // triangles binning drops from the tiles later ones overwrite.
         const pixel_rect area{0, 0, static_cast<std::int32_t>(view.width),
                               static_cast<std::int32_t>(view.height)};
         for (const draw_record& draw : _draws) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,8 +24,10 @@ const std::vector<std::uint8_t> addBlend = blendImage({1, 2, 2, 1, 2, 2, 1, 15})
 // Strips of random vertices over a target, a wide range of sizes and overlaps, so that blending
 // order shows in the pixels: each pixel's value depends on which triangles reached it in which
 // order.
+// `near`: the walk is kept within 20 pixels of the target (a small target on one thread is drawn
+// without binning then).
 std::vector<vertex> randomStrip(std::mt19937& random, std::uint32_t count, float width,
-                                float height) {
+                                float height, bool near) {
     std::uniform_real_distribution<float> x(-20.0f, width + 20.0f);
     std::uniform_real_distribution<float> y(-20.0f, height + 20.0f);
     std::uniform_real_distribution<float> unit(0.0f, 2.0f);
@@ -35,6 +38,10 @@ std::vector<vertex> randomStrip(std::mt19937& random, std::uint32_t count, float
         const float reach = i % 17 == 0 ? 1.0f : 0.05f;
         last = {last.x + (x(random) - width / 2) * reach, last.y + (y(random) - height / 2) * reach,
                 unit(random) * 0.5f, unit(random)};
+        if (near) {
+            last.x = std::clamp(last.x, -20.0f, width + 20.0f);
+            last.y = std::clamp(last.y, -20.0f, height + 20.0f);
+        }
         strip.push_back(last);
     }
     return strip;
@@ -47,9 +54,17 @@ struct drawn_pictures {
 
 // `stripCount` strips of 3,000 vertices into each of two targets: more than 43 fill the queue
 // (2^17 vertices) and are drawn in several passes, in the background from 4 threads on.
-drawn_pictures drawWithThreads(std::uint32_t threads, int stripCount) {
-    constexpr std::uint32_t width = 300;
-    constexpr std::uint32_t height = 200;
+struct drawn_scene {
+    int strips;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool near;  // randomStrip's
+};
+
+drawn_pictures drawWithThreads(std::uint32_t threads, const drawn_scene& scene) {
+    const std::uint32_t width = scene.width;
+    const std::uint32_t height = scene.height;
+    const int stripCount = scene.strips;
     constexpr std::uint32_t vertices = 3000;
     auto engine = cpu::createCpuEngine(threads);
     EXPECT_EQ(engine->threadCount(), threads);
@@ -62,7 +77,7 @@ drawn_pictures drawWithThreads(std::uint32_t threads, int stripCount) {
     std::mt19937 random(17);
     std::vector<std::vector<vertex>> strips;
     for (int i = 0; i < stripCount; ++i) {
-        strips.push_back(randomStrip(random, vertices, width, height));
+        strips.push_back(randomStrip(random, vertices, float(width), float(height), scene.near));
     }
 
     drawn_pictures result;
@@ -91,17 +106,21 @@ drawn_pictures drawWithThreads(std::uint32_t threads, int stripCount) {
 }
 
 TEST(cpu_engine, drawsTheSameBytesWithOneTwoAndFifteenThreads) {
-    // One pass, and several (drawn in the background from 4 threads while the next is queued).
-    for (const int strips : {12, 100}) {
-        SCOPED_TRACE(std::to_string(strips) + " strips");
-        const drawn_pictures one = drawWithThreads(1, strips);
+    // One pass, and several (drawn in the background from 4 threads while the next is queued);
+    // a target of a few tiles with every vertex near it, which one thread draws without binning.
+    for (const drawn_scene& scene :
+         {drawn_scene{12, 300, 200, false}, drawn_scene{100, 300, 200, false},
+          drawn_scene{12, 192, 128, true}}) {
+        SCOPED_TRACE(std::to_string(scene.strips) + " strips, " + std::to_string(scene.width) +
+                     " x " + std::to_string(scene.height));
+        const drawn_pictures one = drawWithThreads(1, scene);
         std::size_t inked = 0;
         for (const std::uint32_t cell : one.colours) {
             inked += cell != 0xffffffffu ? 1 : 0;
         }
         ASSERT_GT(inked, one.colours.size() / 4) << "too little drawn to show anything";
         for (const std::uint32_t threads : {2u, 4u, 15u}) {
-            const drawn_pictures other = drawWithThreads(threads, strips);
+            const drawn_pictures other = drawWithThreads(threads, scene);
             EXPECT_TRUE(other.colours == one.colours) << threads << " threads, colours";
             EXPECT_TRUE(other.sums == one.sums) << threads << " threads, sums";
         }
