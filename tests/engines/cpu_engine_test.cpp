@@ -143,7 +143,7 @@ TEST(cpu_engine, drawnPixelsAreTheReadBackBytesInPlace) {
     bindTarget(*engine, colour, width, height);
     engine->clear(1, 0xffffffffu, 1.0f, 0);
     for (int i = 0; i < 60; ++i) {
-        paint.upload(randomStrip(random, vertices, width, height));
+        paint.upload(randomStrip(random, vertices, width, height, false));
         paint.drawStrip(*ballpen, flat(width, height, {0.2f, 0.3f, 0.8f, 0.7f}), 0, vertices - 2);
     }
     const std::uint8_t* drawn = cpu::drawnPixels(*engine, colour);
