@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -178,8 +179,7 @@ void filterRows(const rgba_view& image, png_layout layout, png_compression compr
 // Calls task(i) for every i in [0, count) on up to `threads` threads, the calling one among
 // them; the first exception of a call is rethrown once all have returned. Where no thread can be
 // started, the calling thread does the rest.
-template <typename Task>
-void inParallel(unsigned threads, std::size_t count, const Task& task) {
+void inParallel(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -269,14 +269,15 @@ std::vector<std::uint8_t> deflatePiece(std::vector<std::uint8_t>& scanlines, boo
 
 // The zlib stream of the image's scanlines as fast compression filters them, in pieces
 // compressed on up to `threads` threads, joined with the adler-32 of the whole.
-std::vector<std::uint8_t> runStream(const rgba_view& image, png_layout layout, unsigned threads) {
+std::vector<std::uint8_t> runStream(const rgba_view& image, png_layout layout,
+                                    const parallel_runner& run) {
     const std::uint32_t rows = rowsPerPiece(image, layout);
     const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
     const std::size_t pieces = (image.height + rows - 1) / rows;
     std::vector<std::vector<std::uint8_t>> compressed(pieces);
     std::vector<uLong> checksums(pieces);
     std::vector<std::size_t> lengths(pieces);
-    inParallel(threads, pieces, [&](std::size_t k) {
+    run(pieces, [&](std::size_t k) {
         const auto first = static_cast<std::uint32_t>(k * rows);
         const std::uint32_t last = std::min(first + rows, image.height);
         std::vector<std::uint8_t> scanlines(rowBytes * (last - first));
@@ -367,6 +368,14 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
 
 std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
                                     unsigned threads) {
+    return encodePng(image, compression,
+                     [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
+                         inParallel(threads, count, task);
+                     });
+}
+
+std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
+                                    const parallel_runner& run) {
     if (image.width == 0 || image.height == 0 || image.width > maxPngSide ||
         image.height > maxPngSide) {
         throw std::invalid_argument("a PNG needs a size from 1 x 1 to " +
@@ -379,7 +388,7 @@ std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression comp
     const std::uint32_t bandRows = std::max<std::uint32_t>(1, (1u << 16) / image.width);
     const std::size_t bands = (image.height + bandRows - 1) / bandRows;
     std::vector<int> needed(bands);
-    inParallel(threads, bands, [&](std::size_t b) {
+    run(bands, [&](std::size_t b) {
         const auto first = static_cast<std::uint32_t>(b * bandRows);
         needed[b] = channelsNeeded(image, first, std::min(first + bandRows, image.height));
     });
@@ -390,7 +399,7 @@ std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression comp
 
     std::vector<std::uint8_t> stream;
     if (compression == png_compression::fast && layout == png_layout::grey) {
-        stream = runStream(image, layout, threads);
+        stream = runStream(image, layout, run);
     } else {
         // Colour, and the strongest compression: one stream of the whole image from libdeflate
         // (which has no flush to cut it into pieces); only the filtering is spread out. On
@@ -399,7 +408,7 @@ std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression comp
         const std::size_t rowBytes = channelsOf(layout) * image.width + 1;
         const std::uint32_t rows = rowsPerPiece(image, layout);
         std::vector<std::uint8_t> scanlines(rowBytes * image.height);
-        inParallel(threads, (image.height + rows - 1) / rows, [&](std::size_t k) {
+        run((image.height + rows - 1) / rows, [&](std::size_t k) {
             const auto first = static_cast<std::uint32_t>(k * rows);
             filterRows(image, layout, compression, first, std::min(first + rows, image.height),
                        scanlines.data() + first * rowBytes);
@@ -420,7 +429,7 @@ std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression comp
         stream.resize(size);
         if (compression == png_compression::small && layout == png_layout::grey) {
             // Grey ink on white is runs and little else: the fast stream can be the smaller.
-            std::vector<std::uint8_t> runs = runStream(image, layout, threads);
+            std::vector<std::uint8_t> runs = runStream(image, layout, run);
             if (runs.size() < stream.size()) {
                 stream = std::move(runs);
             }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +61,13 @@ std::vector<std::uint8_t> encodePng(const rgba_image& image, png_compression com
 // range or there are no pixels.
 std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
                                     unsigned threads = 1);
+// Calls task(i) for every i in [0, count) on threads of its own choosing and returns once all
+// calls have returned, rethrowing the first exception one threw.
+using parallel_runner =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+// The same on threads a host keeps already (an engine's, whose memory is warm), through `run`.
+std::vector<std::uint8_t> encodePng(const rgba_view& image, png_compression compression,
+                                    const parallel_runner& run);
 
 // Reads any PNG as RGBA8. Throws png_error naming the file when it cannot be read, is not a PNG
 // or is larger than maxPngSide on a side.

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engines/cpu/device.h"
-#include "engines/cpu/drawn_pixels.h"
+#include "engines/cpu/engine_access.h"
 #include "engines/cpu/surface.h"
 #include "engines/cpu/vertex_buffer.h"
 
@@ -37,6 +37,17 @@ const std::uint8_t* drawnPixels(icpu_engine& engine, const std::shared_ptr<isurf
     }
     ours->shared().flushFor(cells);
     return reinterpret_cast<const std::uint8_t*>(cells->view().cells);
+}
+
+void onEngineThreads(icpu_engine& engine, std::uint32_t count,
+                     const std::function<void(std::uint32_t)>& task) {
+    auto* ours = dynamic_cast<cpu::engine*>(&engine);
+    if (ours == nullptr) {
+        throw std::invalid_argument(
+            "ink CPU engine: onEngineThreads needs an engine of this library");
+    }
+    ours->shared().flush();
+    ours->shared().inParallel(count, task);
 }
 
 std::shared_ptr<icpu_engine> createCpuEngine(std::uint32_t threadCount) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "engines/cpu/drawn_pixels.h"
+#include "engines/cpu/engine_access.h"
 
 namespace zarn::graphics::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -125,6 +126,18 @@ TEST_F(png_io, piecesOnSeveralThreadsMakeOneFileThatReadsBack) {
             for (const unsigned threads : {2u, 16u}) {
                 EXPECT_TRUE(encodePng(image, compression, threads) == one) << threads;
             }
+            // A host's own threads, which may take the pieces in any order: here the last first.
+            std::size_t calls = 0;
+            const parallel_runner backwards =
+                [&calls](std::size_t count, const std::function<void(std::size_t)>& task) {
+                    ++calls;
+                    for (std::size_t i = count; i-- > 0;) {
+                        task(i);
+                    }
+                };
+            const rgba_view view{image.pixels.data(), image.width, image.height};
+            EXPECT_TRUE(encodePng(view, compression, backwards) == one);
+            EXPECT_GT(calls, 0u);
             writePng(dir / "pieces.png", image, compression, 5);
             const rgba_image back = readPng(dir / "pieces.png");
             EXPECT_EQ(back.width, image.width);

@@ -5,7 +5,7 @@
 
 #if defined(INK_INKR_CPU_ENGINE)
 #include "engines/cpu/cpu_engine.h"
-#include "engines/cpu/drawn_pixels.h"
+#include "engines/cpu/engine_access.h"
 #endif
 #if defined(INK_INKR_GL_ENGINE)
 #include "engines/gl/gl_engine.h"
@@ -30,6 +30,9 @@ drawing_engine makeDrawingEngine(const std::string& name, unsigned threads) {
             [engine](std::uint32_t w, std::uint32_t h) { return engine->createColorTarget(w, h); },
             [engine](const std::shared_ptr<graphics::isurface>& target) {
                 return graphics::cpu::drawnPixels(*engine, target);
+            },
+            [engine](std::uint32_t count, const std::function<void(std::uint32_t)>& task) {
+                graphics::cpu::onEngineThreads(*engine, count, task);
             }};
 #else
         throw std::runtime_error("this inkr was built without the CPU engine; try --engine gl");
@@ -43,7 +46,8 @@ drawing_engine makeDrawingEngine(const std::string& name, unsigned threads) {
                     [engine](std::uint32_t w, std::uint32_t h) {
                         return engine->createColorTarget(w, h);
                     },
-                    nullptr};  // read back
+                    nullptr,   // read back
+                    nullptr};  // no threads to lend
         } catch (const graphics::gl::context_error& error) {
             throw std::runtime_error(std::string("no OpenGL context for drawing: ") + error.what());
         }

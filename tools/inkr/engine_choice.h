@@ -27,6 +27,8 @@ struct drawing_engine {
     // Where the engine lets its colour targets' pixels be read in place (the CPU engine's
     // drawnPixels), that; empty where they are read back.
     std::function<const std::uint8_t*(const std::shared_ptr<graphics::isurface>&)> drawnPixels;
+    // Where the engine lends its threads (the CPU engine's onEngineThreads), that; else empty.
+    std::function<void(std::uint32_t, const std::function<void(std::uint32_t)>&)> onThreads;
 };
 
 // Adds --engine cpu|gl to `command`, stored into `name` (which keeps its default when absent).

@@ -82,6 +82,17 @@ drawn_picture gl_drawing::render(const std::function<std::shared_ptr<iink_data>(
     return picture;
 }
 
+host::parallel_runner gl_drawing::engineThreads() const {
+    if (!_drawing.onThreads) {
+        return {};
+    }
+    return [run = _drawing.onThreads](std::size_t count,
+                                      const std::function<void(std::size_t)>& task) {
+        // The engine counts in 32 bits; no caller here comes near that.
+        run(static_cast<std::uint32_t>(count), [&task](std::uint32_t i) { task(i); });
+    };
+}
+
 std::map<unsigned int, bool> gl_drawing::hit(
     const std::shared_ptr<iink_data>& ink, const ink_view& view,
     const std::shared_ptr<host::ink_configuration>& configuration, const pixel_rect& rect) {

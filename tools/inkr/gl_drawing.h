@@ -62,6 +62,10 @@ public:
                                      const std::shared_ptr<host::ink_configuration>& configuration,
                                      const pixel_rect& rect);
 
+    // Runs parallel work (host::parallel_runner) on the engine's threads where it lends them
+    // (the CPU engine's, already running and warm); empty where it does not.
+    host::parallel_runner engineThreads() const;
+
 private:
     drawing_engine _drawing;
 };

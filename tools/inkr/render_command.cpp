@@ -150,7 +150,9 @@ void drawAndWrite(gl_drawing& drawing, const prepared_file& file, const fs::path
     }  // refused: the batches throw before anything is written
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = host::encodePng(image.view(), settings.compression, threads);
+        const host::parallel_runner engineThreads = drawing.engineThreads();
+        bytes = engineThreads ? host::encodePng(image.view(), settings.compression, engineThreads)
+                              : host::encodePng(image.view(), settings.compression, threads);
     } catch (const host::png_error& error) {
         throw usage_error(error.what());
     }
