@@ -3,7 +3,11 @@
 // standard error with exit code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,60 @@ TEST_F(command_line, helpSaysWhatIsReadAndEachOptionsDefault) {
         EXPECT_EQ(help.out.find("JSON or InkML"), std::string::npos) << help.out;
     }
 }
+
+#ifdef INKR_MAN_PAGE
+// The manual page as man lays it out at `width` columns, in plain ASCII.
+std::string manualPage(int width) {
+    const std::string command = "MANWIDTH=" + std::to_string(width) + " LC_ALL=C man -l '" +
+                                std::string(INKR_MAN_PAGE) + "' 2>&1";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            text.append(buffer, n);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << text;
+    }
+    return text;
+}
+
+// man fills the subcommands' sections to the reader's width, and every option of their --help is
+// there.
+TEST_F(command_line, manualPageFitsTheWidthAndHoldsEveryOption) {
+    for (int width : {80, 60}) {
+        SCOPED_TRACE(width);
+        const std::string text = manualPage(width);
+        std::size_t start = 0, longLines = 0;
+        std::string firstLong;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            if (end - start > static_cast<std::size_t>(width)) {
+                firstLong = firstLong.empty() ? text.substr(start, end - start) : firstLong;
+                ++longLines;
+            }
+        }
+        EXPECT_EQ(longLines, 0u) << firstLong;
+    }
+    const std::string wide = manualPage(400);  // no line broken inside a name
+    const std::regex optionName("--[a-z][a-z-]*");
+    for (const char* subcommand : {"render", "hit", "stats", "tessellate", "replay", "config"}) {
+        SCOPED_TRACE(subcommand);
+        const std::string help = run({subcommand, "--help"}).out;
+        std::set<std::string> names;
+        for (std::sregex_iterator i(help.begin(), help.end(), optionName), end; i != end; ++i) {
+            names.insert(i->str());
+        }
+        EXPECT_GT(names.size(), 1u) << help;
+        for (const std::string& name : names) {
+            EXPECT_NE(wide.find(name), std::string::npos) << name;
+        }
+        std::string heading = "INKR " + std::string(subcommand);  // the section's title
+        std::transform(heading.begin(), heading.end(), heading.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        EXPECT_NE(wide.find(heading), std::string::npos) << heading;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace zarn::ink::inkr::test
