@@ -104,7 +104,7 @@ TEST_F(command_line, helpSaysWhatIsReadAndEachOptionsDefault) {
         {"replay", {anyFormat}, {}},
 #ifdef INKR_WITH_GL
         {"render",
-         {anyFormat, severalFiles, "Xournal++, Xournal or tldraw",
+         {anyFormat, severalFiles, "Xournal++, Xournal or tldraw", "named .png", "ends in /",
           "(getSampleSpacing; default: 1, or the --config file's)"},
          {}},
 #endif

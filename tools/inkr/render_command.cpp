@@ -331,9 +331,9 @@ command addRenderCommand(CLI::App& tool) {
         "render", "Tessellate and draw ink files into PNG files (the CPU engine, or OpenGL)");
     addInkInput(*app, options->inputs);
     app->add_option("-o,--output", options->output,
-                    "PNG file to write (- for standard output); with several inputs, or when it is "
-                    "an existing folder, a "
-                    "folder (made when missing) that gets INPUT.png for each input")
+                    "PNG file to write, named .png (- for standard output); with several inputs, "
+                    "or when it is an existing folder or ends in /, a folder (made when missing) "
+                    "that gets INPUT.png for each input")
         ->required();
     addViewOptions(*app, options->view);
     std::string spacingDefault;
