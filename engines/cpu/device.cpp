@@ -189,6 +189,9 @@ void device::drawStrip(std::uint32_t firstVertex, std::uint32_t vertexCount) {
                           readFloat(vertex + pressure), readFloat(vertex + edge)};
             }
         }
+        if (_threads >= minThreadsAhead) {
+            _queue.transformLast();  // here, while a pass may be drawn in the background
+        }
         if (count == remaining) {
             break;
         }

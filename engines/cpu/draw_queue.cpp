@@ -88,6 +88,15 @@ screen_vertex* draw_queue::append(const std::shared_ptr<surface>& target, std::u
     return _vertices.data() + first;
 }
 
+void draw_queue::transformLast() {
+    if (_draws.empty() || _transformed + 1 != _draws.size()) {
+        return;
+    }
+    _fixed.resize(_vertices.size());
+    transform(_draws.back());
+    _transformed = _draws.size();
+}
+
 void draw_queue::transform(const draw_record& draw) {
     // The GL engine's vertex program and viewport transform, in the same single-precision steps.
     const vertex_mapping& m = draw.mapping;
@@ -271,6 +280,7 @@ void draw_queue::drawAll(thread_pool& pool) {
             queue._vertices.clear();
             queue._draws.clear();
             queue._triangles = 0;
+            queue._transformed = 0;
             queue._target.reset();
             queue.clearBins();
         }
@@ -285,8 +295,10 @@ void draw_queue::drawAll(thread_pool& pool) {
     const std::uint32_t tiles = tilesX * tilesY;
 
     _fixed.resize(_vertices.size());
-    pool.run(static_cast<std::uint32_t>(_draws.size()),
-             [&](std::uint32_t d) { transform(_draws[d]); });
+    if (_transformed < _draws.size()) {
+        pool.run(static_cast<std::uint32_t>(_draws.size() - _transformed),
+                 [&](std::uint32_t d) { transform(_draws[_transformed + d]); });
+    }
     if (tiles == 1 || (pool.size() == 1 && tiles <= unbinnedTiles && allNear(_fixed, view))) {
         // One tile: its list would hold every triangle in order, so they are drawn as queued. So
         // are a small target's on one thread, which would draw its tiles one after the other:

@@ -58,6 +58,13 @@ public:
                           const vertex_mapping& mapping, const draw_shading& shading,
                           const pixel_rect& clip);
 
+    // Maps the vertices of the draw appended last, once the caller has written them, to the
+    // target (the vertex stage's transform and the snapping) on the calling thread, so that
+    // drawAll need not: for a caller with time to spare while a pass is drawn in the
+    // background. The same values as drawAll's mapping. Only after the draws before it were
+    // mapped so too; otherwise drawAll maps it.
+    void transformLast();
+
     // Draws everything queued and empties the queue, also when drawing throws.
     void drawAll(thread_pool& pool);
 
@@ -93,6 +100,7 @@ private:
     std::vector<fixed_vertex> _fixed;  // _vertices snapped, filled by drawAll
     std::vector<draw_record> _draws;
     std::size_t _triangles = 0;
+    std::size_t _transformed = 0;  // the draws before it are mapped already (transformLast)
     // Per chunk of triangles, per tile: the triangles of the chunk that touch the tile, in order,
     // from the last one that overwrites the whole tile (whatever came before it there is
     // dropped, and the tile's flag in _overwritten is set).
