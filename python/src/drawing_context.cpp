@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engines/cpu/engine_access.h"
 #include "host/drawing_fit.h"
 #include "host/parallel_tessellation.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 // White, opaque: packed alpha, red, green, blue from the top byte.
 constexpr std::uint32_t background = 0xFFFFFFFFu;
-
-// Pixels read back at a time for a grey image: 64 KiB of colour, well inside a core's L2.
-constexpr std::uint32_t greyBandPixels = 16384;
 
 // How far framing in one tessellation lets the strokes drawn reach past the margin or stay short
 // of it, pixels: the curve's overshoot beyond its points and pens narrower at the drawing's
@@ -234,21 +232,14 @@ void drawing_context::render(const host::ink_document& document, const render_re
         pen.renderer->drawInk(_engine, shaderVector, target->viewport, 0, 0, false, false);
     }
 
-    auto texture = std::dynamic_pointer_cast<graphics::itexture>(target->colorSurface);
+    // Read in place: the engine's pixels, rows top first, turned grey or copied straight into
+    // the array.
+    const std::uint8_t* drawn = graphics::cpu::drawnPixels(*_engine, target->colorSurface);
     const std::size_t pixels = std::size_t{width} * height;
     if (request.format == pixel_format::grey) {
-        // A band of rows at a time, so that the colour pixels stay in the cache between reading
-        // them back and turning them grey.
-        const std::uint32_t band = std::max<std::uint32_t>(1, greyBandPixels / width);
-        _rgba.resize(std::size_t{band} * width * 4);
-        for (std::uint32_t y = 0; y < height; y += band) {
-            const std::uint32_t rows = std::min(band, height - y);
-            texture->readPixels(0, 0, y, width, rows, _rgba.data());
-            toGrey(_rgba.data(), std::size_t{rows} * width, request.invert,
-                   destination + std::size_t{y} * width);
-        }
+        toGrey(drawn, pixels, request.invert, destination);
     } else {
-        texture->readPixels(0, 0, 0, width, height, destination);
+        std::memcpy(destination, drawn, pixels * 4);
         // The ink effects write colour only; the alpha holds what the clear left.
         for (std::size_t i = 3; i < pixels * 4; i += 4) {
             destination[i] = 0xFF;

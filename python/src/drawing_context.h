@@ -105,7 +105,6 @@ private:
     std::shared_ptr<graphics::isurface> _target;
     std::uint32_t _targetWidth = 0;
     std::uint32_t _targetHeight = 0;
-    std::vector<std::uint8_t> _rgba;  // read-back of a grey image
 };
 
 // The luminance of packed RGBA pixels, as whole bytes: (77 R + 150 G + 29 B + 128) / 256, which
