@@ -221,6 +221,37 @@ private:
 // One file: its reading and tessellation run while the engine's context is made.
 void renderOne(const picture& input, const fs::path& output, const render_settings& settings,
                unsigned threads) {
+    if (settings.engine == cpuEngineName) {
+        // The CPU engine has no context bound to a thread: it is made on a second thread while
+        // the file is read on this one, so that the reading's memory comes from the main heap.
+        // glibc grows a thread's own heap a few pages at a time, each growth a call that holds
+        // up every other thread's page faults (some 1,300 of them reading a 5 MB file).
+        auto made = std::async(std::launch::async, [&] {
+            return std::make_unique<gl_drawing>(settings.engine, threads);
+        });
+        std::optional<prepared_file> file;
+        std::exception_ptr fileFault;
+        try {
+            file.emplace(prepare(input, settings, threads));
+        } catch (...) {
+            fileFault = std::current_exception();
+        }
+        std::unique_ptr<gl_drawing> drawing;
+        std::exception_ptr engineFault;
+        try {
+            drawing = made.get();
+        } catch (...) {
+            engineFault = std::current_exception();
+        }
+        if (fileFault) {
+            std::rethrow_exception(fileFault);  // the file's fault first, as below
+        }
+        if (engineFault) {
+            std::rethrow_exception(engineFault);
+        }
+        drawAndWrite(*drawing, *file, output, settings, threads, 1);
+        return;
+    }
     auto prepared =
         std::async(std::launch::async, [&] { return prepare(input, settings, threads); });
     std::optional<gl_drawing> drawing;
