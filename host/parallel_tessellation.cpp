@@ -122,9 +122,13 @@ struct tessellation_part {
     std::uint32_t reserve = 0;  // the initial vertex count of the worker's store (0: none)
     std::shared_ptr<graphics::iengine> engine;
     std::shared_ptr<ink_data> data;
-    // In place of data, when only the extents are wanted: each stroke's, from `first` on.
+    // In place of data, when only the extents are wanted: each stroke's. The strokes are then
+    // measured in batches [first, last) that every worker takes from in turn (next).
     std::vector<std::optional<vertex_extent>>* extents = nullptr;
+    const std::vector<std::pair<std::size_t, std::size_t>>* batches = nullptr;
+    std::atomic<std::size_t>* next = nullptr;
     std::exception_ptr error;
+    std::size_t errorBatch = 0;  // the batch that threw, when measuring
 };
 
 // The library makes every iink_data as the header's ink_data record, so this cast is exact; a
@@ -174,17 +178,39 @@ std::optional<vertex_extent> extentOf(const ink_data& data, const ink_data::ink_
 // tessellation does rather than first touching a store for the whole file.
 constexpr std::uint64_t measuringBatch = std::uint64_t{1} << 15;
 
-// The part's strokes in batches of about measuringBatch vertices, each batch's geometry
-// measured stroke by stroke; one renderer and its store take every batch of the part in turn.
+// Runs of strokes of about measuringBatch vertices (at least one stroke each), in stroke order.
+std::vector<std::pair<std::size_t, std::size_t>> measuringBatches(
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes, bool smoothed) {
+    std::vector<std::pair<std::size_t, std::size_t>> batches;
+    for (std::size_t first = 0; first < strokes.size();) {
+        std::uint64_t estimate = strokeVertexEstimate(pointCount(*strokes[first]), smoothed);
+        std::size_t end = first + 1;
+        while (end < strokes.size()) {
+            const std::uint64_t next = strokeVertexEstimate(pointCount(*strokes[end]), smoothed);
+            if (estimate + next > measuringBatch) {
+                break;
+            }
+            estimate += next;
+            ++end;
+        }
+        batches.emplace_back(first, end);
+        first = end;
+    }
+    return batches;
+}
+
+// The batches a worker takes in turn (part.next), each batch's geometry measured stroke by
+// stroke; one renderer and its store take every batch the worker does. A worker the machine
+// does not run for a while holds up no other: they take the batches it would have.
 void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
                  const std::shared_ptr<iink_renderer_configuration>& configuration, vertex_cap& cap,
                  tessellation_part& part) {
-    if (part.first == part.last) {
-        return;
+    std::size_t b = (*part.next)++;
+    if (b >= part.batches->size()) {
+        return;  // the others took them all
     }
     const std::uint32_t least = std::min<std::uint32_t>(configuration->getInitialVertexCount(),
                                                         static_cast<std::uint32_t>(measuringBatch));
-    const bool smoothed = configuration->useSmoothing();
     // Room for a batch and some, so that a batch seldom grows the store.
     const auto reserve = static_cast<std::uint32_t>(measuringBatch + measuringBatch / 8);
     std::uint32_t size = reserve;
@@ -198,18 +224,9 @@ void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
     auto renderer = createInkRenderer(sized, part.engine);
     const auto store = libraryInkData(renderer->getInkData())->vertices;
     constexpr float far = std::numeric_limits<float>::max();
-    std::size_t first = part.first;
-    while (first < part.last && !cap.stopped()) {
-        std::uint64_t estimate = strokeVertexEstimate(pointCount(*strokes[first]), smoothed);
-        std::size_t end = first + 1;
-        while (end < part.last) {
-            const std::uint64_t next = strokeVertexEstimate(pointCount(*strokes[end]), smoothed);
-            if (estimate + next > measuringBatch) {
-                break;
-            }
-            estimate += next;
-            ++end;
-        }
+    for (; b < part.batches->size() && !cap.stopped(); b = (*part.next)++) {
+        part.errorBatch = b;
+        const auto [first, end] = (*part.batches)[b];
         // The store from its first vertex on, with no blocks.
         renderer->setInkData(std::make_shared<ink_data>(
             sized, store, std::make_shared<std::vector<ink_data::ink_block>>(),
@@ -233,7 +250,6 @@ void measurePart(const std::vector<std::shared_ptr<ink_stroke>>& strokes,
             }
             (*part.extents)[i] = extentOf(*data, blocks[block++]);
         }
-        first = end;
     }
     sized->settle(store->size());
     cap.give(sized->capacity());
@@ -357,9 +373,16 @@ std::vector<tessellation_part> tessellateParts(
     const std::uint64_t whole = plan.whole;
 
     std::vector<tessellation_part> parts = partition(strokes, totalPoints, workers);
+    std::vector<std::pair<std::size_t, std::size_t>> batches;
+    std::atomic<std::size_t> nextBatch{0};
+    if (extentOnly) {
+        batches = measuringBatches(strokes, smoothed);
+    }
     for (tessellation_part& part : parts) {
         part.engine = options.makeEngine();
         part.extents = extents;
+        part.batches = &batches;
+        part.next = &nextBatch;
         if (extentOnly) {
             continue;  // measurePart reserves batch by batch
         }
@@ -391,10 +414,16 @@ std::vector<tessellation_part> tessellateParts(
         }
         tessellatePart(strokes, configuration, extentOnly, cap, parts[0]);
     }  // the threads join here, also when starting one threw
+    // The first failure in stroke order: the part's, or when measuring the earliest batch's.
+    const tessellation_part* failed = nullptr;
     for (const tessellation_part& part : parts) {
-        if (part.error) {
-            std::rethrow_exception(part.error);
+        if (part.error &&
+            (failed == nullptr || (extentOnly && part.errorBatch < failed->errorBatch))) {
+            failed = &part;
         }
+    }
+    if (failed != nullptr) {
+        std::rethrow_exception(failed->error);
     }
 
     return parts;
