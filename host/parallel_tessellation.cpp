@@ -941,6 +941,11 @@ tessellated_ink tessellateStrokes(const std::vector<std::shared_ptr<ink_stroke>>
     one.threads = 1;
     vertex_cap cap(options.maxVertices);
     std::vector<tessellation_part> parts = tessellateParts(strokes, configuration, one, cap);
+    if (parts[0].data) {
+        // Its configuration counted the store's growth against this call's cap, which goes
+        // when the call returns: the result asks the host's configuration alone.
+        parts[0].data->configuration = withInitialVertexCount(configuration, parts[0].reserve);
+    }
     tessellated_ink result;
     result.workers = static_cast<unsigned>(parts.size());
     if (cap.stopped() || !parts[0].data) {

@@ -262,6 +262,35 @@ TEST(parallel_tessellation_options, aCapGivesTheOneWorkersResultOnAnyThreadCount
     }
 }
 
+// The result outlives the call: appending to it, which grows its store and asks its
+// configuration, works on every thread count and cap (a configuration that still counted
+// against the call's cap would reach a cap that is gone).
+TEST(parallel_tessellation_options, theResultTakesAppendsAfterTheCall) {
+    auto configuration = std::make_shared<ink_configuration>();
+    const auto strokes = makeStrokes(200, 43);
+    for (const unsigned threads : {1u, 4u}) {
+        for (const std::uint64_t cap : {std::uint64_t{0}, std::uint64_t{1} << 30}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, cap " + std::to_string(cap));
+            tessellation_options options;
+            options.threads = threads;
+            options.minPointsPerWorker = 1;
+            options.makeEngine = makeEngine;
+            options.maxVertices = cap;
+            const tessellated_ink ink = tessellateStrokes(strokes, configuration, options);
+            const auto data = std::static_pointer_cast<ink_data>(ink.data);
+            const std::size_t blocks = data->blocks->size();
+            const std::uint64_t used = data->blocks->back().start + data->blocks->back().count;
+            // Twice the vertices: more than the store holds, so it grows.
+            ASSERT_LT(data->vertices->size(), 2 * used);
+            data->append(ink.data);
+            ASSERT_EQ(data->blocks->size(), 2 * blocks);
+            EXPECT_EQ(std::memcmp(data->vertices->data() + used, data->vertices->data(),
+                                  used * sizeof(ink_data::ink_vertex)),
+                      0);
+        }
+    }
+}
+
 // Batches: every stroke's block holds the vertices of addStroke one by one, bit for bit, in
 // stroke order across the batches, whether the stores are refilled by workers ahead of the
 // reader or on its own thread, with batches of a stroke or of many, and stores that grow.
