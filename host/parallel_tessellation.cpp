@@ -691,6 +691,8 @@ public:
             _chunks.push_back(std::move(c));
         }
         _workers = workers;
+        // Room for every chunk: the workers' bookkeeping never allocates.
+        _copies.reserve(_chunks.size());
         // The file's store, first touched where the chunks are copied into it.
         if (!_cap.take(whole)) {
             _refused = true;
@@ -900,7 +902,11 @@ private:
             std::memcpy(static_cast<void*>(store.data() + c.offset), from,
                         c.used * sizeof(ink_data::ink_vertex));
         } else if (_cap.take(c.used)) {
-            c.spill = std::make_shared<ink_data::vertex_vector>(from, from + c.used);
+            try {
+                c.spill = std::make_shared<ink_data::vertex_vector>(from, from + c.used);
+            } catch (...) {
+                c.error = std::current_exception();  // rethrown in stroke order by run()
+            }
         }
     }
 
