@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/formats/format_registry.h"
 #include "host/formats/json_reader.h"
 #include "host/png_io.h"
 #include "tests/inkpad/window_script.h"
@@ -404,6 +405,27 @@ TEST(window_pen_feel, pressureAndSpeedDrawVisiblyDifferentWidths) {
     EXPECT_GT(medium - fast, 1.0) << medium << " " << fast;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
+}
+
+// --version and --help answer without a display; the help names every format the pad opens.
+TEST(window_none, versionAndHelpNeedNoDisplay) {
+    run_result version = runOn("", {INKPAD_PATH, "--version"}, std::chrono::seconds(20));
+    EXPECT_EQ(version.exitCode, 0) << version.output;
+    EXPECT_EQ(version.output.rfind("inkpad ", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find_first_of("0123456789"), std::string::npos) << version.output;
+    run_result help = runOn("", {INKPAD_PATH, "--help"}, std::chrono::seconds(20));
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    std::string flat;  // CLI11 wraps long help lines
+    for (char c : help.output) {
+        if (c == '\n' || c == ' ') {
+            if (!flat.empty() && flat.back() != ' ') {
+                flat += ' ';
+            }
+        } else {
+            flat += c;
+        }
+    }
+    EXPECT_NE(flat.find(host::inkFormatTitles()), std::string::npos) << help.output;
 }
 
 // No display to be reached: a clear message and exit code 2 at once, not a pad waiting in a

@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
     zarn::ink::inkpad::pad_options options;
     CLI::App app("inkpad: draw with the ink renderer", "inkpad");
+    app.set_version_flag("--version", "inkpad " INKPAD_VERSION);
     std::string open, script, screenshot, autosave, size, pressure = "speed";
     bool noVsync = false, noAutosave = false, noUi = false;
     app.add_option("file", open,
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return app.exit(error);
+            return app.exit(error);  // --help, --version
         }
         std::fprintf(stderr, "inkpad: %s (see inkpad --help)\n", error.what());
         return 2;
