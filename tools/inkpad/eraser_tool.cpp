@@ -1,6 +1,7 @@
 #include "tools/inkpad/eraser_tool.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "tools/inkpad/partial_erase.h"
 #include "tools/inkpad/stroke_hits.h"
@@ -58,20 +59,34 @@ void eraser_tool::erasePartly(float x1, float y1, float x2, float y2, float radi
             continue;
         }
         const stroke_ptr& stroke = document.strokes()[i];
-        // Each disk cuts what the disks before it left.
+        // Each disk cuts what the disks before it left; a disk whose box (widened by its
+        // radius again) misses a piece's ink bounds leaves that piece as it is, with no work.
         std::vector<stroke_ptr> pieces = {stroke};
+        std::vector<page_rect> reaches = {document.bounds()[i]};
         bool cut = false;
         for (const eraser_disk& disk : disks) {
-            std::vector<stroke_ptr> next;
-            for (const stroke_ptr& piece : pieces) {
-                if (auto left = eraseUnderDisk(*piece, disk, noId)) {
-                    cut = true;
-                    next.insert(next.end(), left->begin(), left->end());
-                } else {
-                    next.push_back(piece);
+            const float r = 2.0f * disk.radius;
+            const page_rect around{disk.x - r, disk.y - r, disk.x + r, disk.y + r};
+            for (std::size_t k = 0; k < pieces.size();) {
+                std::optional<std::vector<stroke_ptr>> left;
+                if (meets(reaches[k], around)) {
+                    left = eraseUnderDisk(*pieces[k], disk, noId);
                 }
+                if (!left) {
+                    ++k;
+                    continue;
+                }
+                cut = true;
+                const auto at = static_cast<std::ptrdiff_t>(k);
+                pieces.erase(pieces.begin() + at);
+                reaches.erase(reaches.begin() + at);
+                for (std::size_t n = 0; n < left->size(); ++n) {
+                    const auto to = at + static_cast<std::ptrdiff_t>(n);
+                    reaches.insert(reaches.begin() + to, inkBounds(*(*left)[n]));
+                    pieces.insert(pieces.begin() + to, std::move((*left)[n]));
+                }
+                k += left->size();
             }
-            pieces = std::move(next);
         }
         if (cut) {
             for (const stroke_ptr& piece : pieces) {

@@ -76,6 +76,19 @@ std::vector<double> crossings(const ink_point& a, const ink_point& b, float widt
     return roots;
 }
 
+// Whether the ink of segment a-b lies clearly outside the disk's reach: the disk's box, widened
+// by its radius again for rounding, misses the segment's box widened by the larger drawn half
+// width of its ends (the half width between them is no larger). Such a segment is kept whole
+// without solving for crossings, which is most of them for a disk on a long stroke.
+bool clearlyOutside(const ink_point& a, const ink_point& b, float width, const eraser_disk& disk) {
+    const double h = std::max(drawnHalfWidth(width, a.pressure), drawnHalfWidth(width, b.pressure));
+    const double r = 2.0 * double{disk.radius} + h;
+    return std::min(double{a.x}, double{b.x}) - r > disk.x ||
+           std::max(double{a.x}, double{b.x}) + r < disk.x ||
+           std::min(double{a.y}, double{b.y}) - r > disk.y ||
+           std::max(double{a.y}, double{b.y}) + r < disk.y;
+}
+
 }  // namespace
 
 std::optional<std::vector<stroke_ptr>> eraseUnderDisk(
@@ -97,6 +110,15 @@ std::optional<std::vector<stroke_ptr>> eraseUnderDisk(
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const ink_point& a = points[i];
         const ink_point& b = points[i + 1];
+        if (clearlyOutside(a, b, width, disk)) {
+            // As below for a segment wholly outside: it continues the open piece or starts one.
+            if (open == nullptr) {
+                open = &kept.emplace_back();
+                open->push_back(a);
+            }
+            open->push_back(b);
+            continue;
+        }
         std::vector<double> cuts = crossings(a, b, width, disk);
         cuts.insert(cuts.begin(), 0.0);
         cuts.push_back(1.0);
