@@ -49,21 +49,52 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
     lanes::bounds_lanes bounds = _writer.boundsLanes();
     // The running normal is state: a pass that a host exception cuts short (a refused or failed
     // growth) leaves in it the normal of the last sample it finished, as the pass had got to.
+    // Read once: the vertex writes may alias any float, so these would be read again each sample.
+    const float width = _values.width;
+    const float floor = _values.floor;
     try {
-        for (std::uint32_t k = 0; k < pairs; ++k) {
-            // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed, normalised;
-            // (0, 0) for a zero sum.
-            const float vx = (y[k + 2] - y[k + 1]) + (y[k + 1] - y[k]);
-            const float vy = -(x[k + 2] - x[k + 1]) + -(x[k + 1] - x[k]);
-            const float l = std::sqrt(vx * vx + vy * vy);
-            const float nx = l == 0.0f ? 0.0f : vx / l;
-            const float ny = l == 0.0f ? 0.0f : vy / l;
-            const float nl = std::sqrt(nx * nx + ny * ny);
-            // clampedCosine(n, running) < kCornerCosine: clamping changes no answer of the strict
-            // comparison (below 0 passes, above 1 fails either way, NaN fails), so it is left out.
-            const float c = (nx * rx + ny * ry) / (nl * rl);
+        std::uint32_t k = 0;
+        while (k < pairs) {
+            float nx = 0.0f;
+            float ny = 0.0f;
+            float nl = 0.0f;
+            // The side pairs that fit and turn no corner, in a loop that calls nothing, so that
+            // its values stay in registers; the sample that ends it is taken below.
+            bool corner = false;
+            for (; k < pairs; ++k) {
+                // joinNormal(prev, cur, next): the perpendiculars ahead and behind, summed,
+                // normalised; (0, 0) for a zero sum.
+                const float vx = (y[k + 2] - y[k + 1]) + (y[k + 1] - y[k]);
+                const float vy = -(x[k + 2] - x[k + 1]) + -(x[k + 1] - x[k]);
+                const float l = std::sqrt(vx * vx + vy * vy);
+                nx = l == 0.0f ? 0.0f : vx / l;
+                ny = l == 0.0f ? 0.0f : vy / l;
+                nl = std::sqrt(nx * nx + ny * ny);
+                // clampedCosine(n, running) < kCornerCosine: clamping changes no answer of the
+                // strict comparison (below 0 passes, above 1 fails either way, NaN fails), so it
+                // is left out.
+                const float c = (nx * rx + ny * ry) / (nl * rl);
+                corner = cornerByCosine(c);
+                if (corner || !fast) {
+                    break;
+                }
+                // sidePair: p -/+ n h.
+                const float h = geometry::halfWidth(width, floor, p[k + 1]);
+                lanes::sidePair<kWrite>(out, bounds, x[k + 1], y[k + 1], p[k + 1], nx * h, ny * h,
+                                        kEdgeOutlineFirst, kEdgeOutlineSecond);
+                if constexpr (kWrite) {
+                    out += 2;
+                    fastWritten += 2;
+                }
+                rx = nx;
+                ry = ny;
+                rl = nl;
+            }
+            if (k == pairs) {
+                break;
+            }
             const float2 n{nx, ny};
-            if (cornerByCosine(c)) {
+            if (corner) {
                 _writer.resume(out, bounds);
                 written<kWrite>(fastWritten);
                 fastWritten = 0;
@@ -75,15 +106,6 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
                 fast = !kWrite || _writer.fits(2u * std::uint64_t{pairs - k - 1});
                 out = _writer.cursor();
                 bounds = _writer.boundsLanes();
-            } else if (fast) {
-                // sidePair: p -/+ n h.
-                const float h = _values.halfWidth(p[k + 1]);
-                lanes::sidePair<kWrite>(out, bounds, x[k + 1], y[k + 1], p[k + 1], nx * h, ny * h,
-                                        kEdgeOutlineFirst, kEdgeOutlineSecond);
-                if constexpr (kWrite) {
-                    out += 2;
-                    fastWritten += 2;
-                }
             } else {
                 _writer.resume(out, bounds);
                 emitSidePair<kWrite>(s[k], n);
@@ -93,6 +115,7 @@ void stroke_tessellator::samplePassOf(const ink_point& first, float2& running) {
             rx = nx;
             ry = ny;
             rl = nl;
+            ++k;
         }
     } catch (...) {
         running = float2{rx, ry};
