@@ -1,6 +1,6 @@
 // The GL engine (llvmpipe here) and the CPU engine drawing the same workload in one run, so that
 // their ratio is measured under the same load: scribble.json (2,000 strokes, generated at build
-// time, or INK_SHARED_DATA's) into a 2048 x 2048 RGBA8 target, finished by a read-back, and an
+// time, or INK_BENCH_DATA's) into a 2048 x 2048 RGBA8 target, finished by a read-back, and an
 // ids pass with getIdsMap. The CPU
 // engine runs with the thread counts given as the benchmark's argument. Reports triangles/s
 // (strip triangles drawn) and pixels/s. Compare medians of repetitions:
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "engines/cpu/cpu_engine.h"
 #include "engines/gl/gl_engine.h"
 #include "host/formats/json_reader.h"
@@ -33,12 +34,10 @@ constexpr std::uint32_t side = 2048;
 const viewport area{0.0f, 0.0f, float{side}, float{side}, 0.0f, 1.0f};
 const zarn::ink::float2 scale{2.0f / float{side}, 2.0f / float{side}};
 
-// INK_SHARED_DATA in the environment names another folder holding a scribble.json.
+// INK_BENCH_DATA in the environment names another folder holding a scribble.json.
 const host::ink_document& document() {
     static const host::ink_document loaded = [] {
-        const char* folder = std::getenv("INK_SHARED_DATA");
-        return host::readJsonInk(std::string(folder != nullptr ? folder : INK_SHARED_DATA) +
-                                 "/scribble.json");
+        return host::readJsonInk(zarn::ink::bench::benchDataFile("scribble.json"));
     }();
     return loaded;
 }

@@ -3,7 +3,7 @@
 // (addStroke of every stroke into a new renderer: strokes/s, points/s) and drawing (one colour
 // pass into a 2048 x 2048 RGBA8 target, finished by a read-back: strokes/s, points/s, pixels/s,
 // vertices/s, and the drawing time per stroke), plus an ids pass with getIdsMap (pixels/s).
-// INK_SHARED_DATA moves the workload's folder.
+// INK_BENCH_DATA moves the workload's folder (bench/bench_data.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "engines/gl/gl_engine.h"
 #include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
@@ -26,13 +27,9 @@ using zarn::graphics::viewport;
 
 constexpr std::uint32_t side = 2048;
 
-std::string workloadPath() {
-    const char* overridden = std::getenv("INK_SHARED_DATA");
-    return std::string(overridden ? overridden : INK_SHARED_DATA) + "/scribble.json";
-}
-
 struct workload {
-    host::ink_document document = host::readJsonInk(workloadPath());
+    host::ink_document document =
+        host::readJsonInk(zarn::ink::bench::benchDataFile("scribble.json"));
     std::shared_ptr<gl::igl_engine> engine = gl::createHeadlessEngine();
     std::shared_ptr<host::ink_configuration> configuration =
         std::make_shared<host::ink_configuration>();

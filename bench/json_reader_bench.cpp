@@ -5,18 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "host/formats/json_reader.h"
 #include "host/formats/json_tree.h"
 #include "host/ink_document.h"
 
 namespace {
 
-// INK_SHARED_DATA moves the workload's folder, as for tessellation_bench.
+// INK_BENCH_DATA moves the workload's folder (bench/bench_data.h).
 const std::string& workload() {
     static const std::string text = [] {
-        const char* overridden = std::getenv("INK_SHARED_DATA");
-        return zarn::ink::host::readInkFileText(
-            std::string(overridden ? overridden : INK_SHARED_DATA) + "/scribble.json");
+        return zarn::ink::host::readInkFileText(zarn::ink::bench::benchDataFile("scribble.json"));
     }();
     return text;
 }

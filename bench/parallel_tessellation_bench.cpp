@@ -1,6 +1,6 @@
 // The host kit's parallel tessellation of the 2,000-stroke handwriting workload
-// (scribble.json, generated at build time, or INK_SHARED_DATA's) on 1 to 16 threads, the runs joined with
-// append into one store, and framing's measuring pass (strokeExtents) on as many: points/s,
+// (scribble.json, generated at build time, or INK_BENCH_DATA's) on 1 to 16 threads, the runs joined
+// with append into one store, and framing's measuring pass (strokeExtents) on as many: points/s,
 // against the one-thread figure of the same run.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "engines/cpu/cpu_engine.h"
 #include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
@@ -28,9 +29,7 @@ struct workload {
     double points = 0;
 
     workload() {
-        const char* overridden = std::getenv("INK_SHARED_DATA");
-        document = host::readJsonInk(std::string(overridden ? overridden : INK_SHARED_DATA) +
-                                     "/scribble.json");
+        document = host::readJsonInk(zarn::ink::bench::benchDataFile("scribble.json"));
         for (const auto& stroke : document.strokes) {
             points += stroke->points()->size();
         }

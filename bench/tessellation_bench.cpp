@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
+#include "bench/bench_data.h"
 #include "host/formats/json_reader.h"
 #include "host/ink_configuration.h"
 #include "host/ink_stroke.h"
@@ -45,15 +46,10 @@ std::shared_ptr<ink_renderer> makeRenderer(bool smoothing, std::uint32_t bundleC
     return renderer;
 }
 
-std::string dataFile(const char* name) {
-    const char* overridden = std::getenv("INK_SHARED_DATA");
-    return std::string(overridden ? overridden : INK_SHARED_DATA) + "/" + name;
-}
-
 // The strokes of scribble.json, read once with the host kit's reader; none when it is missing.
 const std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>>& scribble() {
     static const std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>> strokes = [] {
-        const std::string path = dataFile("scribble.json");
+        const std::string path = zarn::ink::bench::benchDataFile("scribble.json");
         if (!std::filesystem::exists(path)) {
             return std::vector<std::shared_ptr<zarn::ink::host::ink_stroke>>{};
         }
@@ -77,7 +73,7 @@ void plainLoop(std::vector<zarn::ink::ink_data::ink_vertex>& buffer, std::uint32
 void keptStrokes(benchmark::State& state, bool smoothing) {
     const auto& strokes = scribble();
     if (strokes.empty()) {
-        state.SkipWithError("scribble.json not found (set INK_SHARED_DATA)");
+        state.SkipWithError("scribble.json not found (set INK_BENCH_DATA)");
         return;
     }
     using clock = std::chrono::steady_clock;
