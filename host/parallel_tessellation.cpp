@@ -317,6 +317,27 @@ void include(rectangle& bounds, const rectangle& other) {
 
 constexpr float largest = std::numeric_limits<float>::max();
 
+// Tessellates strokes[first, last) into a store used again and again, from its first vertex and
+// with no blocks (where the strokes written there before were), until `cap` stops or a growth
+// of the store cannot be settled; the library's ink data that results.
+std::shared_ptr<ink_data> tessellateFromStart(
+    iink_renderer& renderer, const std::shared_ptr<sized_configuration>& sized,
+    const std::shared_ptr<ink_data::vertex_vector>& vertices,
+    const std::vector<std::shared_ptr<ink_stroke>>& strokes, std::size_t first, std::size_t last,
+    const vertex_cap& cap) {
+    renderer.setInkData(std::make_shared<ink_data>(
+        sized, vertices, std::make_shared<std::vector<ink_data::ink_block>>(),
+        std::make_shared<std::vector<ink_data::ink_bundle>>(),
+        rectangle{largest, -largest, -largest, largest}));
+    for (std::size_t i = first; i < last && !cap.stopped(); ++i) {
+        renderer.addStroke(strokes[i]);
+        if (sized->grew() && !sized->settle(vertices->size())) {
+            break;
+        }
+    }
+    return libraryInkData(renderer.getInkData());
+}
+
 // How many workers take a file's strokes, with its point count and its store's reserve.
 struct split_plan {
     std::uint64_t points = 0;
@@ -572,20 +593,9 @@ void tessellation_batches::tessellate(std::size_t index) {
     batch& b = _batches[index];
     store& st = _stores[index % _stores.size()];
     try {
-        // The store from its first vertex on, with no blocks: the batch's strokes are written
-        // where the previous batch's were.
-        constexpr float far = std::numeric_limits<float>::max();
-        st.renderer->setInkData(std::make_shared<ink_data>(
-            st.sized, st.vertices, std::make_shared<std::vector<ink_data::ink_block>>(),
-            std::make_shared<std::vector<ink_data::ink_bundle>>(),
-            rectangle{far, -far, -far, far}));
-        for (std::size_t i = b.first; i < b.last && !_cap->cap.stopped(); ++i) {
-            st.renderer->addStroke(_strokes[i]);
-            if (st.sized->grew() && !st.sized->settle(st.vertices->size())) {
-                break;
-            }
-        }
-        b.data = libraryInkData(st.renderer->getInkData());
+        // The batch's strokes are written where the previous batch's were.
+        b.data = tessellateFromStart(*st.renderer, st.sized, st.vertices, _strokes, b.first, b.last,
+                                     _cap->cap);
         b.vertices = usedVertices(*b.data);
         b.refused = b.data->blocks->size() < b.strokesWithPoints;
     } catch (...) {
@@ -874,18 +884,8 @@ private:
     void tessellate(chunk& c) {
         scratch& s = _scratches[c.scratch];
         try {
-            // The store from its first vertex on, with no blocks.
-            s.renderer->setInkData(std::make_shared<ink_data>(
-                s.sized, s.vertices, std::make_shared<std::vector<ink_data::ink_block>>(),
-                std::make_shared<std::vector<ink_data::ink_bundle>>(),
-                rectangle{largest, -largest, -largest, largest}));
-            for (std::size_t i = c.first; i < c.last && !_cap.stopped(); ++i) {
-                s.renderer->addStroke(_strokes[i]);
-                if (s.sized->grew() && !s.sized->settle(s.vertices->size())) {
-                    break;
-                }
-            }
-            c.data = libraryInkData(s.renderer->getInkData());
+            c.data = tessellateFromStart(*s.renderer, s.sized, s.vertices, _strokes, c.first,
+                                         c.last, _cap);
             c.used = usedVertices(*c.data);
             c.stopped = c.data->blocks->size() < c.strokesWithPoints;
         } catch (...) {
